@@ -1,0 +1,167 @@
+#include "core/preferences.h"
+
+#include "core/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QCoro::Task<> done() { co_return; }
+
+} // namespace
+
+QString Preferences::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/melvarra/preferences.json");
+}
+
+Preferences::Preferences(QString path, QObject* parent) : QObject(parent), m_path(std::move(path))
+{
+    readFile();
+}
+
+Preferences::Preferences(InMemoryTag, QObject* parent) : QObject(parent) {}
+
+Preferences::~Preferences() = default;
+
+void Preferences::readFile()
+{
+    m_values = Json::object();
+    m_loadError.clear();
+    if (m_path.isEmpty())
+        return;
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (!bytes.trimmed().isEmpty()) {
+            try {
+                Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd());
+                if (parsed.is_object())
+                    m_values = std::move(parsed);
+                else
+                    problem = QStringLiteral("not a JSON object");
+            } catch (const std::exception& e) {
+                problem = QString::fromUtf8(e.what());
+            }
+        }
+    }
+    if (!problem.isEmpty()) {
+        m_loadError = QStringLiteral("%1: %2").arg(QFileInfo(m_path).fileName(), problem);
+        const auto f = LocalDateTime::now().fields();
+        m_unreadableAside = m_path
+                            + QString::asprintf(".unreadable-%04d%02d%02d-%02d%02d%02d", f.year, f.month, f.day, f.hour,
+                                                f.minute, f.second);
+    }
+}
+
+const Json* Preferences::value(const QString& key) const
+{
+    auto it = m_values.find(key.toStdString());
+    return it == m_values.end() ? nullptr : &*it;
+}
+
+std::optional<bool> Preferences::getBool(const QString& key) const
+{
+    const Json* v = value(key);
+    return v && v->is_boolean() ? std::optional(v->get<bool>()) : std::nullopt;
+}
+
+std::optional<qint64> Preferences::getInt(const QString& key) const
+{
+    const Json* v = value(key);
+    return v && v->is_number_integer() ? std::optional(v->get<qint64>()) : std::nullopt;
+}
+
+std::optional<double> Preferences::getDouble(const QString& key) const
+{
+    const Json* v = value(key);
+    return v && v->is_number() ? std::optional(v->get<double>()) : std::nullopt;
+}
+
+std::optional<QString> Preferences::getString(const QString& key) const
+{
+    const Json* v = value(key);
+    return v && v->is_string() ? std::optional(QString::fromStdString(v->get_ref<const std::string&>()))
+                               : std::nullopt;
+}
+
+std::optional<QStringList> Preferences::getStringList(const QString& key) const
+{
+    const Json* v = value(key);
+    if (!v || !v->is_array())
+        return std::nullopt;
+    QStringList out;
+    for (const Json& e : *v) {
+        if (!e.is_string())
+            return std::nullopt;
+        out.append(QString::fromStdString(e.get_ref<const std::string&>()));
+    }
+    return out;
+}
+
+bool Preferences::contains(const QString& key) const { return value(key) != nullptr; }
+
+QStringList Preferences::keys() const
+{
+    QStringList out;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        out.append(QString::fromStdString(it.key()));
+    return out;
+}
+
+QCoro::Task<> Preferences::setBool(const QString& key, bool v) { return set(key, v); }
+QCoro::Task<> Preferences::setInt(const QString& key, qint64 v) { return set(key, v); }
+QCoro::Task<> Preferences::setDouble(const QString& key, double v) { return set(key, v); }
+QCoro::Task<> Preferences::setString(const QString& key, const QString& v) { return set(key, v.toStdString()); }
+QCoro::Task<> Preferences::setStringList(const QString& key, const QStringList& v)
+{
+    return set(key, jsonwrite::textList(v));
+}
+
+QCoro::Task<> Preferences::set(const QString& key, Json v)
+{
+    m_values[key.toStdString()] = std::move(v);
+    emit changed(key);
+    return persist();
+}
+
+QCoro::Task<> Preferences::remove(const QString& key)
+{
+    if (m_values.erase(key.toStdString()) == 0)
+        return done();
+    emit changed(key);
+    return persist();
+}
+
+QCoro::Task<> Preferences::reload()
+{
+    if (m_path.isEmpty())
+        co_return;
+    // Queued writes land first; then the file, not memory, is what counts.
+    co_await m_chain.idle();
+    readFile();
+    emit changed(QString());
+}
+
+QCoro::Task<> Preferences::persist()
+{
+    if (m_path.isEmpty())
+        return done();
+    const QString dir = QFileInfo(m_path).absolutePath();
+    QDir().mkpath(dir);
+    if (!m_unreadableAside.isEmpty()) {
+        // Keep the unreadable file for the user before it is replaced.
+        QFile::rename(m_path, m_unreadableAside);
+        m_unreadableAside.clear();
+    }
+    return m_chain.write(m_path, [bytes = QByteArray::fromStdString(jsonwrite::dump(m_values))]() { return bytes; });
+}

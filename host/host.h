@@ -1,0 +1,60 @@
+#pragma once
+
+#include "main/app_entry.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QLibrary>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+// The QApplication of the program: no exception escaping an event handler unwinds into Qt;
+// it is handed to the hook the app installed (or printed when there is none).
+class HostApplication : public QApplication
+{
+public:
+    HostApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+    static void setErrorHook(MelvarraErrorHook hook);
+};
+
+// The program's run: the main window, the app library loaded by absolute path, its entry
+// called with the host context. Split into start() and exec() so tests can look in between.
+class Host
+{
+public:
+    static constexpr int kLogicalX = 10, kLogicalY = 10, kLogicalWidth = 1280, kLogicalHeight = 720;
+
+    Host();
+    ~Host();
+
+    // Creates the hidden window, loads the library and calls its entry. 0 on success;
+    // otherwise 1 after one line on stderr, and nothing is shown.
+    int start(const QString& libraryPath, const QStringList& args);
+    // Runs the event loop until the window closes; waits for running workers; 0.
+    int exec();
+    // start() then exec().
+    int run(const QString& libraryPath, const QStringList& args);
+
+    QWidget* window() const { return m_window; }
+
+    // The arguments after the program name; one that does not decode in the locale is "".
+    static QStringList argumentsFrom(int argc, char** argv);
+    // <program dir>/data/libapp.so
+    static QString defaultLibraryPath();
+
+private:
+    static void frameReady(void* host);
+    static void setHook(void* host, MelvarraErrorHook hook);
+
+    QPointer<QWidget> m_window;
+    QLibrary m_library;
+    std::vector<QByteArray> m_argBytes;
+    std::vector<const char*> m_argv;
+    QByteArray m_dataDir;
+    MelvarraHostContext m_context{};
+};
