@@ -27,8 +27,15 @@ function(melvarra_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS "${T_LABEL}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LC_ALL=C.UTF-8;${T_ENVIRONMENT}"
-      TIMEOUT 300)
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300)
+  # gtest_discover_tests splits a list-valued ENVIRONMENT into separate arguments, so the
+  # environment is set by an include file that ctest reads after the discovered tests.
+  set(env "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LC_ALL=C.UTF-8")
+  if(T_ENVIRONMENT)
+    list(APPEND env ${T_ENVIRONMENT})
+  endif()
+  set(envfile "${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake")
+  file(GENERATE OUTPUT "${envfile}"
+    CONTENT "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${envfile}")
 endfunction()

@@ -1,7 +1,7 @@
 #include "host/host.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <exception>
+
+#include <dlfcn.h>
 
 namespace {
 MelvarraErrorHook g_errorHook = nullptr;
@@ -19,6 +21,17 @@ void reportError(const char* what)
         g_errorHook(what);
     else
         std::fprintf(stderr, "melvarra: uncaught error: %s\n", what);
+}
+
+// The loader names the file before its reason; the program's line names it once.
+QString loaderReason(const QString& file)
+{
+    const char* error = dlerror();
+    QString reason = error ? QString::fromLocal8Bit(error) : QString();
+    const QString filePrefix = file + QStringLiteral(": ");
+    if (reason.startsWith(filePrefix))
+        reason.remove(0, filePrefix.size());
+    return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
 }
 } // namespace
 
@@ -42,6 +55,8 @@ Host::Host() = default;
 
 Host::~Host()
 {
+    // Tearing down without a running loop must not leave a quit behind for a later loop.
+    QObject::disconnect(m_quitOnDestroy);
     delete m_window;
 }
 
@@ -64,11 +79,10 @@ QString Host::defaultLibraryPath()
 void Host::frameReady(void* host)
 {
     auto* self = static_cast<Host*>(host);
+    if (!self->m_window)
+        return;
     // Shown on the loop turn after the app's first layout, never before.
-    QTimer::singleShot(0, self->m_window, [self]() {
-        if (self->m_window)
-            self->m_window->show();
-    });
+    QTimer::singleShot(0, self->m_window, [self]() { self->m_window->show(); });
 }
 
 void Host::setHook(void*, MelvarraErrorHook hook) { HostApplication::setErrorHook(hook); }
@@ -76,13 +90,15 @@ void Host::setHook(void*, MelvarraErrorHook hook) { HostApplication::setErrorHoo
 int Host::start(const QString& libraryPath, const QStringList& args)
 {
     const QString absolute = QFileInfo(libraryPath).absoluteFilePath();
-    m_library.setFileName(absolute);
-    if (!m_library.load()) {
+    // dlopen of exactly this file: QLibrary would also try a "haswell/" subfolder and a "lib"
+    // prefixed name beside it. RTLD_NOW: a symbol the library cannot bind fails here, not later.
+    m_library = dlopen(QFile::encodeName(absolute).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_library) {
         std::fprintf(stderr, "melvarra: cannot load the application library %s: %s\n", qPrintable(absolute),
-                     qPrintable(m_library.errorString()));
+                     qPrintable(loaderReason(absolute)));
         return 1;
     }
-    auto entry = reinterpret_cast<MelvarraAppMain>(m_library.resolve(MELVARRA_APP_ENTRY_NAME));
+    auto entry = reinterpret_cast<MelvarraAppMain>(dlsym(m_library, MELVARRA_APP_ENTRY_NAME));
     if (!entry) {
         std::fprintf(stderr, "melvarra: %s has no entry point %s\n", qPrintable(absolute), MELVARRA_APP_ENTRY_NAME);
         return 1;
@@ -92,6 +108,11 @@ int Host::start(const QString& libraryPath, const QStringList& args)
     m_window->setObjectName(QStringLiteral("mainWindow"));
     m_window->setWindowTitle(QStringLiteral("Melvarra"));
     m_window->setGeometry(kLogicalX, kLogicalY, kLogicalWidth, kLogicalHeight);
+    // The program lives as long as its main window: closing it destroys it and ends the loop,
+    // whatever other top-level windows the app has open or hidden.
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_quitOnDestroy = QObject::connect(m_window, &QObject::destroyed, qApp, &QCoreApplication::quit);
 
     for (const QString& a : args)
         m_argBytes.push_back(a.toUtf8());
@@ -116,6 +137,7 @@ int Host::start(const QString& libraryPath, const QStringList& args)
     }
     if (code != 0) {
         std::fprintf(stderr, "melvarra: the application failed to start (code %d)\n", code);
+        QObject::disconnect(m_quitOnDestroy);
         delete m_window;
         return 1;
     }
@@ -124,7 +146,8 @@ int Host::start(const QString& libraryPath, const QStringList& args)
 
 int Host::exec()
 {
-    const int code = QCoreApplication::exec();
+    // A window already closed has nothing left to wait for.
+    const int code = m_window ? QCoreApplication::exec() : 0;
     // Store writes running on workers finish before the process ends.
     QThreadPool::globalInstance()->waitForDone();
     return code;

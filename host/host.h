@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QLibrary>
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -31,15 +31,18 @@ public:
 
     Host();
     ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
     // Creates the hidden window, loads the library and calls its entry. 0 on success;
     // otherwise 1 after one line on stderr, and nothing is shown.
     int start(const QString& libraryPath, const QStringList& args);
-    // Runs the event loop until the window closes; waits for running workers; 0.
+    // Runs the event loop until the window is closed, then waits for running workers.
     int exec();
     // start() then exec().
     int run(const QString& libraryPath, const QStringList& args);
 
+    // The main window; null before start() and once it was closed.
     QWidget* window() const { return m_window; }
 
     // The arguments after the program name; one that does not decode in the locale is "".
@@ -52,7 +55,9 @@ private:
     static void setHook(void* host, MelvarraErrorHook hook);
 
     QPointer<QWidget> m_window;
-    QLibrary m_library;
+    QMetaObject::Connection m_quitOnDestroy;
+    // The app library's handle; never closed, the app's code runs until the process ends.
+    void* m_library = nullptr;
     std::vector<QByteArray> m_argBytes;
     std::vector<const char*> m_argv;
     QByteArray m_dataDir;

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -22,36 +23,34 @@ QString describeException(std::exception_ptr error);
 void fireAndForget(QCoro::Task<> task);
 
 // Runs fn on a background worker and resumes on the caller's thread with its result; an
-// exception thrown by fn is rethrown here unchanged (QtConcurrent would wrap it).
+// exception thrown by fn is rethrown here unchanged (QtConcurrent would wrap it). The outcome
+// travels in a shared slot, not as a QFuture result, so no exception lives in Qt's result store.
 template<class F>
 auto runOnWorker(F fn) -> QCoro::Task<std::invoke_result_t<F>>
 {
     using R = std::invoke_result_t<F>;
-    if constexpr (std::is_void_v<R>) {
-        std::exception_ptr error = co_await QtConcurrent::run([fn = std::move(fn)]() mutable -> std::exception_ptr {
-            try {
+    struct Outcome {
+        std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+        std::exception_ptr error;
+    };
+    auto out = std::make_shared<Outcome>();
+    // GCC 12 corrupts the coroutine frame when a capturing lambda is a temporary inside a
+    // co_await expression: build the future in its own statement.
+    QFuture<void> done = QtConcurrent::run([fn = std::move(fn), out]() mutable {
+        try {
+            if constexpr (std::is_void_v<R>) {
                 fn();
-                return nullptr;
-            } catch (...) {
-                return std::current_exception();
+                out->value = true;
+            } else {
+                out->value.emplace(fn());
             }
-        });
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        struct Outcome {
-            std::optional<R> value;
-            std::exception_ptr error;
-        };
-        Outcome out = co_await QtConcurrent::run([fn = std::move(fn)]() mutable -> Outcome {
-            try {
-                return Outcome{fn(), nullptr};
-            } catch (...) {
-                return Outcome{std::nullopt, std::current_exception()};
-            }
-        });
-        if (out.error)
-            std::rethrow_exception(out.error);
-        co_return std::move(*out.value);
-    }
+        } catch (...) {
+            out->error = std::current_exception();
+        }
+    });
+    co_await done;
+    if (out->error)
+        std::rethrow_exception(out->error);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*out->value);
 }

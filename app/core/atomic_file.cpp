@@ -107,5 +107,7 @@ void writeFileAtomicSync(const QString& path, const QByteArray& bytes)
 
 QCoro::Task<> writeFileAtomic(QString path, QByteArray bytes)
 {
-    co_await runOnWorker([path = std::move(path), bytes = std::move(bytes)]() { writeFileAtomicSync(path, bytes); });
+    // Named first: GCC 12 destroys a capturing lambda written inside co_await twice.
+    auto write = runOnWorker([path = std::move(path), bytes = std::move(bytes)]() { writeFileAtomicSync(path, bytes); });
+    co_await std::move(write);
 }

@@ -234,8 +234,6 @@ QStringList textList(const Json& obj, const char* key)
     for (const Json& e : *arr) {
         if (e.is_string())
             out.append(toQString(e));
-        else if (e.is_number_integer())
-            out.append(QString::number(e.get<qint64>()));
         else if (e.is_number())
             out.append(QString::fromStdString(e.dump()));
         else

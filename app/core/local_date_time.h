@@ -44,6 +44,8 @@ public:
     // and zone. Out-of-range fields do not parse.
     static std::optional<LocalDateTime> parse(std::string_view text);
     static std::optional<LocalDateTime> parse(const QString& text);
+    static std::optional<LocalDateTime> parse(const char* text) { return parse(std::string_view(text)); }
+    static std::optional<LocalDateTime> parse(const std::string& text) { return parse(std::string_view(text)); }
 
     friend bool operator==(const LocalDateTime& a, const LocalDateTime& b)
     {

@@ -39,11 +39,13 @@ QCoro::Task<> WriteChain::pump(std::shared_ptr<State> state)
         state->pending.reset();
         std::exception_ptr error;
         try {
-            co_await runOnWorker([path = job.path, produce = std::move(job.produce), hook = state->beforeProduce]() {
+            // Named first: GCC 12 destroys a capturing lambda written inside co_await twice.
+            auto write = runOnWorker([path = job.path, produce = std::move(job.produce), hook = state->beforeProduce]() {
                 if (hook)
                     hook();
                 writeFileAtomicSync(path, produce());
             });
+            co_await std::move(write);
         } catch (...) {
             error = std::current_exception();
         }

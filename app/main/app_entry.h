@@ -11,14 +11,15 @@ extern "C" {
 typedef void (*MelvarraErrorHook)(const char* what);
 
 typedef struct MelvarraHostContext {
-    // Size of this struct as the host knows it; members are only ever added at the end.
+    // MELVARRA_HOST_CONTEXT_VERSION as the host knows it; members are only ever added at the end,
+    // each addition raising the version.
     unsigned version;
     // The program's arguments after its name, UTF-8; one that did not decode is "".
     int argc;
     const char* const* argv;
     // Absolute path of the data folder beside the program (assets live in <dataDir>/assets).
     const char* dataDir;
-    // The QWidget the app fills; owned by the host's window.
+    // The QWidget the app fills: the host's main window, destroyed when the user closes it.
     void* contentParent;
     // The app calls this once its first frame is laid out; the host shows the window after it.
     void (*frameReady)(void* host);

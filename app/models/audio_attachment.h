@@ -20,7 +20,7 @@ struct AudioAttachment {
     LocalDateTime createdAt = LocalDateTime::now();
     QString fileName;
     qint64 durationMs = 0;
-    QString label;
+    QString label{};
 
     static AudioAttachment fromJson(const Json& obj);
     Json toJson() const;

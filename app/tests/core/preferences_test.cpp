@@ -1,0 +1,129 @@
+#include "core/preferences.h"
+
+#include "core/clock.h"
+#include "support/await.h"
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class PreferencesFile : public TempHomeTest
+{
+protected:
+    QString path() const { return Preferences::defaultPath(); }
+};
+
+TEST_F(PreferencesFile, LivesInTheConfigFolder)
+{
+    EXPECT_EQ(path(), home.configDir() + QStringLiteral("/melvarra/preferences.json"));
+}
+
+TEST_F(PreferencesFile, EveryTypeRoundTripsThroughTheFileAndReload)
+{
+    {
+        Preferences prefs;
+        await(prefs.setBool(QStringLiteral("b"), true));
+        await(prefs.setInt(QStringLiteral("i"), 9007199254740993LL));
+        await(prefs.setDouble(QStringLiteral("d"), 2.0));
+        await(prefs.setString(QStringLiteral("s"), QStringLiteral("Grüße")));
+        await(prefs.setStringList(QStringLiteral("l"), {QStringLiteral("a"), QStringLiteral("b")}));
+    }
+    EXPECT_EQ(readFile(path()),
+              QByteArray(R"({"b":true,"i":9007199254740993,"d":2.0,"s":"Grüße","l":["a","b"]})"));
+
+    Preferences prefs;
+    EXPECT_EQ(prefs.getBool(QStringLiteral("b")), true);
+    EXPECT_EQ(prefs.getInt(QStringLiteral("i")), 9007199254740993LL);
+    EXPECT_EQ(prefs.getDouble(QStringLiteral("d")), 2.0);
+    EXPECT_EQ(prefs.getString(QStringLiteral("s")), QStringLiteral("Grüße"));
+    EXPECT_EQ(prefs.getStringList(QStringLiteral("l")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+    // Wrong types read as absent; a double accepts an int.
+    EXPECT_FALSE(prefs.getInt(QStringLiteral("d")).has_value());
+    EXPECT_FALSE(prefs.getString(QStringLiteral("b")).has_value());
+    EXPECT_FALSE(prefs.getBool(QStringLiteral("s")).has_value());
+    EXPECT_FALSE(prefs.getStringList(QStringLiteral("s")).has_value());
+    EXPECT_EQ(prefs.getDouble(QStringLiteral("i")), 9007199254740992.0);
+
+    // reload takes what another writer put in the file.
+    writeFile(path(), R"({"s":"new"})");
+    await(prefs.reload());
+    EXPECT_EQ(prefs.getString(QStringLiteral("s")), QStringLiteral("new"));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("b")));
+}
+
+TEST_F(PreferencesFile, RemovalIsWrittenAndMissingKeysAreAbsent)
+{
+    Preferences prefs;
+    await(prefs.setInt(QStringLiteral("a"), 1));
+    await(prefs.setInt(QStringLiteral("b"), 2));
+    await(prefs.remove(QStringLiteral("a")));
+    await(prefs.remove(QStringLiteral("never")));
+    EXPECT_EQ(readFile(path()), QByteArray(R"({"b":2})"));
+    EXPECT_FALSE(prefs.getInt(QStringLiteral("a")).has_value());
+}
+
+TEST_F(PreferencesFile, UnawaitedWritesEndInTheLastState)
+{
+    Preferences prefs;
+    for (int i = 0; i < 50; ++i)
+        (void)prefs.setInt(QStringLiteral("n"), i);
+    await(prefs.setString(QStringLiteral("last"), QStringLiteral("yes")));
+    EXPECT_EQ(readFile(path()), QByteArray(R"({"n":49,"last":"yes"})"));
+}
+
+TEST_F(PreferencesFile, AnUnreadableFileStartsEmptyAndIsKeptAsideBeforeTheFirstWrite)
+{
+    ManualClock clock(*LocalDateTime::parse("2026-12-14T09:30:05"));
+    Clock::setInstance(&clock);
+    writeFile(path(), "{not json");
+    Preferences prefs;
+    Clock::setInstance(nullptr);
+
+    EXPECT_FALSE(prefs.loadError().isEmpty());
+    EXPECT_TRUE(prefs.keys().isEmpty());
+    EXPECT_EQ(readFile(path()), QByteArray("{not json")); // nothing written yet
+
+    await(prefs.setBool(QStringLiteral("x"), true));
+    EXPECT_EQ(readFile(path() + QStringLiteral(".unreadable-20261214-093005")), QByteArray("{not json"));
+    EXPECT_EQ(readFile(path()), QByteArray(R"({"x":true})"));
+}
+
+TEST_F(PreferencesFile, ATopLevelNonObjectIsUnreadable)
+{
+    writeFile(path(), "[1,2]");
+    Preferences prefs;
+    EXPECT_FALSE(prefs.loadError().isEmpty());
+}
+
+TEST(InMemoryPreferences, KeepsValuesAndWritesNoFile)
+{
+    TempHome home;
+    InMemoryPreferences prefs;
+    int changes = 0;
+    QObject::connect(&prefs, &Preferences::changed, [&](const QString&) { ++changes; });
+    await(prefs.setString(QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(prefs.getString(QStringLiteral("k")), QStringLiteral("v"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(QFile::exists(Preferences::defaultPath()));
+}
+
+} // namespace
