@@ -1,6 +1,9 @@
 #include "core/json_read.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 RecordReadError::RecordReadError(QString key, QString problem)
@@ -273,6 +276,180 @@ Json textList(const QStringList& list)
     return arr;
 }
 
-std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+namespace {
+
+// The library's serializer decodes every string byte by byte; the stores write tens of megabytes
+// at a time, so strings are escaped here in runs. The output is the library's, byte for byte.
+
+// Lead bytes and their continuation ranges as RFC 3629 allows them (no overlong forms, no
+// surrogates, nothing past U+10FFFF). Answers the sequence length at p, or 0 when invalid.
+int utf8SequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char c = p[0];
+    int n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (end - p < n || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int k = 2; k < n; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    return n;
+}
+
+// How many of the eight bytes at p need no closer look (ASCII, not a control character,
+// quotation mark or backslash) before the first one that does; 8 when none does.
+int plainBytes(const unsigned char* p)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+    quint64 w;
+    std::memcpy(&w, p, sizeof w);
+    const auto hasZero = [](quint64 v) { return (v - ones) & ~v & high; };
+    // The lowest flagged byte is exact; flags above it may be spurious.
+    const quint64 special = (((w - ones * 0x20) & ~w) | hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\')) | w) & high;
+    if (special == 0)
+        return 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return std::countr_zero(special) / 8;
+    return 0;
+}
+
+// Out is std::string or QByteArray.
+template<class Out>
+void appendText(Out& out, const std::string& text)
+{
+    out.append(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template<class Out>
+void dumpString(const std::string& s, Out& out)
+{
+    const auto start = out.size();
+    out += '"';
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    const auto* run = p;
+    while (p < end) {
+        if (end - p >= 8) {
+            if (const int plain = plainBytes(p)) {
+                p += plain;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            const int n = utf8SequenceLength(p, end);
+            if (n == 0) {
+                // Invalid UTF-8: the library's replacement rules apply.
+                out.resize(start);
+                appendText(out, Json(s).dump(-1, ' ', false, Json::error_handler_t::replace));
+                return;
+            }
+            p += n;
+            continue;
+        }
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            ++p;
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(run), static_cast<qsizetype>(p - run));
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(esc, 6);
+        }
+        }
+        run = ++p;
+    }
+    out.append(reinterpret_cast<const char*>(run), static_cast<qsizetype>(end - run));
+    out += '"';
+}
+
+template<class Out>
+void dumpNode(const Json& j, Out& out)
+{
+    switch (j.type()) {
+    case Json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, value] : j.get_ref<const Json::object_t&>()) {
+            if (!first)
+                out += ',';
+            first = false;
+            dumpString(key, out);
+            out += ':';
+            dumpNode(value, out);
+        }
+        out += '}';
+        return;
+    }
+    case Json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const Json& e : j) {
+            if (!first)
+                out += ',';
+            first = false;
+            dumpNode(e, out);
+        }
+        out += ']';
+        return;
+    }
+    case Json::value_t::string: dumpString(j.get_ref<const std::string&>(), out); return;
+    case Json::value_t::null: out += "null"; return;
+    case Json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; return;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: {
+        char buf[24];
+        const auto [end, ec] = j.is_number_unsigned() ? std::to_chars(buf, buf + sizeof buf, j.get<quint64>())
+                                                      : std::to_chars(buf, buf + sizeof buf, j.get<qint64>());
+        out.append(buf, static_cast<qsizetype>(end - buf));
+        return;
+    }
+    default: // reals and binary values keep the library's exact form
+        appendText(out, j.dump(-1, ' ', false, Json::error_handler_t::replace));
+        return;
+    }
+}
+
+} // namespace
+
+std::string dump(const Json& j)
+{
+    std::string out;
+    dumpNode(j, out);
+    return out;
+}
+
+QByteArray dumpUtf8(const Json& j, qsizetype sizeHint)
+{
+    QByteArray out;
+    out.reserve(sizeHint);
+    dumpNode(j, out);
+    return out;
+}
 
 } // namespace jsonwrite

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -118,4 +119,6 @@ Json opt(const std::optional<T>& v)
 Json textList(const QStringList& list);
 // Compact UTF-8, non-ASCII unescaped.
 std::string dump(const Json& j);
+// The same as bytes; sizeHint (the expected length) saves regrowing large texts.
+QByteArray dumpUtf8(const Json& j, qsizetype sizeHint = 0);
 } // namespace jsonwrite

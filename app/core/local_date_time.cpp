@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <unordered_map>
 
 namespace {
 
@@ -53,24 +54,39 @@ long offsetAtUtc(qint64 utcSeconds)
     return tmv.tm_gmtoff;
 }
 
-// Offsets are looked up per hour and cached while they stay the same across the hour: the
-// stores convert tens of thousands of stamps per load and the libc lookup is slow.
-struct OffsetCache {
-    qint64 hour = INT64_MIN;
-    long offset = 0;
+// Offsets are looked up per day and kept for the days without a transition: the stores
+// convert tens of thousands of stamps spread over years per load, and every libc lookup
+// re-checks the zone file. Each thread keeps its own small table.
+class DayOffsets
+{
+public:
+    const long* find(qint64 day) const
+    {
+        auto it = m_offsets.find(day);
+        return it == m_offsets.end() ? nullptr : &it->second;
+    }
+    void add(qint64 day, long offset)
+    {
+        if (m_offsets.size() >= 8192)
+            m_offsets.clear();
+        m_offsets.emplace(day, offset);
+    }
+
+private:
+    std::unordered_map<qint64, long> m_offsets;
 };
 
 long cachedOffsetAtUtc(qint64 utcSeconds)
 {
-    thread_local OffsetCache cache;
-    const qint64 hour = floorDiv(utcSeconds, 3600);
-    if (cache.hour == hour)
-        return cache.offset;
-    const long a = offsetAtUtc(hour * 3600);
-    const long b = offsetAtUtc(hour * 3600 + 3599);
+    thread_local DayOffsets cache;
+    const qint64 day = floorDiv(utcSeconds, 86400);
+    if (const long* offset = cache.find(day))
+        return *offset;
+    const long a = offsetAtUtc(day * 86400);
+    const long b = offsetAtUtc(day * 86400 + 86399);
     if (a != b)
         return offsetAtUtc(utcSeconds);
-    cache = {hour, a};
+    cache.add(day, a);
     return a;
 }
 
@@ -78,10 +94,10 @@ long cachedOffsetAtUtc(qint64 utcSeconds)
 // In a gap or a fold it follows mktime's choice.
 qint64 utcFromLocalNaive(qint64 naive)
 {
-    thread_local OffsetCache cache;
-    const qint64 hour = floorDiv(naive, 3600);
-    if (cache.hour == hour)
-        return naive - cache.offset;
+    thread_local DayOffsets cache;
+    const qint64 day = floorDiv(naive, 86400);
+    if (const long* offset = cache.find(day))
+        return naive - *offset;
     auto viaMktime = [](qint64 n) -> qint64 {
         const qint64 days = floorDiv(n, 86400);
         const qint64 secs = n - days * 86400;
@@ -97,12 +113,13 @@ qint64 utcFromLocalNaive(qint64 naive)
         tmv.tm_isdst = -1;
         return static_cast<qint64>(mktime(&tmv));
     };
-    const qint64 a = viaMktime(hour * 3600);
-    const qint64 b = viaMktime(hour * 3600 + 3599);
-    if (b - a != 3599)
+    const qint64 a = viaMktime(day * 86400);
+    const qint64 b = viaMktime(day * 86400 + 86399);
+    if (b - a != 86399)
         return viaMktime(naive);
-    cache = {hour, static_cast<long>(hour * 3600 - a)};
-    return naive - cache.offset;
+    const long offset = static_cast<long>(day * 86400 - a);
+    cache.add(day, offset);
+    return naive - offset;
 }
 
 // --- parsing -----------------------------------------------------------------------------
