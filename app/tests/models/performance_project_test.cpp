@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include "record_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -10,26 +12,8 @@
 
 namespace {
 
-// Reads the input JSON and writes the record back; a failed read gives "fails: <key>".
-template<class Record>
-std::string reread(const std::string& input)
-{
-    try {
-        return jsonwrite::dump(Record::fromJson(Json::parse(input)).toJson());
-    } catch (const RecordReadError& e) {
-        return "fails: " + e.key().toStdString();
-    }
-}
+using namespace recordrows;
 
-struct Row {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.input; }
-
-auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 // ---- Layers ----
 

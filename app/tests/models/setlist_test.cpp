@@ -1,5 +1,7 @@
 #include "models/setlist.h"
 
+#include "record_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,24 +9,7 @@
 
 namespace {
 
-// Reads the input JSON and writes the record back; a failed read gives "fails: <key>".
-template<class Record>
-std::string reread(const std::string& input)
-{
-    try {
-        return jsonwrite::dump(Record::fromJson(Json::parse(input)).toJson());
-    } catch (const RecordReadError& e) {
-        return "fails: " + e.key().toStdString();
-    }
-}
-
-struct Row {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.input; }
+using namespace recordrows;
 
 const std::string kCreated = R"("createdAt":"2026-03-01T10:00:00.000")";
 

@@ -1,6 +1,8 @@
 #include "core/clock.h"
 #include "models/song.h"
 
+#include "record_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,24 +10,7 @@
 
 namespace {
 
-// Reads the input JSON and writes the record back; a failed read gives "fails: <key>".
-template<class Record>
-std::string reread(const std::string& input)
-{
-    try {
-        return jsonwrite::dump(Record::fromJson(Json::parse(input)).toJson());
-    } catch (const RecordReadError& e) {
-        return "fails: " + e.key().toStdString();
-    }
-}
-
-struct Row {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.input; }
+using namespace recordrows;
 
 // Keys every written song has, between "sourceNoteId" and the stamps, when nothing else is set.
 const std::string kStamps = R"("createdAt":"2026-03-01T10:00:00.000","updatedAt":"2026-03-01T10:00:00.000")";
