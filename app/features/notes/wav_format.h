@@ -1,0 +1,42 @@
+#pragma once
+
+// The one definition of the app's WAV format: 16-bit little-endian PCM behind a RIFF/WAVE header.
+// Plain C++ (no Qt), so audio workers and the Qt-free DSP use the same reader and writer as the UI.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Rates a file may declare and still be read: anything else (a crafted header saying 1 Hz, or
+// 4 GHz) would make the resamplers and duration maths ask for absurd amounts of memory.
+inline constexpr int kWavMinSampleRate = 8'000;
+inline constexpr int kWavMaxSampleRate = 384'000;
+
+// What parseWav found. pcm views the parsed bytes (no copy) and stays valid as long as they do.
+struct WavData {
+    int sampleRate = 44'100;
+    int channels = 1;
+    int bitsPerSample = 16;
+    std::span<const std::uint8_t> pcm{};
+
+    int bytesPerFrame() const { return channels * 2; }
+};
+
+// The canonical 44-byte header followed by a copy of pcm. Validates nothing and adds no pad byte;
+// callers hand it whole 16-bit frames.
+std::vector<std::uint8_t> buildWav(int sampleRate, int channels, std::span<const std::uint8_t> pcm);
+// The same for samples already in memory (written little-endian).
+std::vector<std::uint8_t> buildWav(int sampleRate, int channels, std::span<const std::int16_t> samples);
+
+// The format and sample bytes of a RIFF/WAVE file, or nullopt when it is not a usable 16-bit PCM file:
+// shorter than 12 bytes, not RIFF/WAVE, no data chunk, not 16 bits per sample, 0 channels, or a rate
+// outside kWavMinSampleRate..kWavMaxSampleRate. Never reads outside bytes and never throws.
+std::optional<WavData> parseWav(std::span<const std::uint8_t> bytes);
+
+// Sample i of little-endian interleaved 16-bit PCM; i must lie below pcm.size() / 2.
+inline std::int16_t wavSampleAt(std::span<const std::uint8_t> pcm, std::size_t i)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8)));
+}
