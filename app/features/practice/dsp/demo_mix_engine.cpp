@@ -1,0 +1,370 @@
+#include "features/practice/dsp/demo_mix_engine.h"
+
+#include "features/notes/wav_format.h"
+#include "features/practice/dsp/audio_files.h"
+#include "features/practice/dsp/audio_units.h"
+#include "features/practice/dsp/dsp.h"
+#include "features/practice/dsp/mastering.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <numbers>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Samples = std::vector<std::int16_t>;
+
+constexpr double kPi = std::numbers::pi;
+// Headroom the mixdown's limiter leaves below full scale.
+constexpr double kBusCeiling = 32700.0 / 32768.0;
+// Reals are cut here before becoming counts, so a wild stored value fails as an allocation, not as an
+// undefined conversion.
+constexpr double kCountLimit = 1e15;
+
+std::int64_t addMs(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        throw std::overflow_error("layer position out of range");
+    return sum;
+}
+
+template<class T>
+T entryOr(const std::vector<T>& list, std::size_t i, T fallback)
+{
+    return i < list.size() ? list[i] : fallback;
+}
+
+void checkLength(const char* name, std::size_t have, std::size_t paths)
+{
+    if (have < paths)
+        throw std::invalid_argument(std::string(name) + " has " + std::to_string(have)
+                                    + " entries but paths has " + std::to_string(paths));
+}
+
+// Frames averaged over their channels (truncating), then a DC offset removed when it is both clear
+// (over 32) and not the whole signal (the audio swings more than 300 around it).
+Samples toMono(const WavData& wav)
+{
+    const auto channels = static_cast<std::size_t>(wav.channels);
+    const std::size_t frames = wav.pcm.size() / (2 * channels);
+    Samples out(frames);
+    std::int64_t total = 0;
+    for (std::size_t f = 0; f < frames; ++f) {
+        std::int64_t sum = 0;
+        for (std::size_t c = 0; c < channels; ++c)
+            sum += wavSampleAt(wav.pcm, f * channels + c);
+        out[f] = static_cast<std::int16_t>(sum / static_cast<std::int64_t>(channels));
+        total += out[f];
+    }
+    if (frames == 0)
+        return out;
+    const auto mean = static_cast<std::int64_t>(std::round(static_cast<double>(total) / static_cast<double>(frames)));
+    if (std::abs(mean) <= 32)
+        return out;
+    std::int64_t swing = 0;
+    for (const std::int16_t s : out)
+        swing = std::max(swing, std::abs(s - mean));
+    if (swing > 300)
+        for (std::int16_t& s : out)
+            s = static_cast<std::int16_t>(std::clamp<std::int64_t>(s - mean, -32768, 32767));
+    return out;
+}
+
+Samples resample(const Samples& samples, int sourceRate)
+{
+    const double length = std::round(static_cast<double>(samples.size()) * kEngineRate / sourceRate);
+    return hqResampleToLength(samples, static_cast<std::int64_t>(length), static_cast<double>(sourceRate) / kEngineRate);
+}
+
+// A layer as it enters the mix: mono, 44.1 kHz, trimmed, faded and through its effects; nullopt when
+// the file is missing or not a usable 16-bit WAV.
+std::optional<Samples> decodeShaped(const std::string& path, const EffectSettings& effects, std::int64_t fadeInMs,
+                                    std::int64_t fadeOutMs, std::int64_t trimEndMs, std::int64_t trimStartMs)
+{
+    std::optional<Samples> samples;
+    {
+        const auto bytes = readFileBytes(path);
+        if (!bytes)
+            return std::nullopt;
+        const auto wav = parseWav(*bytes);
+        if (!wav)
+            return std::nullopt;
+        samples = toMono(*wav);
+        if (wav->sampleRate != kEngineRate)
+            samples = resample(*samples, wav->sampleRate);
+    }
+    Samples& s = *samples;
+
+    const auto length = static_cast<std::int64_t>(s.size());
+    const std::int64_t start = std::clamp<std::int64_t>(msToSamples(trimStartMs), 0, length);
+    const std::int64_t endCut = std::clamp<std::int64_t>(msToSamples(trimEndMs), 0, length - start);
+    if (start >= 1 || endCut >= 1) {
+        s.erase(s.end() - endCut, s.end());
+        s.erase(s.begin(), s.begin() + start);
+    }
+
+    const auto trimmed = static_cast<std::int64_t>(s.size());
+    const std::int64_t fadeIn = std::clamp<std::int64_t>(msToSamples(fadeInMs), 0, trimmed);
+    for (std::int64_t i = 0; i < fadeIn; ++i)
+        s[i] = toSample16(static_cast<double>(i * s[i]) / static_cast<double>(fadeIn));
+    const std::int64_t fadeOut = std::clamp<std::int64_t>(msToSamples(fadeOutMs), 0, trimmed);
+    for (std::int64_t j = 0; j < fadeOut; ++j) {
+        std::int16_t& v = s[trimmed - 1 - j];
+        v = toSample16(static_cast<double>(j * v) / static_cast<double>(fadeOut));
+    }
+
+    if (effects.isActive())
+        s = applyTrackEffects(std::move(s), effects);
+    return samples;
+}
+
+// Interleaved bus sums to 16 bits: copied when they fit, otherwise limited under kBusCeiling and dithered.
+Samples quantiseBus(const std::vector<std::int64_t>& bus, int channels)
+{
+    std::int64_t peak = 0;
+    for (const std::int64_t v : bus)
+        peak = std::max(peak, v < 0 ? -v : v);
+    Samples out(bus.size());
+    if (peak <= 32767) {
+        std::copy(bus.begin(), bus.end(), out.begin());
+        return out;
+    }
+    std::vector<double> x(bus.size());
+    for (std::size_t i = 0; i < bus.size(); ++i)
+        x[i] = static_cast<double>(bus[i]) / 32768.0;
+    limitLinkedInPlace(x, channels, kEngineRate, kBusCeiling);
+    TpdfDither dither;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        out[i] = toSample16(x[i] * 32768.0 + dither.next());
+    return out;
+}
+
+// Layers shaped at once at most: each holds its file, a real working buffer and a reverb send, so this
+// bounds the job's peak memory while using the cores of a typical machine.
+constexpr std::size_t kMaxShapingThreads = 4;
+
+// Runs work(i) for every i below count on up to kMaxShapingThreads threads; the first error is rethrown
+// once all have finished. Layers are shaped independently, so their order of completion changes nothing.
+template<class F>
+void forEachInParallel(std::size_t count, F work)
+{
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({count, cores, kMaxShapingThreads});
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex errorLock;
+    std::exception_ptr error;
+    const auto drain = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                const std::lock_guard lock(errorLock);
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(drain);
+    drain();
+    pool.clear();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+struct PlacedLayer {
+    Samples samples;
+    std::size_t from = 0; // samples dropped from the head by a negative position
+    std::int64_t start = 0;
+    double volume = 1.0;
+    double pan = 0.0;
+
+    std::int64_t playedLength() const { return static_cast<std::int64_t>(samples.size() - from); }
+};
+
+} // namespace
+
+std::vector<std::int16_t> hqResampleToLength(std::span<const std::int16_t> samples, std::int64_t length, double step)
+{
+    if (samples.empty() || length < 1)
+        return {};
+    const double cutoff = step > 1 ? 1.0 / step : 1.0;
+    const std::int64_t half = step > 1 ? static_cast<std::int64_t>(std::ceil(12.0 / cutoff)) : 12;
+    const double window = static_cast<double>(half) * cutoff;
+    const auto last = static_cast<std::int64_t>(samples.size()) - 1;
+
+    Samples out(static_cast<std::size_t>(length));
+    for (std::int64_t i = 0; i < length; ++i) {
+        const double p = static_cast<double>(i) * step;
+        const double b = std::floor(p);
+        const double frac = p - b;
+        const auto base = static_cast<std::int64_t>(b);
+        double acc = 0.0;
+        double weights = 0.0;
+        for (std::int64_t j = 1 - half; j <= half; ++j) {
+            const double t = (static_cast<double>(j) - frac) * cutoff;
+            const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+            const double w = sinc * (0.5 + 0.5 * std::cos(kPi * t / window));
+            acc += w * samples[static_cast<std::size_t>(std::clamp<std::int64_t>(base + j, 0, last))];
+            weights += w;
+        }
+        out[static_cast<std::size_t>(i)] = weights == 0.0 ? 0 : toSample16(acc / weights);
+    }
+    return out;
+}
+
+std::string mixTracksToWav(const MixJob& job)
+{
+    const std::size_t count = job.paths.size();
+    checkLength("offsets", job.offsets.size(), count);
+    checkLength("volumes", job.volumes.size(), count);
+
+    std::vector<std::optional<Samples>> shapedLayers(count);
+    forEachInParallel(count, [&](std::size_t i) {
+        shapedLayers[i] = decodeShaped(job.paths[i], entryOr(job.effects, i, EffectSettings{}),
+                                       entryOr<std::int64_t>(job.fadeIns, i, 0), entryOr<std::int64_t>(job.fadeOuts, i, 0),
+                                       entryOr<std::int64_t>(job.trimEnds, i, 0),
+                                       entryOr<std::int64_t>(job.trimStarts, i, 0));
+    });
+
+    std::vector<PlacedLayer> layers;
+    bool stereo = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<Samples>& shaped = shapedLayers[i];
+        if (!shaped)
+            continue;
+        PlacedLayer layer{.samples = std::move(*shaped)};
+        const double volume = job.volumes[i];
+        // A volume that is not a number is silence, never an undefined conversion.
+        layer.volume = std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0);
+        const double pan = entryOr(job.pans, i, 0.0);
+        if (pan != 0.0)
+            stereo = true; // also for NaN, which is then mixed as centre
+        layer.pan = std::isnan(pan) ? 0.0 : std::clamp(pan, -1.0, 1.0);
+        layer.start = msToSamples(addMs(job.offsets[i], entryOr<std::int64_t>(job.trimStarts, i, 0)));
+        if (layer.start < 0) {
+            layer.from = static_cast<std::size_t>(std::min<std::int64_t>(-layer.start, layer.playedLength()));
+            layer.start = 0;
+        }
+        layers.push_back(std::move(layer));
+    }
+
+    std::int64_t frames = 0;
+    for (const PlacedLayer& layer : layers) {
+        std::int64_t end = 0;
+        if (__builtin_add_overflow(layer.start, layer.playedLength(), &end))
+            throw std::overflow_error("layer position out of range");
+        frames = std::max(frames, end);
+    }
+    if (frames == 0)
+        frames = kEngineRate / 10;
+
+    const int channels = stereo ? 2 : 1;
+    std::vector<std::int64_t> bus(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0);
+    for (const PlacedLayer& layer : layers) {
+        const std::int16_t* src = layer.samples.data() + layer.from;
+        const std::int64_t n = layer.playedLength();
+        std::int64_t* dst = bus.data() + layer.start * channels;
+        if (stereo) {
+            const double theta = (layer.pan + 1.0) * kPi / 4.0;
+            const double left = std::cos(theta) * layer.volume;
+            const double right = layer.volume * std::sin(theta);
+            for (std::int64_t k = 0; k < n; ++k) {
+                dst[2 * k] += roundAway(left * src[k]);
+                dst[2 * k + 1] += roundAway(right * src[k]);
+            }
+        } else if (layer.volume >= 0.999) {
+            for (std::int64_t k = 0; k < n; ++k)
+                dst[k] += src[k];
+        } else {
+            for (std::int64_t k = 0; k < n; ++k)
+                dst[k] += roundAway(src[k] * layer.volume);
+        }
+    }
+    layers.clear();
+
+    const Samples out = quantiseBus(bus, channels);
+    writeFileBytes(job.outPath, buildWav(kEngineRate, channels, std::span<const std::int16_t>(out)));
+    return job.outPath;
+}
+
+std::int64_t renderStemToWav(const StemJob& job)
+{
+    auto shaped = decodeShaped(job.sourcePath, job.effects, job.fadeInMs, job.fadeOutMs, job.trimEndMs, job.trimStartMs);
+    if (!shaped || shaped->empty())
+        return 0;
+    Samples& s = *shaped;
+    const std::int64_t position = msToSamples(addMs(job.trimStartMs, job.offsetMs));
+    if (position < 0)
+        s.erase(s.begin(), s.begin() + std::min<std::int64_t>(-position, static_cast<std::int64_t>(s.size())));
+    else if (position > 0)
+        s.insert(s.begin(), static_cast<std::size_t>(position), 0);
+    if (s.empty())
+        return 0;
+    writeFileBytes(job.outPath, buildWav(kEngineRate, 1, std::span<const std::int16_t>(s)));
+    return samplesToMs(static_cast<std::int64_t>(s.size()));
+}
+
+std::int64_t alignWavHead(const AlignJob& job)
+{
+    const auto bytes = readFileBytes(job.path);
+    if (!bytes)
+        return 0;
+    const auto wav = parseWav(*bytes);
+    if (!wav)
+        return 0;
+    const std::int64_t frameSize = wav->bytesPerFrame();
+    const auto dataLength = static_cast<std::int64_t>(wav->pcm.size());
+    // Whole frames of ms at the take's own rate.
+    const auto bytesFor = [&](std::int64_t ms) {
+        const double exact = std::round(static_cast<double>(ms) * wav->sampleRate * static_cast<double>(frameSize) / 1000.0);
+        const auto n = static_cast<std::int64_t>(std::min(exact, kCountLimit));
+        return n - n % frameSize;
+    };
+
+    std::vector<std::uint8_t> pcm;
+    if (job.trimMs >= 1) {
+        const std::int64_t cut = std::min(bytesFor(job.trimMs), dataLength);
+        pcm.assign(wav->pcm.begin() + cut, wav->pcm.end());
+    } else if (job.trimMs < 0) {
+        const std::int64_t pad = bytesFor(job.trimMs == INT64_MIN ? INT64_MAX : -job.trimMs);
+        pcm.assign(static_cast<std::size_t>(pad), 0);
+        pcm.insert(pcm.end(), wav->pcm.begin(), wav->pcm.end());
+    } else {
+        pcm.assign(wav->pcm.begin(), wav->pcm.end());
+    }
+
+    // A ratio of lengths that is not a positive number has no meaning: it corrects nothing.
+    const bool correct = job.drift != 1.0 && std::isfinite(job.drift) && job.drift > 0.0;
+    if (correct && wav->channels == 1 && pcm.size() >= 4) {
+        const std::size_t count = pcm.size() / 2;
+        Samples samples(count);
+        for (std::size_t i = 0; i < count; ++i)
+            samples[i] = wavSampleAt(pcm, i);
+        const double wanted = std::min(std::round(static_cast<double>(count) * job.drift), kCountLimit);
+        const Samples corrected = hqResampleToLength(samples, static_cast<std::int64_t>(wanted), 1.0 / job.drift);
+        pcm.resize(corrected.size() * 2);
+        for (std::size_t i = 0; i < corrected.size(); ++i) {
+            const auto u = static_cast<std::uint16_t>(corrected[i]);
+            pcm[2 * i] = static_cast<std::uint8_t>(u);
+            pcm[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
+        }
+    }
+
+    writeFileBytes(job.path, buildWav(wav->sampleRate, wav->channels, std::span<const std::uint8_t>(pcm)));
+    return static_cast<std::int64_t>(
+        std::round(static_cast<double>(pcm.size()) / static_cast<double>(frameSize) / wav->sampleRate * 1000.0));
+}

@@ -1,0 +1,243 @@
+// The SoundFont engine against the fluidsynth command line on the same notes, in the same run:
+// 60 s of drums, bass and pad (the three song builders over 30 bars at 120 BPM, programs 9: 0,
+// 1: 33, 2: 4). Each side runs as a fresh process that loads the bank, renders and writes a WAV:
+// ours is this program with --render, the reference is
+//   fluidsynth -ni -R 0 -C 0 -r 44100 -g 1.0 -F ref.wav TimGM6mb.sf2 same.mid
+// where same.mid holds the notes with 441 ticks per quarter at 10,000 µs per quarter (one tick is
+// one sample). Best of three wall times each; the last line is "soundfont: ratio R (goal 1.2)".
+
+#include "features/notes/wav_format.h"
+#include "features/practice/dsp/loop_sf.h"
+#include "features/practice/jobs/soundfont_engine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr int kBpm = 120;
+
+SfRenderJob benchJob()
+{
+    const std::vector<SfSection> song{{.chords = {"Am", "F", "C", "G", "Em", "D"}, .repeats = 5}};
+    const std::vector<DrumBar> drums{drumBarPreset("Backbeat")->bar, drumBarPreset("Pop lift")->bar};
+    SfRenderJob job;
+    job.notes = sfSongDrumNotes(kBpm, song, drums, 0.0);
+    for (auto& part : {sfSongBassNotes(kBpm, std::nullopt, song, BassStyle::groove), sfSongPadNotes(kBpm, song)})
+        job.notes.insert(job.notes.end(), part.begin(), part.end());
+    job.programs = {{1, 33}, {2, 4}, {9, 0}};
+    job.frames = barSamplesFor(kBpm) * 30;
+    job.tail = kSfTail;
+    return job;
+}
+
+void put16(std::string& out, int v)
+{
+    out += static_cast<char>((v >> 8) & 0xFF);
+    out += static_cast<char>(v & 0xFF);
+}
+
+void put32(std::string& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+void putVarLen(std::string& out, std::uint32_t v)
+{
+    char bytes[5];
+    int n = 0;
+    bytes[n++] = static_cast<char>(v & 0x7F);
+    while ((v >>= 7) > 0)
+        bytes[n++] = static_cast<char>((v & 0x7F) | 0x80);
+    while (n > 0)
+        out += bytes[--n];
+}
+
+// A one-track MIDI file of the job: bank 0 and the programs first, then the notes (a note-off
+// before a note-on at the same tick, as the engine orders them), ending after the tail.
+std::string midiOf(const SfRenderJob& job)
+{
+    struct Event {
+        std::int64_t at;
+        bool on;
+        SfNote note;
+    };
+    std::vector<Event> events;
+    for (const SfNote& n : job.notes) {
+        events.push_back({n.start, true, n});
+        events.push_back({n.start + n.length, false, n});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.at != b.at ? a.at < b.at : (!a.on && b.on); });
+
+    std::string track;
+    putVarLen(track, 0);
+    track += "\xFF\x51\x03";
+    track += '\x00';
+    put16(track, 10'000); // 0x002710 µs per quarter
+    for (const auto& [channel, program] : job.programs) {
+        if (channel != 9) {
+            putVarLen(track, 0);
+            track += static_cast<char>(0xB0 | channel);
+            track += '\x00';
+            track += '\x00';
+        }
+        putVarLen(track, 0);
+        track += static_cast<char>(0xC0 | channel);
+        track += static_cast<char>(program);
+    }
+    std::int64_t now = 0;
+    for (const Event& e : events) {
+        putVarLen(track, static_cast<std::uint32_t>(e.at - now));
+        now = e.at;
+        track += static_cast<char>((e.on ? 0x90 : 0x80) | e.note.channel);
+        track += static_cast<char>(e.note.key);
+        track += static_cast<char>(e.on ? e.note.velocity : 0);
+    }
+    putVarLen(track, static_cast<std::uint32_t>(std::max<std::int64_t>(job.frames + job.tail - now, 0)));
+    track += "\xFF\x2F";
+    track += '\x00';
+
+    std::string file = "MThd";
+    put32(file, 6);
+    put16(file, 0);
+    put16(file, 1);
+    put16(file, 441);
+    file += "MTrk";
+    put32(file, static_cast<std::uint32_t>(track.size()));
+    return file + track;
+}
+
+// The child: one fresh process that starts the engine, renders and writes the WAV.
+int renderOnce(const QString& bank, const QString& out)
+{
+    QElapsedTimer clock;
+    clock.start();
+    SoundFontEngine engine(bank);
+    if (!engine.ensureStarted().result()) {
+        std::fprintf(stderr, "soundfont: the engine did not start\n");
+        return 1;
+    }
+    const qint64 startMs = clock.elapsed();
+    const std::optional<SoundFontEngine::Samples> samples = engine.render(benchJob()).result();
+    if (!samples) {
+        std::fprintf(stderr, "soundfont: the render answered none\n");
+        return 1;
+    }
+    const std::vector<std::uint8_t> wav = buildWav(44'100, 1, std::span<const std::int16_t>(*samples));
+    std::ofstream f(out.toStdString(), std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    f.close();
+    if (!f) {
+        std::fprintf(stderr, "soundfont: cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    std::printf("%lld %lld %zu\n", static_cast<long long>(startMs), static_cast<long long>(clock.elapsed() - startMs),
+                samples->size());
+    return 0;
+}
+
+// RMS level in dBFS of all samples of a 16-bit WAV file (any channel count); -inf when unreadable.
+double rmsDb(const QString& path)
+{
+    std::ifstream f(path.toStdString(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto wav = parseWav(bytes);
+    if (!wav || wav->pcm.size() < 2)
+        return -std::numeric_limits<double>::infinity();
+    double sum = 0.0;
+    const std::size_t n = wav->pcm.size() / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = wavSampleAt(wav->pcm, i) / 32'768.0;
+        sum += v * v;
+    }
+    return 10.0 * std::log10(sum / static_cast<double>(n));
+}
+
+struct Timed {
+    qint64 wallMs = -1;
+    QString output;
+};
+
+Timed timeProcess(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, args);
+    if (!p.waitForFinished(600'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "soundfont: %s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return {};
+    }
+    return {clock.elapsed(), QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString bank = QStringLiteral(MELVARRA_SOUNDFONT_FILE);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--render"))
+        return renderOnce(bank, args[2]);
+
+    const QString cli = QStandardPaths::findExecutable(QStringLiteral("fluidsynth"));
+    if (cli.isEmpty()) {
+        std::fprintf(stderr, "soundfont: the fluidsynth command line is missing (tools/setup installs it)\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    const QString mid = dir.filePath(QStringLiteral("same.mid"));
+    {
+        const std::string bytes = midiOf(benchJob());
+        std::ofstream f(mid.toStdString(), std::ios::binary | std::ios::trunc);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const QString ours = dir.filePath(QStringLiteral("ours.wav"));
+    const QString ref = dir.filePath(QStringLiteral("ref.wav"));
+
+    qint64 bestOurs = -1, bestRef = -1, startMs = 0, renderMs = 0;
+    QString samples;
+    for (int run = 0; run < kRuns; ++run) {
+        const Timed o = timeProcess(app.applicationFilePath(), {QStringLiteral("--render"), ours});
+        const Timed r = timeProcess(cli, {QStringLiteral("-ni"), QStringLiteral("-R"), QStringLiteral("0"),
+                                          QStringLiteral("-C"), QStringLiteral("0"), QStringLiteral("-r"),
+                                          QStringLiteral("44100"), QStringLiteral("-g"), QStringLiteral("1.0"),
+                                          QStringLiteral("-F"), ref, bank, mid});
+        if (o.wallMs < 0 || r.wallMs < 0)
+            return 1;
+        if (bestOurs < 0 || o.wallMs < bestOurs) {
+            bestOurs = o.wallMs;
+            const QStringList parts = o.output.split(u' ');
+            startMs = parts.value(0).toLongLong();
+            renderMs = parts.value(1).toLongLong();
+            samples = parts.value(2).trimmed();
+        }
+        if (bestRef < 0 || r.wallMs < bestRef)
+            bestRef = r.wallMs;
+    }
+    const double ratio = bestRef > 0 ? static_cast<double>(bestOurs) / static_cast<double>(bestRef) : 0.0;
+    std::printf("soundfont: ours %lld ms (start %lld ms, render %lld ms, %s samples), fluidsynth %lld ms\n",
+                static_cast<long long>(bestOurs), static_cast<long long>(startMs), static_cast<long long>(renderMs),
+                qPrintable(samples), static_cast<long long>(bestRef));
+    // Both sides really played the notes: their levels agree (mono average against stereo).
+    std::printf("soundfont: level ours %.1f dBFS, fluidsynth %.1f dBFS\n", rmsDb(ours), rmsDb(ref));
+    std::printf("soundfont: ratio %.2f (goal 1.2)\n", ratio);
+    return 0;
+}
