@@ -39,3 +39,47 @@ function(melvarra_add_gtest name)
     CONTENT "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${envfile}")
 endfunction()
+
+# add_audio_test(<gtest target> [ENVIRONMENT <VAR=value>...])
+# add_audio_test(NAME <name> COMMAND <command> [<arg>...] [ENVIRONMENT <VAR=value>...])
+# Registers tests that play through the audio rig (tools/audio-rig): label audio; the audio_rig
+# fixture, whose setup and cleanup tests start and stop the rig around them; and the audio_rig
+# resource lock, so that no two of them play into the null sink at once. They find the rig through
+# the record file named by AUDIO_RIG_RECORD.
+set(MELVARRA_AUDIO_RIG_RECORD "${CMAKE_BINARY_DIR}/audio-rig.dir")
+function(melvarra_audio_rig_fixture)
+  get_property(defined GLOBAL PROPERTY MELVARRA_AUDIO_RIG_FIXTURE)
+  if(defined)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY MELVARRA_AUDIO_RIG_FIXTURE ON)
+  foreach(step start stop)
+    add_test(NAME audio_rig_${step} COMMAND "${CMAKE_SOURCE_DIR}/tools/audio-rig" ${step})
+    set_tests_properties(audio_rig_${step} PROPERTIES
+      LABELS audio TIMEOUT 60 ENVIRONMENT "AUDIO_RIG_RECORD=${MELVARRA_AUDIO_RIG_RECORD}")
+  endforeach()
+  set_tests_properties(audio_rig_start PROPERTIES FIXTURES_SETUP audio_rig)
+  set_tests_properties(audio_rig_stop PROPERTIES FIXTURES_CLEANUP audio_rig)
+endfunction()
+
+function(add_audio_test)
+  cmake_parse_arguments(A "" "NAME" "COMMAND;ENVIRONMENT" ${ARGN})
+  melvarra_audio_rig_fixture()
+  set(env "AUDIO_RIG_RECORD=${MELVARRA_AUDIO_RIG_RECORD};LC_ALL=C.UTF-8;TZ=Europe/Berlin")
+  if(A_ENVIRONMENT)
+    list(APPEND env ${A_ENVIRONMENT})
+  endif()
+  set(props LABELS audio FIXTURES_REQUIRED audio_rig RESOURCE_LOCK audio_rig TIMEOUT 300)
+  if(A_NAME)
+    add_test(NAME ${A_NAME} COMMAND ${A_COMMAND})
+    set_tests_properties(${A_NAME} PROPERTIES ${props} ENVIRONMENT "${env}")
+    return()
+  endif()
+  list(GET A_UNPARSED_ARGUMENTS 0 target)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # As in melvarra_add_gtest: a list-valued ENVIRONMENT goes through an include file.
+  set(envfile "${CMAKE_CURRENT_BINARY_DIR}/${target}_audio_env.cmake")
+  file(GENERATE OUTPUT "${envfile}"
+    CONTENT "set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${envfile}")
+endfunction()

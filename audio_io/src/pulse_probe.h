@@ -1,0 +1,13 @@
+#pragma once
+// Whether the PulseAudio server the environment names answers, without autospawning one.
+// RtAudio keeps its last PulseAudio device list when the server is gone, so its list alone
+// cannot tell.
+
+#include "audio_io/result.h"
+
+namespace audio_io {
+
+// Success, Unavailable (nothing answers in time) or AccessDenied (the server refused us).
+Result probePulseServer(int timeoutMs = 2000);
+
+} // namespace audio_io
