@@ -1,5 +1,7 @@
 #include "host/host.h"
 
+#include "channel/messenger_abi_bridge.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +59,7 @@ Host::~Host()
 {
     // Tearing down without a running loop must not leave a quit behind for a later loop.
     QObject::disconnect(m_quitOnDestroy);
+    m_encoderChannel.reset();
     delete m_window;
 }
 
@@ -128,6 +131,10 @@ int Host::start(const QString& libraryPath, const QStringList& args)
     m_context.frameReady = &Host::frameReady;
     m_context.host = this;
     m_context.setUncaughtErrorHook = &Host::setHook;
+    // The window's channel, ready before the app's first call.
+    m_encoderChannel = std::make_unique<AudioEncoderChannel>(m_messenger);
+    m_messengerAbi = exportMessenger(m_messenger);
+    m_context.messenger = &m_messengerAbi;
 
     int code = 0;
     try {
@@ -138,6 +145,7 @@ int Host::start(const QString& libraryPath, const QStringList& args)
     if (code != 0) {
         std::fprintf(stderr, "melvarra: the application failed to start (code %d)\n", code);
         QObject::disconnect(m_quitOnDestroy);
+        m_encoderChannel.reset();
         delete m_window;
         return 1;
     }

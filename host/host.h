@@ -1,5 +1,8 @@
 #pragma once
 
+#include "channel/local_messenger.h"
+#include "channel/messenger_abi.h"
+#include "host/audio_encoder_channel.h"
 #include "main/app_entry.h"
 
 #include <QApplication>
@@ -10,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 // The QApplication of the program: no exception escaping an event handler unwinds into Qt;
@@ -44,6 +48,8 @@ public:
 
     // The main window; null before start() and once it was closed.
     QWidget* window() const { return m_window; }
+    // The messenger of the method channels; the app reaches it through the context.
+    BinaryMessenger& messenger() { return m_messenger; }
 
     // The arguments after the program name; one that does not decode in the locale is "".
     static QStringList argumentsFrom(int argc, char** argv);
@@ -54,6 +60,10 @@ private:
     static void frameReady(void* host);
     static void setHook(void* host, MelvarraErrorHook hook);
 
+    // Declared before the window's channel: the channel goes first.
+    LocalMessenger m_messenger;
+    MelvarraMessenger m_messengerAbi{};
+    std::unique_ptr<AudioEncoderChannel> m_encoderChannel;
     QPointer<QWidget> m_window;
     QMetaObject::Connection m_quitOnDestroy;
     // The app library's handle; never closed, the app's code runs until the process ends.

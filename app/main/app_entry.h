@@ -3,6 +3,8 @@
 // The contract between the host program and the application library: the only app header the
 // host includes. Plain C so that neither side depends on the other's C++ types.
 
+#include "channel/messenger_abi.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -26,9 +28,12 @@ typedef struct MelvarraHostContext {
     void* host;
     // The app hands the host its hook for exceptions the host catches in event dispatch.
     void (*setUncaughtErrorHook)(void* host, MelvarraErrorHook hook);
+    // Version 2: the messenger of the host's method channels (standard codec bytes), among them
+    // "melvarra/audio_encoder"; valid until the host ends, after the event loop.
+    const MelvarraMessenger* messenger;
 } MelvarraHostContext;
 
-#define MELVARRA_HOST_CONTEXT_VERSION 1u
+#define MELVARRA_HOST_CONTEXT_VERSION 2u
 
 // The app's entry point: 0 when the app started, anything else ends the program with exit 1.
 typedef int (*MelvarraAppMain)(const MelvarraHostContext* context);

@@ -1,5 +1,12 @@
 #include "platform/plugin_registry.h"
 
+#include "core/screen_wake.h"
+#include "platform/linux_file_selection.h"
+#include "platform/linux_keep_awake.h"
+#include "platform/linux_microphone_recording.h"
+#include "platform/linux_sharing.h"
+#include "platform/playback/audio_mixer.h"
+
 const QStringList& PluginRegistry::facilityNames()
 {
     static const QStringList names{
@@ -22,5 +29,10 @@ QStringList PluginRegistry::names() const
 void registerPlugins(PluginRegistry& registry)
 {
     // Each facility's issue adds its Linux implementation here, in facilityNames() order.
-    (void)registry;
+    registry.add<PlaybackEngine>(QStringLiteral("audio playback"), std::shared_ptr<PlaybackEngine>(sharedAudioMixer()));
+    registry.add<FileSelection>(QStringLiteral("file selection"), std::make_shared<LinuxFileSelection>());
+    registry.add<MicrophoneRecording>(QStringLiteral("microphone recording"), std::make_shared<LinuxMicrophoneRecording>());
+    registry.add<Sharing>(QStringLiteral("sharing"), std::make_shared<LinuxSharing>());
+    // Not a named facility: ScreenWake, in core, switches it.
+    ScreenWake::setFacility(std::make_shared<LinuxKeepAwake>());
 }

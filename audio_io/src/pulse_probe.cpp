@@ -2,11 +2,40 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop.h>
+#include <pulse/operation.h>
 
 #include <chrono>
 
 namespace audio_io {
+
+namespace {
+
+struct ServerDefaults {
+    bool answered = false;
+    bool named = false; // both a default sink and a default source
+};
+
+void onServerInfo(pa_context*, const pa_server_info* info, void* user)
+{
+    auto* defaults = static_cast<ServerDefaults*>(user);
+    defaults->answered = true;
+    defaults->named = info && info->default_sink_name && info->default_source_name;
+}
+
+// Runs one iteration of `loop`, waiting at most until `deadline`; false when time is up or the
+// loop failed.
+bool iterate(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return false;
+    return pa_mainloop_prepare(loop, static_cast<int>(left.count())) >= 0 && pa_mainloop_poll(loop) >= 0
+        && pa_mainloop_dispatch(loop) >= 0;
+}
+
+} // namespace
 
 Result probePulseServer(int timeoutMs)
 {
@@ -28,13 +57,22 @@ Result probePulseServer(int timeoutMs)
                 result = error == PA_ERR_ACCESS || error == PA_ERR_AUTHKEY ? Result::AccessDenied : Result::Unavailable;
                 break;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
+            if (!iterate(loop, deadline))
                 break;
-            if (pa_mainloop_prepare(loop, static_cast<int>(left.count())) < 0 || pa_mainloop_poll(loop) < 0
-                || pa_mainloop_dispatch(loop) < 0)
-                break;
+        }
+        // RtAudio 5.2 copies the server's default sink and source names without checking them and
+        // crashes when one is missing (the only sink was removed), so such a server is not listed.
+        if (result == Result::Success) {
+            ServerDefaults defaults;
+            pa_operation* op = pa_context_get_server_info(context, &onServerInfo, &defaults);
+            while (op && !defaults.answered && iterate(loop, deadline)) {
+            }
+            if (op)
+                pa_operation_unref(op);
+            if (!defaults.answered)
+                result = Result::Unavailable;
+            else if (!defaults.named)
+                result = Result::NoDevice;
         }
         pa_context_disconnect(context);
     }

@@ -7,7 +7,8 @@
 
 namespace audio_io {
 
-// Success, Unavailable (nothing answers in time) or AccessDenied (the server refused us).
+// Success, Unavailable (nothing answers in time), AccessDenied (the server refused us) or
+// NoDevice (the server names no default sink or source, which RtAudio cannot list).
 Result probePulseServer(int timeoutMs = 2000);
 
 } // namespace audio_io

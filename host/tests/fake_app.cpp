@@ -100,6 +100,7 @@ extern "C" FAKE_APP_EXPORT int melvarra_app_main(const MelvarraHostContext* cont
         s.last.args.emplace_back(context->argv[i]);
     s.last.dataDir = QString::fromUtf8(context->dataDir);
     s.last.contentParent = static_cast<QWidget*>(context->contentParent);
+    s.last.messenger = context->messenger;
     s.frameReady = context->frameReady;
     s.host = context->host;
     s.content = new Content(s.last.contentParent);

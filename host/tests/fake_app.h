@@ -7,6 +7,7 @@
 #include <vector>
 
 class QWidget;
+struct MelvarraMessenger;
 
 // A stand-in for the application library: its entry records what the host handed it and does
 // what the test asked for. Linked into the host tests, and loaded by the host from the same file.
@@ -17,6 +18,7 @@ struct FakeAppCall {
     std::vector<QByteArray> args;
     QString dataDir;
     QWidget* contentParent = nullptr;
+    const MelvarraMessenger* messenger = nullptr;
 };
 
 // Forgets earlier calls; the next entry call answers result and, when asked, calls frameReady

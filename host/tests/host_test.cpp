@@ -2,8 +2,12 @@
 
 #include "fake_app.h"
 
+#include "channel/messenger_abi_bridge.h"
+#include "channel/method_codec.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -133,6 +137,26 @@ TEST_F(HostTest, EntryGetsTheContextAndTheArgumentsAfterTheProgramName)
             expectedBytes.push_back(text.toUtf8());
         EXPECT_EQ(call.args, expectedBytes);
     }
+}
+
+// The app's library gets the messenger in its context; a call made through it reaches the
+// host's encoder channel and its answer comes back across the library boundary.
+TEST_F(HostTest, ContextCarriesTheMessengerOfTheEncoderChannel)
+{
+    Host host;
+    ASSERT_EQ(host.start(kFakeApp, {}), 0);
+    const MelvarraMessenger* abi = fakeAppLastCall().messenger;
+    ASSERT_NE(abi, nullptr);
+    AbiMessenger app(*abi);
+
+    const StandardValue noDst(StandardValue::Map{{StandardValue::text(QStringLiteral("src")), StandardValue::text(QStringLiteral("/a.wav"))}});
+    QFuture<QByteArray> pending = app.send(QStringLiteral("melvarra/audio_encoder"), encodeMethodCall(QStringLiteral("wavToM4a"), noDst));
+    while (!pending.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const MethodReply reply = decodeEnvelope(pending.result());
+    EXPECT_EQ(reply.kind, MethodReply::Kind::Error);
+    EXPECT_EQ(reply.code, QStringLiteral("args"));
+    EXPECT_EQ(reply.message, QStringLiteral("src and dst paths are required"));
 }
 
 TEST_F(HostTest, FailedStartShowsNothing)

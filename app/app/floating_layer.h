@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+// The layer over the whole application content that carries the floating navigation button.
+// Its children are the floating widgets, placed by their owner; input reaches only them. Shown
+// and hidden fade into each other over 200 ms with an ease-out curve; a hidden (or fading out)
+// layer lets all input through.
+class FloatingLayer final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int fadeMs = 200;
+
+    explicit FloatingLayer(QWidget* parent);
+
+    void setShown(bool shown);
+    bool isShown() const { return m_shown; }
+    double opacity() const { return m_opacity; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+
+private:
+    void setOpacity(double opacity);
+    void refresh();
+
+    bool m_shown = false;
+    double m_opacity = 0;
+    QGraphicsOpacityEffect* m_effect;
+    QPointer<QVariantAnimation> m_fade;
+};

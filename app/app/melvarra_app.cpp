@@ -1,0 +1,104 @@
+#include "app/melvarra_app.h"
+
+#include "app/app_scope.h"
+#include "app/auth_gate.h"
+#include "app/empty_shell_page.h"
+#include "app/floating_layer.h"
+#include "app/nav_conveniences.h"
+#include "app/route_sentry.h"
+#include "core/theme/theme_controller.h"
+#include "core/ui/cross_fade.h"
+#include "core/ui/navigator.h"
+#include "core/ui/root_overlay.h"
+#include "core/ui/snack_bar_host.h"
+#include "core/ui/ui_theme.h"
+
+#include <QLocale>
+
+namespace {
+constexpr int themeFadeMs = 200;
+
+QPointer<Navigator>& runningNavigator()
+{
+    static QPointer<Navigator> navigator;
+    return navigator;
+}
+} // namespace
+
+MelvarraApp::MelvarraApp(AppScope& scope, ShellFactory shellFactory, QWidget* parent)
+    : QWidget(parent), m_scope(scope)
+{
+    setObjectName(QStringLiteral("melvarraApp"));
+    setWindowTitle(QStringLiteral("Melvarra"));
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(english);
+    setLocale(english);
+    applyTheme(false);
+
+    m_navigator = new Navigator(this);
+    m_sentry = new RouteSentry(this);
+    m_sentry->observe(m_navigator);
+    if (!shellFactory)
+        shellFactory = []() -> QWidget* { return new EmptyShellPage; };
+    m_gate = new AuthGate(m_scope.authController(), std::move(shellFactory));
+    auto* first = new Route(RouteKind::page, m_gate, QStringLiteral("authGate"));
+    // A back request with nothing over the shell is the shell's own back step.
+    first->setPopGuard([this]() {
+        if (!m_gate->isGated())
+            if (ShellControl* shell = m_scope.shell())
+                shell->backRequested();
+        return false;
+    });
+    connect(m_gate, &AuthGate::shellShown, this, &MelvarraApp::installShell);
+    if (QWidget* shell = m_gate->shellPage())
+        installShell(shell);
+    m_navigator->pushRoute(first);
+
+    // Stacked bottom to top: pages, snack bars, the floating layer, the root overlay.
+    m_snackBars = new SnackBarHost(this);
+    m_floating = new FloatingLayer(this);
+    m_floating->raise();
+    m_overlay = new RootOverlay(this);
+    m_overlay->raise();
+
+    m_conveniences = new NavConveniences(m_navigator, m_scope, [this]() { return m_gate->isGated(); }, *m_sentry,
+        m_floating, this);
+
+    connect(&m_scope.themeController(), &ThemeController::changed, this, [this]() { applyTheme(true); });
+    runningNavigator() = m_navigator;
+}
+
+MelvarraApp::~MelvarraApp()
+{
+    if (m_scope.shell() && m_gate->shellPage() && dynamic_cast<ShellControl*>(m_gate->shellPage()) == m_scope.shell())
+        m_scope.setShell(nullptr);
+}
+
+Navigator* MelvarraApp::appNavigator() { return runningNavigator(); }
+
+void MelvarraApp::installShell(QWidget* page)
+{
+    if (auto* control = dynamic_cast<ShellControl*>(page)) {
+        m_scope.setShell(control);
+        connect(page, &QObject::destroyed, this, [this, control]() {
+            if (m_scope.shell() == control)
+                m_scope.setShell(nullptr);
+        });
+    }
+}
+
+void MelvarraApp::applyTheme(bool crossFade)
+{
+    const Theme& theme = m_scope.themeController().activeTheme();
+    if (theme == UiTheme::instance().theme())
+        return;
+    CrossFade fade(crossFade ? this : nullptr);
+    UiTheme::instance().setTheme(theme);
+    fade.run(themeFadeMs);
+}
+
+void MelvarraApp::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_navigator->setGeometry(rect());
+}

@@ -1,0 +1,126 @@
+#include "core/furniture/tool_header.h"
+
+#include "core/furniture/elided_label.h"
+#include "core/furniture/furniture_text.h"
+#include "core/furniture/icon_button.h"
+#include "core/furniture/tool_header_pill.h"
+#include "core/theme/qt_colour.h"
+#include "core/ui/icon_label.h"
+#include "core/ui/navigator.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int watermarkSize = 116;
+constexpr double watermarkOpacity = 0.13;
+constexpr int indentLeft = 52;
+constexpr int indentRight = 12;
+
+// A row holding one widget between the header's text indents.
+QHBoxLayout* indented(QWidget* widget, Qt::Alignment alignment = {})
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(indentLeft, 0, indentRight, 0);
+    row->setSpacing(0);
+    row->addWidget(widget, alignment == Qt::Alignment() ? 1 : 0, alignment);
+    if (alignment != Qt::Alignment())
+        row->addStretch(1);
+    return row;
+}
+} // namespace
+
+ToolHeader::ToolHeader(const ToolLookup& tools, const QString& toolId, ToolHeaderParts parts, QWidget* parent)
+    : GradientBox(parent), m_toolId(toolId), m_tool(tools.toolById(toolId)), m_hasTabBar(parts.tabBar != nullptr)
+{
+    setObjectName(QStringLiteral("toolHeader"));
+    setCornerRadii(CornerRadii::bottom(24));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    // The watermark lies behind everything else.
+    if (QWidget* glyph = tools.toolGlyph(toolId, watermarkSize, Qt::white)) {
+        glyph->setParent(this);
+        auto* fade = new QGraphicsOpacityEffect(glyph);
+        fade->setOpacity(watermarkOpacity);
+        glyph->setGraphicsEffect(fade);
+        m_watermark = glyph;
+    } else {
+        m_watermarkGlyph = m_tool && !m_tool->iconName.isEmpty() ? m_tool->iconName
+                                                                : QStringLiteral("home_repair_service");
+        m_watermark = new IconLabel(m_watermarkGlyph, watermarkSize, withOpacity(Qt::white, watermarkOpacity), this);
+    }
+    m_watermark->setObjectName(QStringLiteral("toolHeader.watermark"));
+    m_watermark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_watermark->resize(watermarkSize, watermarkSize);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 8, 14);
+    column->setSpacing(0);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    m_back = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"));
+    m_back->setObjectName(QStringLiteral("toolHeader.back"));
+    m_back->setColour(Qt::white);
+    connect(m_back, &QAbstractButton::clicked, this, [this]() {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->maybePop();
+    });
+    row->addWidget(m_back, 0, Qt::AlignVCenter);
+    m_title = new ElidedLabel(m_tool ? m_tool->title : QString(),
+        textStyle(24, 800, -0.4), Qt::white, 2);
+    m_title->setObjectName(QStringLiteral("toolHeader.title"));
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
+    tintIconButtons(parts.actions, Qt::white);
+    for (QWidget* action : std::as_const(parts.actions))
+        row->addWidget(action, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+
+    if (m_tool && !m_tool->subtitle.isEmpty()) {
+        m_subtitle = new ElidedLabel(m_tool->subtitle, textStyle(12.5, 600),
+            withOpacity(Qt::white, 0.88), 2);
+        m_subtitle->setObjectName(QStringLiteral("toolHeader.subtitle"));
+        column->addSpacing(1);
+        column->addLayout(indented(m_subtitle));
+    }
+    if (parts.pill) {
+        column->addSpacing(9);
+        column->addLayout(indented(parts.pill, Qt::AlignLeft));
+    }
+    if (parts.tabBar) {
+        column->addSpacing(8);
+        column->addWidget(parts.tabBar);
+    }
+
+    followTheme(this, [this]() { applyColour(); });
+}
+
+void ToolHeader::applyColour()
+{
+    const QColor base = m_tool && m_tool->color.isValid() ? m_tool->color : uiColours().primary;
+    if (base == m_base && !gradient().colors.empty())
+        return;
+    m_base = base;
+    const LinearGradient fill = scrimmedGradient(heroGradientFromSeed(toArgb(base)));
+    setGradient(fill);
+    setShadow(glowShadow(toQColor(fill.middleColor())));
+}
+
+void ToolHeader::placeWatermark()
+{
+    // 10 px beyond the right edge; 18 px below the bottom edge, or 24 px above it so that tabs
+    // do not cover it.
+    const int x = width() + 10 - watermarkSize;
+    const int y = m_hasTabBar ? height() - 24 - watermarkSize : height() + 18 - watermarkSize;
+    m_watermark->setGeometry(x, y, watermarkSize, watermarkSize);
+    m_watermark->lower();
+}
+
+void ToolHeader::resizeEvent(QResizeEvent* event)
+{
+    GradientBox::resizeEvent(event);
+    placeWatermark();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/furniture/tool_header.h"
+
+#include <QWidget>
+
+class ToolDock;
+
+// The page of every tool: its ToolHeader over the body, which takes the remaining height, and
+// the optional dock as the bottom bar.
+class ToolScaffold final : public QWidget
+{
+    Q_OBJECT
+public:
+    ToolScaffold(const ToolLookup& tools, const QString& toolId, QWidget* body, ToolHeaderParts parts = {},
+        ToolDock* dock = nullptr, QWidget* parent = nullptr);
+
+    ToolHeader* header() const { return m_header; }
+    QWidget* body() const { return m_body; }
+    ToolDock* dock() const { return m_dock; }
+
+private:
+    ToolHeader* m_header;
+    QWidget* m_body;
+    ToolDock* m_dock;
+};

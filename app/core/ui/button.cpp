@@ -1,0 +1,196 @@
+#include "core/ui/button.h"
+
+#include "core/ui/icon_font.h"
+#include "core/ui/focus_visibility.h"
+#include "core/ui/ui_theme.h"
+
+#include <QFontMetricsF>
+#include <QFocusEvent>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+constexpr double glyphSize = 18;
+constexpr double glyphGap = 8;
+constexpr double minHeight = 40;
+} // namespace
+
+Button::Button(const QString& label, ButtonKind kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind)
+{
+    setLabel(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(&UiTheme::instance(), &UiTheme::changed, this, [this]() {
+        updateGeometry();
+        update();
+    });
+}
+
+void Button::setKind(ButtonKind kind)
+{
+    m_kind = kind;
+    updateGeometry();
+    update();
+}
+
+void Button::setIconName(const QString& name)
+{
+    m_iconName = name;
+    updateGeometry();
+    update();
+}
+
+void Button::setColours(const QColor& background, const QColor& foreground)
+{
+    m_background = background;
+    m_foreground = foreground;
+    update();
+}
+
+Button::Metrics Button::metrics() const
+{
+    const Theme& theme = uiTheme();
+    const ButtonStyle& style =
+        m_kind == ButtonKind::outlined ? theme.components.outlinedButton : theme.components.filledButton;
+    TextStyle text = theme.text.labelLarge;
+    text.weight = style.labelWeight;
+    text.letterSpacing = style.letterSpacing;
+    QMarginsF padding = style.padding;
+    if (m_kind == ButtonKind::text)
+        padding = QMarginsF(12, 10, 12, 10);
+    return {padding, style.radius, text.font()};
+}
+
+QColor Button::backgroundColour() const
+{
+    if (m_background.isValid())
+        return m_background;
+    const Theme& theme = uiTheme();
+    if (!isEnabled())
+        return m_kind == ButtonKind::filled || m_kind == ButtonKind::tonal ? withOpacity(theme.colors.onSurface, 0.12)
+                                                                           : QColor(Qt::transparent);
+    switch (m_kind) {
+    case ButtonKind::filled:
+        return theme.components.filledButton.background.isValid() ? theme.components.filledButton.background
+                                                                  : theme.colors.primary;
+    case ButtonKind::tonal:
+        return theme.colors.secondaryContainer;
+    case ButtonKind::outlined:
+        return theme.components.outlinedButton.background.isValid() ? theme.components.outlinedButton.background
+                                                                    : QColor(Qt::transparent);
+    case ButtonKind::text:
+        return Qt::transparent;
+    }
+    return Qt::transparent;
+}
+
+QColor Button::foregroundColour() const
+{
+    const Theme& theme = uiTheme();
+    if (!isEnabled())
+        return withOpacity(theme.colors.onSurface, 0.38);
+    if (m_foreground.isValid())
+        return m_foreground;
+    switch (m_kind) {
+    case ButtonKind::filled:
+        return theme.components.filledButton.foreground.isValid() ? theme.components.filledButton.foreground
+                                                                  : theme.colors.onPrimary;
+    case ButtonKind::tonal:
+        return theme.colors.onSecondaryContainer;
+    case ButtonKind::outlined:
+        return theme.components.outlinedButton.foreground.isValid() ? theme.components.outlinedButton.foreground
+                                                                    : theme.colors.primary;
+    case ButtonKind::text:
+        return theme.colors.primary;
+    }
+    return theme.colors.primary;
+}
+
+QSize Button::sizeHint() const
+{
+    const Metrics m = metrics();
+    const QFontMetricsF fm(m.font);
+    double w = fm.horizontalAdvance(text()) + m.padding.left() + m.padding.right();
+    if (!m_iconName.isEmpty())
+        w += glyphSize + glyphGap;
+    const double h = std::max(minHeight, fm.height() + m.padding.top() + m.padding.bottom());
+    return QSize(int(std::ceil(w)), int(std::ceil(h)));
+}
+
+void Button::paintEvent(QPaintEvent*)
+{
+    const Metrics m = metrics();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    const double radius = std::min(m.radius, box.height() / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.fillPath(shape, backgroundColour());
+    const QColor fg = foregroundColour();
+    if (m_kind == ButtonKind::outlined) {
+        const QColor border = !isEnabled() ? withOpacity(uiColours().onSurface, 0.12)
+            : uiTheme().components.outlinedButton.border.isValid() ? uiTheme().components.outlinedButton.border
+                                                                   : uiColours().outline;
+        p.setPen(QPen(border, 1));
+        p.drawPath(shape);
+        p.setPen(Qt::NoPen);
+    }
+    // State layer in the foreground colour: hover 8 %, focus and press 10 %.
+    if (isEnabled() && (isDown() || m_focusShown || m_hovered))
+        p.fillPath(shape, withOpacity(fg, isDown() || m_focusShown ? 0.10 : 0.08));
+
+    const QFontMetricsF fm(m.font);
+    const double textWidth = fm.horizontalAdvance(text());
+    const double contentWidth = textWidth + (m_iconName.isEmpty() ? 0 : glyphSize + glyphGap);
+    double x = (box.width() - contentWidth) / 2;
+    if (!m_iconName.isEmpty()) {
+        paintIcon(p, QRectF(x, (box.height() - glyphSize) / 2, glyphSize, glyphSize), m_iconName, glyphSize, fg);
+        x += glyphSize + glyphGap;
+    }
+    p.setFont(m.font);
+    p.setPen(fg);
+    p.drawText(
+        QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+}
+
+void Button::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void Button::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void Button::focusInEvent(QFocusEvent* event)
+{
+    m_focusShown = showsFocus(event->reason());
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void Button::focusOutEvent(QFocusEvent* event)
+{
+    m_focusShown = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void Button::setLabel(const QString& label)
+{
+    setText(label);
+    setShortcut(QKeySequence()); // setText() turned an "&" into a mnemonic
+    updateGeometry();
+    update();
+}

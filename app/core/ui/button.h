@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+enum class ButtonKind { filled, tonal, outlined, text };
+
+// The kit's push button in the theme's button styles, with an optional leading glyph. Its label
+// is drawn as plain text.
+class Button : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit Button(const QString& label, ButtonKind kind = ButtonKind::filled, QWidget* parent = nullptr);
+
+    // Sets the label shown literally: an "&" in it is text, never a keyboard mnemonic (use this,
+    // not setText(), for text from a user).
+    void setLabel(const QString& label);
+
+    ButtonKind kind() const { return m_kind; }
+    void setKind(ButtonKind kind);
+    // A glyph name of the icon font shown before the label; empty for none.
+    void setIconName(const QString& name);
+    QString iconName() const { return m_iconName; }
+    // Fixed colours instead of the kind's roles (white on gradients); invalid colours go back.
+    void setColours(const QColor& background, const QColor& foreground);
+
+    QColor backgroundColour() const;
+    QColor foregroundColour() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    struct Metrics {
+        QMarginsF padding;
+        double radius;
+        QFont font;
+    };
+    Metrics metrics() const;
+
+    ButtonKind m_kind;
+    QString m_iconName;
+    QColor m_background;
+    QColor m_foreground;
+    bool m_hovered = false;
+    bool m_focusShown = false;
+};

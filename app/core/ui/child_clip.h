@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/ui/corner_radii.h"
+
+#include <QObject>
+#include <QRegion>
+
+class QWidget;
+
+// Clips a container's children to its rounded outline. A child that reaches into a rounded
+// corner gets a mask of its part inside the outline (the mask is aliased; the container's own
+// painting stays smooth); the others stay unmasked.
+class ChildClip final : public QObject
+{
+    Q_OBJECT
+public:
+    ChildClip(QWidget* container, const CornerRadii& radii);
+    void setCornerRadii(const CornerRadii& radii);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyAll();
+    void applyTo(QWidget* child);
+
+    QWidget* m_container;
+    CornerRadii m_radii;
+    QRegion m_outline; // of the container's current size
+};

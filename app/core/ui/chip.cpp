@@ -1,0 +1,128 @@
+#include "core/ui/chip.h"
+
+#include "core/ui/icon_font.h"
+#include "core/ui/focus_visibility.h"
+#include "core/ui/ui_theme.h"
+
+#include <QFontMetricsF>
+#include <QFocusEvent>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+constexpr double glyphSize = 18;
+constexpr double glyphGap = 8;
+} // namespace
+
+Chip::Chip(const QString& label, QWidget* parent) : QAbstractButton(parent)
+{
+    setLabel(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(&UiTheme::instance(), &UiTheme::changed, this, [this]() {
+        updateGeometry();
+        update();
+    });
+}
+
+void Chip::setSelected(bool selected)
+{
+    m_selected = selected;
+    update();
+}
+
+void Chip::setIconName(const QString& name)
+{
+    m_iconName = name;
+    updateGeometry();
+    update();
+}
+
+QColor Chip::backgroundColour() const
+{
+    const ChipStyle& style = uiTheme().components.chip;
+    return m_selected ? style.selectedBackground : style.background;
+}
+
+QFont Chip::labelFont() const
+{
+    TextStyle text = uiTheme().text.labelLarge;
+    text.weight = uiTheme().components.chip.labelWeight;
+    return text.font();
+}
+
+QSize Chip::sizeHint() const
+{
+    const ChipStyle& style = uiTheme().components.chip;
+    const QFontMetricsF fm(labelFont());
+    double w = fm.horizontalAdvance(text()) + 2 * style.paddingHorizontal;
+    if (!m_iconName.isEmpty())
+        w += glyphSize + glyphGap;
+    const double h = std::max(fm.height(), m_iconName.isEmpty() ? 0.0 : glyphSize) + 2 * style.paddingVertical;
+    return QSize(int(std::ceil(w)), int(std::ceil(h)));
+}
+
+void Chip::paintEvent(QPaintEvent*)
+{
+    const ChipStyle& style = uiTheme().components.chip;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(box, style.radius, style.radius);
+    p.fillPath(shape, backgroundColour());
+    const QColor fg = style.label;
+    if (isEnabled() && (isDown() || m_focusShown || m_hovered))
+        p.fillPath(shape, withOpacity(fg, isDown() || m_focusShown ? 0.10 : 0.08));
+
+    double x = style.paddingHorizontal;
+    if (!m_iconName.isEmpty()) {
+        paintIcon(p, QRectF(x, (box.height() - glyphSize) / 2, glyphSize, glyphSize), m_iconName, glyphSize, fg);
+        x += glyphSize + glyphGap;
+    }
+    p.setFont(labelFont());
+    p.setPen(isEnabled() ? fg : withOpacity(fg, 0.38));
+    p.drawText(QRectF(x, 0, box.width() - x - style.paddingHorizontal + 1, box.height()),
+        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+}
+
+void Chip::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void Chip::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void Chip::focusInEvent(QFocusEvent* event)
+{
+    m_focusShown = showsFocus(event->reason());
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void Chip::focusOutEvent(QFocusEvent* event)
+{
+    m_focusShown = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void Chip::setLabel(const QString& label)
+{
+    setText(label);
+    setShortcut(QKeySequence()); // setText() turned an "&" into a mnemonic
+    updateGeometry();
+    update();
+}

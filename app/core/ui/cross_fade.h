@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+// Cross-fades a widget from how it looks now to how it will look: take a CrossFade before the
+// change, run() it after; the old look is laid over the widget and fades out. Input passes
+// through the fading picture. With reduced motion nothing is taken or shown.
+class CrossFade
+{
+public:
+    explicit CrossFade(QWidget* target);
+    void run(int durationMs);
+
+private:
+    QPointer<QWidget> m_target;
+    QPixmap m_before;
+};

@@ -1,0 +1,154 @@
+#include "core/ui/popup_menu.h"
+
+#include "core/ui/focus_visibility.h"
+#include "core/ui/icon_label.h"
+#include "core/ui/navigator.h"
+#include "core/ui/surface.h"
+#include "core/ui/text_label.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr int itemHeight = 48;
+constexpr int minWidth = 112;
+constexpr int maxWidth = 280;
+
+// One row of the menu; a click or Enter chooses it.
+class MenuItemRow final : public QWidget
+{
+public:
+    explicit MenuItemRow(const PopupMenuItem& item) : m_value(item.value)
+    {
+        setObjectName(QStringLiteral("popupMenu.item.") + item.value);
+        setFixedHeight(itemHeight);
+        setEnabled(item.enabled);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 0, 12, 0);
+        row->setSpacing(12);
+        if (!item.iconName.isEmpty())
+            row->addWidget(new IconLabel(item.iconName, 24, &ColorScheme::onSurfaceVariant));
+        auto* label = new TextLabel(item.label, &TypeScale::bodyLarge, &ColorScheme::onSurface);
+        label->setObjectName(objectName() + QStringLiteral(".label"));
+        if (!item.enabled)
+            label->setColour(withOpacity(uiColours().onSurface, 0.38));
+        row->addWidget(label, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!isEnabled() || !(underMouse() || m_focusShown))
+            return;
+        QPainter p(this);
+        p.fillRect(rect(), withOpacity(uiColours().onSurface, m_focusShown ? 0.10 : 0.08));
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
+            update();
+        return QWidget::event(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            closeRouteOf(this, m_value);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+            closeRouteOf(this, m_value);
+            return;
+        }
+        if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+            moveFocus(event->key() == Qt::Key_Down);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_focusShown = showsFocus(event->reason());
+        update();
+        QWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        m_focusShown = false;
+        update();
+        QWidget::focusOutEvent(event);
+    }
+
+private:
+    // Arrow keys walk the enabled rows, wrapping around.
+    void moveFocus(bool down)
+    {
+        const QList<MenuItemRow*> rows =
+            parentWidget()->findChildren<MenuItemRow*>(QString(), Qt::FindDirectChildrenOnly);
+        const qsizetype here = rows.indexOf(this);
+        for (qsizetype step = 1; step <= rows.size(); ++step) {
+            MenuItemRow* next = rows[(here + (down ? step : -step) + rows.size() * 2) % rows.size()];
+            if (next->isEnabled()) {
+                next->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+
+    QString m_value;
+    bool m_focusShown = false;
+};
+
+class MenuSurface final : public Surface
+{
+public:
+    explicit MenuSurface(const QList<PopupMenuItem>& items)
+        : Surface(&ColorScheme::surfaceContainerHigh, CornerRadii::all(uiTheme().components.popupMenu.radius))
+    {
+        setObjectName(QStringLiteral("popupMenu"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 8, 0, 8);
+        column->setSpacing(0);
+        for (const PopupMenuItem& item : items)
+            column->addWidget(new MenuItemRow(item));
+        followTheme(this, [this]() {
+            const PopupMenuStyle& style = uiTheme().components.popupMenu;
+            setCornerRadii(CornerRadii::all(style.radius));
+            if (style.background.isValid())
+                setColour(style.background);
+            setShadow(BoxShadow{withOpacity(uiColours().shadow, 0.3), QPointF(0, 3), 4 * style.elevation, 0});
+        });
+    }
+    QSize sizeHint() const override
+    {
+        const QSize hint = Surface::sizeHint();
+        return QSize(std::clamp(hint.width(), minWidth, maxWidth), hint.height());
+    }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> showPopupMenu(QWidget* anchor, QList<PopupMenuItem> items)
+{
+    Navigator* navigator = Navigator::of(anchor, true);
+    if (!navigator)
+        throw std::logic_error("showPopupMenu: no navigator around the anchor");
+    auto* route = new Route(RouteKind::popup, new MenuSurface(items), QStringLiteral("popupMenu"));
+    route->setAnchor(QRect(navigator->mapFromGlobal(anchor->mapToGlobal(QPoint(0, 0))), anchor->size()));
+    QFuture<QVariant> result = navigator->pushRoute(route)->result();
+    const QVariant chosen = co_await result;
+    if (!chosen.isValid())
+        co_return std::nullopt;
+    co_return chosen.toString();
+}

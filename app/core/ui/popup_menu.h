@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+struct PopupMenuItem
+{
+    QString value; // what choosing it answers; also names the row "popupMenu.item.<value>"
+    QString label; // shown as plain text
+    QString iconName; // a glyph before the label; empty for none
+    bool enabled = true;
+};
+
+// Opens a pop-up menu under anchor (above it when there is no room) on the anchor's navigator:
+// surface container high, corners of 16, a soft shadow. Completes with the chosen item's value,
+// or nothing when it was closed by a click outside or Escape. Throws std::logic_error when anchor
+// has no navigator.
+QCoro::Task<std::optional<QString>> showPopupMenu(QWidget* anchor, QList<PopupMenuItem> items);

@@ -1,0 +1,153 @@
+#include "core/ui/text_field.h"
+
+#include "core/ui/icon_label.h"
+#include "core/ui/text_label.h"
+#include "core/ui/ui_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The filled box around the label and the line edit; its border shows the edit's focus.
+class FieldBox final : public QWidget
+{
+public:
+    explicit FieldBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+    void setFocused(bool focused)
+    {
+        m_focused = focused;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const TextFieldStyle& style = uiTheme().components.textField;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(style.fill);
+        p.drawRoundedRect(box, style.radius, style.radius);
+        if (m_focused) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(style.focusedBorder, style.focusedBorderWidth));
+            p.drawRoundedRect(box, style.radius, style.radius);
+        }
+    }
+    void mousePressEvent(QMouseEvent*) override
+    {
+        if (focusProxy())
+            focusProxy()->setFocus(Qt::MouseFocusReason);
+    }
+
+private:
+    bool m_focused = false;
+};
+
+} // namespace
+
+TextField::TextField(const QString& name, QWidget* parent) : QWidget(parent), m_name(name)
+{
+    setObjectName(name);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    m_box = new FieldBox(this);
+    m_box->setObjectName(name + QStringLiteral(".box"));
+    auto* row = new QHBoxLayout(m_box);
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_label = new TextLabel({}, &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant);
+    m_label->setObjectName(name + QStringLiteral(".label"));
+    m_label->setContentsMargins(2, 0, 0, 0); // in line with the line edit's own inner margin
+    m_label->hide();
+    m_edit = new QLineEdit;
+    m_edit->setObjectName(name + QStringLiteral(".field"));
+    m_edit->setFrame(false);
+    m_edit->installEventFilter(this);
+    texts->addWidget(m_label);
+    texts->addWidget(m_edit);
+    row->addLayout(texts, 1);
+    column->addWidget(m_box);
+
+    m_note = new TextLabel({}, &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant);
+    m_note->setObjectName(name + QStringLiteral(".note"));
+    m_note->setMaximumLines(3);
+    m_note->setContentsMargins(16, 0, 16, 0);
+    m_note->hide();
+    column->addWidget(m_note);
+
+    m_box->setFocusProxy(m_edit);
+    setFocusProxy(m_edit);
+    connect(&UiTheme::instance(), &UiTheme::changed, this, &TextField::applyTheme);
+    applyTheme();
+}
+
+QString TextField::text() const { return m_edit->text(); }
+
+void TextField::setText(const QString& text) { m_edit->setText(text); }
+
+void TextField::setLabel(const QString& label)
+{
+    m_label->setText(label);
+    m_label->setVisible(!label.isEmpty());
+    applyTheme();
+}
+
+void TextField::setHint(const QString& hint) { m_edit->setPlaceholderText(hint); }
+
+void TextField::setNote(const QString& note)
+{
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
+}
+
+void TextField::setIconName(const QString& glyph)
+{
+    if (!m_icon) {
+        m_icon = new IconLabel(glyph, 24, &ColorScheme::onSurfaceVariant);
+        m_icon->setObjectName(m_name + QStringLiteral(".icon"));
+        static_cast<QHBoxLayout*>(m_box->layout())->insertWidget(0, m_icon, 0, Qt::AlignVCenter);
+        applyTheme();
+    }
+    m_icon->setName(glyph);
+}
+
+bool TextField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        static_cast<FieldBox*>(m_box)->setFocused(focused);
+        m_label->setColourRole(focused ? &ColorScheme::primary : &ColorScheme::onSurfaceVariant);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TextField::applyTheme()
+{
+    const Theme& theme = uiTheme();
+    const TextFieldStyle& style = theme.components.textField;
+    // With a label inside the box the vertical padding is shared between the two lines.
+    const QMarginsF pad = style.contentPadding;
+    const int vertical = m_label->isHidden() ? int(pad.top()) : 8;
+    m_box->layout()->setContentsMargins(m_icon ? 12 : int(pad.left()), vertical, int(pad.right()), vertical);
+    m_edit->setFont(theme.text.bodyLarge.font());
+    // The box paints the field; the line edit itself stays bare whatever the application's sheet says.
+    const QColor text = theme.colors.onSurface;
+    const QColor selection = withOpacity(theme.colors.primary, 0.35);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; margin: 0px;"
+                                         " color: %1; selection-background-color: %2; }")
+                              .arg(text.name(QColor::HexArgb), selection.name(QColor::HexArgb)));
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::PlaceholderText, style.hint);
+    pal.setColor(QPalette::Text, text);
+    m_edit->setPalette(pal);
+    m_box->update();
+}

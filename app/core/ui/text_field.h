@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class IconLabel;
+class TextLabel;
+
+// A filled text field: surface container highest, corners of 18, a 2-px primary border while
+// focused; a label at the top of the box, a hint while the field is empty, an optional leading
+// glyph, and a note under the box wrapping over at most three lines. Parts are named
+// "<name>.field" (the line edit), "<name>.label", "<name>.note", "<name>.icon".
+class TextField : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TextField(const QString& name = QStringLiteral("textField"), QWidget* parent = nullptr);
+
+    QLineEdit* edit() const { return m_edit; }
+    QString text() const;
+    void setText(const QString& text);
+    void setLabel(const QString& label);
+    void setHint(const QString& hint);
+    void setNote(const QString& note);
+    void setIconName(const QString& glyph);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyTheme();
+
+    QString m_name;
+    QWidget* m_box;
+    QLineEdit* m_edit;
+    TextLabel* m_label;
+    TextLabel* m_note;
+    IconLabel* m_icon = nullptr;
+};

@@ -1,0 +1,51 @@
+#include "platform/fakes/fake_notification_platform.h"
+
+#include <stdexcept>
+
+void FakeNotificationPlatform::tap(std::optional<QString> payload)
+{
+    if (m_onTap)
+        m_onTap(std::move(payload));
+}
+
+std::optional<ScheduledNotification> FakeNotificationPlatform::at(int id) const
+{
+    const auto it = m_scheduled.find(id);
+    if (it == m_scheduled.end())
+        return std::nullopt;
+    return it->second;
+}
+
+QCoro::Task<> FakeNotificationPlatform::initialize(NotificationSettings settings, TapCallback onTap)
+{
+    ++m_initializeCalls;
+    if (m_initError)
+        throw std::runtime_error(m_initError->toStdString());
+    m_settings = std::move(settings);
+    m_onTap = std::move(onTap);
+    co_return;
+}
+
+QCoro::Task<> FakeNotificationPlatform::schedule(ScheduledNotification notification)
+{
+    if (m_failingIds.contains(notification.id))
+        throw std::runtime_error(QStringLiteral("scheduling %1 refused").arg(notification.id).toStdString());
+    m_scheduled[notification.id] = std::move(notification);
+    co_return;
+}
+
+QCoro::Task<> FakeNotificationPlatform::cancel(int id)
+{
+    m_cancels.append(id);
+    if (m_failCancels)
+        throw std::runtime_error("cancel refused");
+    m_scheduled.erase(id);
+    co_return;
+}
+
+QCoro::Task<LaunchDetails> FakeNotificationPlatform::launchDetails()
+{
+    if (m_failLaunch)
+        throw std::runtime_error("launch details unavailable");
+    co_return LaunchDetails(m_launch);
+}

@@ -1,0 +1,3 @@
+#include "platform/microphone_recording.h"
+
+CaptureError::CaptureError(const QString& message) : std::runtime_error(message.toStdString()) {}

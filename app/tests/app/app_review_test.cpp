@@ -1,0 +1,59 @@
+#include "app_fixture.h"
+
+#include "app/melvarra_app.h"
+#include "core/ui/ui_theme.h"
+#include "support/await.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+
+// Renders the progress view and the empty shell page into build/ui-review/ in four looks.
+namespace {
+
+struct Look {
+    const char* name;
+    const char* pack;
+    ThemeMode mode;
+};
+
+TEST_F(AppTest, ReviewPictures)
+{
+    const Look looks[] = {
+        {"classic-light", "melvarra", ThemeMode::light},
+        {"classic-dark", "melvarra", ThemeMode::dark},
+        {"morningPages", "morningPages", ThemeMode::dark},
+        {"neonGarage", "neonGarage", ThemeMode::light},
+    };
+    const QString dir = QStringLiteral(MELVARRA_UI_REVIEW_DIR);
+    QDir().mkpath(dir);
+    QCursor::setPos(-1000, -1000);
+    window.resize(640, 400);
+    start(false, true);
+    for (const Look& look : looks) {
+        await(theme->setPack(QString::fromLatin1(look.pack)));
+        await(theme->setThemeMode(look.mode));
+        // The app follows the controller.
+        ASSERT_EQ(UiTheme::instance().theme(), theme->activeTheme());
+        for (const bool known : {false, true}) {
+            auth.resolve(known ? AuthStatus::notConfigured : AuthStatus::initializing);
+            settleEvents();
+            const QString name = QStringLiteral("%1-%2").arg(
+                known ? QStringLiteral("emptyShell") : QStringLiteral("progressView"), QLatin1String(look.name));
+            SCOPED_TRACE(name.toStdString());
+            const QString visible = known ? QStringLiteral("shell.placeholder") : QStringLiteral("authGate.progress");
+            ASSERT_TRUE(app->findChild<QWidget*>(visible)->isVisible());
+            const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+            const QPixmap picture = window.grab();
+            ASSERT_TRUE(picture.save(path));
+            EXPECT_EQ(QImage(path).size(), window.size() * picture.devicePixelRatio());
+            // The page is painted in the look's background colour.
+            EXPECT_EQ(QImage(path).pixelColor(4, 4), uiTheme().scaffoldBackground);
+            for (const QLabel* label : window.findChildren<QLabel*>())
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace

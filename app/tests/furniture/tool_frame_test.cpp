@@ -1,0 +1,199 @@
+#include "furniture_fixture.h"
+
+#include "core/furniture/bottom_dock.h"
+#include "core/furniture/elided_label.h"
+#include "core/furniture/icon_button.h"
+#include "core/furniture/page_body.h"
+#include "core/furniture/section_label.h"
+#include "core/furniture/tool_header_pill.h"
+#include "core/furniture/tool_scaffold.h"
+#include "core/theme/qt_colour.h"
+#include "core/ui/button.h"
+#include "core/ui/navigator.h"
+#include "core/ui/text_label.h"
+#include "core/ui/ui_theme.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+LinearGradient headerGradientFor(const QColor& colour)
+{
+    return scrimmedGradient(heroGradientFromSeed(toArgb(colour)));
+}
+
+class ToolFrameTest : public FurnitureTest
+{
+protected:
+    ToolScaffold* show(const QString& toolId, ToolHeaderParts parts = {}, ToolDock* dock = nullptr)
+    {
+        auto* body = new QWidget;
+        body->setObjectName(QStringLiteral("body"));
+        auto* scaffold = new ToolScaffold(lookup, toolId, body, std::move(parts), dock);
+        pushPage(scaffold, true);
+        return scaffold;
+    }
+
+    OneToolLookup lookup;
+};
+
+TEST_F(ToolFrameTest, AnIdThatNamesNoToolShowsTheNoToolForm)
+{
+    ToolScaffold* scaffold = show(QStringLiteral("nope"));
+    ToolHeader* header = scaffold->header();
+    EXPECT_EQ(header->titleLabel()->text(), QString());
+    EXPECT_EQ(header->baseColour(), uiColours().primary);
+    EXPECT_EQ(header->gradient(), headerGradientFor(uiColours().primary));
+    EXPECT_EQ(header->watermarkGlyph(), QStringLiteral("home_repair_service"));
+    EXPECT_EQ(header->subtitleLabel(), nullptr);
+    EXPECT_EQ(header->findChild<QWidget*>(QStringLiteral("toolHeader.subtitle")), nullptr);
+}
+
+TEST_F(ToolFrameTest, AKnownToolShowsItsTitleBlurbColourAndGlyph)
+{
+    ToolHeader* header = show(QStringLiteral("tuner"))->header();
+    EXPECT_EQ(header->titleLabel()->text(), QStringLiteral("Tuner"));
+    ASSERT_NE(header->subtitleLabel(), nullptr);
+    EXPECT_EQ(header->subtitleLabel()->text(), QStringLiteral("Tune by ear with your mic"));
+    EXPECT_EQ(header->baseColour(), QColor::fromRgba(0xFF388877));
+    EXPECT_EQ(header->gradient(), headerGradientFor(QColor::fromRgba(0xFF388877)));
+    // The registry's drawn glyph, white at 13 %.
+    EXPECT_EQ(header->watermarkGlyph(), QString());
+    EXPECT_EQ(header->watermark()->objectName(), QStringLiteral("toolHeader.watermark"));
+    EXPECT_EQ(header->watermark()->size(), QSize(116, 116));
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(header->watermark()->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_DOUBLE_EQ(fade->opacity(), 0.13);
+}
+
+TEST_F(ToolFrameTest, AToolWithoutADrawnGlyphShowsItsIconAndNoEmptyBlurb)
+{
+    ToolHeader* header = show(QStringLiteral("chords"))->header();
+    EXPECT_EQ(header->watermarkGlyph(), QStringLiteral("piano"));
+    EXPECT_EQ(header->subtitleLabel(), nullptr);
+    EXPECT_EQ(header->baseColour(), QColor::fromRgba(0xFF43388A));
+}
+
+TEST_F(ToolFrameTest, TheWatermarkSitsLowerWithoutATabBarAndAboveTheTabsWithOne)
+{
+    struct Case {
+        const char* name;
+        bool tabs;
+        int bottomFromHeaderBottom; // watermark bottom edge minus header height
+    };
+    const Case cases[] = {{"no tab bar", false, 18}, {"tab bar", true, -24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolHeaderParts parts;
+        if (c.tabs) {
+            auto* tabs = new QTabBar;
+            tabs->addTab(QStringLiteral("Guitar"));
+            tabs->addTab(QStringLiteral("Ukulele"));
+            parts.tabBar = tabs;
+        }
+        ToolHeader* header = show(QStringLiteral("nope"), parts)->header();
+        const QRect mark = header->watermark()->geometry();
+        EXPECT_EQ(mark.y() + mark.height() - header->height(), c.bottomFromHeaderBottom);
+        EXPECT_EQ(mark.x() + mark.width() - header->width(), 10);
+        navigator->pop();
+        settleEvents();
+    }
+}
+
+TEST_F(ToolFrameTest, TheFrameStacksHeaderBodyAndDock)
+{
+    auto* play = new Button(QStringLiteral("Play"));
+    auto* dock = new ToolDock({play});
+    ToolScaffold* scaffold = show(QStringLiteral("tuner"), {}, dock);
+    EXPECT_EQ(scaffold->header()->y(), 0);
+    EXPECT_EQ(scaffold->body()->y(), scaffold->header()->height());
+    EXPECT_EQ(scaffold->body()->geometry().bottom() + 1, dock->y());
+    EXPECT_EQ(dock->geometry().bottom() + 1, scaffold->height());
+    EXPECT_EQ(dock->row()->contentsMargins(), QMargins(20, 10, 20, 10));
+    EXPECT_EQ(dock->height(), play->height() + 20);
+    EXPECT_EQ(dock->fillColour(), uiColours().surfaceContainerHigh);
+    EXPECT_EQ(dock->lineColour(), withOpacity(uiColours().outlineVariant, 0.5));
+}
+
+TEST_F(ToolFrameTest, BackPopsTheToolPageAndActionsTurnWhite)
+{
+    auto* action = new IconButton(QStringLiteral("settings"), QStringLiteral("Settings"));
+    ToolScaffold* scaffold = show(QStringLiteral("tuner"), {.actions = {action}});
+    EXPECT_EQ(action->colour(), QColor(Qt::white));
+    EXPECT_EQ(navigator->depth(), 2);
+    QTest::mouseClick(scaffold->header()->backButton(), Qt::LeftButton);
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(ToolFrameTest, TheSubtitleAndPillKeepTheTitleIndentAndALongTitleEndsInAnEllipsisOnItsSecondLine)
+{
+    auto* pill = new ToolHeaderPill(QStringLiteral("120 BPM"));
+    ToolHeader* header = show(QStringLiteral("tuner"), {.pill = pill})->header();
+    // The title follows the 4-px margin and the 48-px back button; the lines under it are indented
+    // 52 px within the column's margins of 4 left and 8 right.
+    EXPECT_EQ(header->titleLabel()->mapTo(header, QPoint(0, 0)).x(), 4 + 48);
+    EXPECT_EQ(header->subtitleLabel()->mapTo(header, QPoint(0, 0)).x(), 4 + 52);
+    EXPECT_EQ(pill->mapTo(header, QPoint(0, 0)).x(), 4 + 52);
+    EXPECT_EQ(header->subtitleLabel()->width(), header->width() - 4 - 8 - 52 - 12);
+    EXPECT_EQ(pill->y() - (header->subtitleLabel()->geometry().bottom() + 1), 9);
+
+    ElidedLabel title(QString(60, QLatin1Char('x')).replace(QLatin1String("xxxxx"), QLatin1String("word ")),
+        {.size = 24, .weight = 800, .letterSpacing = -0.4, .color = Qt::white}, Qt::white, 2);
+    const QStringList lines = title.linesFor(200);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+}
+
+TEST_F(ToolFrameTest, ThePillDrawsDigitsInCellsOfOneWidth)
+{
+    ToolHeaderPill pill(QStringLiteral("111 BPM"));
+    const QSize ones = pill.sizeHint();
+    EXPECT_DOUBLE_EQ(pill.textWidth(QStringLiteral("111")), pill.textWidth(QStringLiteral("808")));
+    pill.setText(QStringLiteral("808 BPM"));
+    EXPECT_EQ(pill.sizeHint(), ones);
+    EXPECT_EQ(pill.glyph(), QStringLiteral("speed"));
+}
+
+TEST_F(ToolFrameTest, SectionLabelUpperCasesItsTitleAndStacksItsParts)
+{
+    auto* more = new Button(QStringLiteral("See all"), ButtonKind::text);
+    auto* label = new SectionLabel(QStringLiteral("Keep going"), more, QStringLiteral("Songs you touched lately"));
+    pushPage(label);
+    EXPECT_EQ(label->titleLabel()->text(), QStringLiteral("KEEP GOING"));
+    EXPECT_EQ(label->titleLabel()->font().weight(), 800);
+    EXPECT_NEAR(label->titleLabel()->font().letterSpacing(), 1.2, 1.0 / 64); // QFont keeps 1/64 px
+    ASSERT_NE(label->subtitleLabel(), nullptr);
+    EXPECT_EQ(more->geometry().right(), label->width() - 1);
+    const int rowBottom = std::max(label->titleLabel()->geometry().bottom(), more->geometry().bottom()) + 1;
+    EXPECT_EQ(label->subtitleLabel()->y() - rowBottom, 2);
+    EXPECT_EQ(label->height(), label->subtitleLabel()->geometry().bottom() + 1);
+
+    SectionLabel bare(QStringLiteral("straße"));
+    EXPECT_EQ(bare.titleLabel()->text(), QStringLiteral("STRASSE"));
+    EXPECT_EQ(bare.subtitleLabel(), nullptr);
+}
+
+TEST_F(ToolFrameTest, PageBodyCentresItsChildUpToItsWidth)
+{
+    struct Case {
+        int windowWidth;
+        int maxWidth;
+        int x;
+        int width;
+    };
+    const Case cases[] = {{1200, 780, 210, 780}, {600, 780, 0, 600}, {1200, 920, 140, 920}, {481, 480, 0, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowWidth);
+        auto* child = new QWidget;
+        PageBody body(child, c.maxWidth);
+        body.resize(c.windowWidth, 300);
+        body.show();
+        EXPECT_EQ(child->geometry(), QRect(c.x, 0, c.width, 300));
+    }
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#include "core/app_log.h"
+#include "core/assets.h"
+#include "core/theme/theme_fonts.h"
+
+#include "support/temp_home.h"
+
+#include <QFile>
+#include <QFontDatabase>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ThemeFonts : public TempHomeTest
+{
+protected:
+    void SetUp() override { AppLog::resetForTest(); }
+    void TearDown() override { AppLog::resetForTest(); }
+};
+
+TEST_F(ThemeFonts, TheBuildCopiesBothFacesAndTheyLoad)
+{
+    EXPECT_TRUE(QFile::exists(assetPath(QStringLiteral("fonts/NotoSans-Regular.ttf"))));
+    EXPECT_TRUE(QFile::exists(assetPath(QStringLiteral("fonts/NotoSans-Bold.ttf"))));
+    EXPECT_TRUE(loadThemeFonts());
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Sans")));
+}
+
+TEST_F(ThemeFonts, AMissingFaceIsLoggedUnderAppByName)
+{
+    AppLog::init(home.dataDir());
+    EXPECT_FALSE(loadThemeFontsFrom(home.path() + QStringLiteral("/no-fonts")));
+    QFile log(AppLog::logPath().value_or(QString()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("[app] font asset missing: NotoSans-Regular.ttf"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[app] font asset missing: NotoSans-Bold.ttf")));
+}
+
+} // namespace

@@ -1,0 +1,439 @@
+#include "ui_fixture.h"
+
+#include "core/ui/navigator.h"
+#include "core/ui/root_overlay.h"
+#include "support/await.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+// Follows a navigator's signals as the root application's route sentry does, to show that the
+// signals carry what such an observer needs.
+class Sentry
+{
+public:
+    explicit Sentry(Navigator* navigator)
+    {
+        for (Route* r : navigator->routes())
+            m_routes.append(r);
+        QObject::connect(navigator, &Navigator::pushed, &m_context, [this](Route* r, Route*) { m_routes.append(r); });
+        QObject::connect(navigator, &Navigator::popped, &m_context, [this](Route* r, Route*) { m_routes.removeOne(r); });
+        QObject::connect(navigator, &Navigator::removed, &m_context, [this](Route* r, Route*) { m_routes.removeOne(r); });
+        QObject::connect(navigator, &Navigator::replaced, &m_context, [this](Route* newRoute, Route* oldRoute) {
+            const qsizetype i = m_routes.indexOf(oldRoute);
+            if (i >= 0)
+                m_routes[i] = newRoute;
+        });
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (Route* r : m_routes)
+            out << r->name();
+        return out;
+    }
+    bool poppablePageOnTop() const
+    {
+        int pages = 0;
+        for (Route* r : m_routes)
+            pages += r->isPage() ? 1 : 0;
+        return !m_routes.isEmpty() && m_routes.last()->isPage() && pages > 1;
+    }
+
+private:
+    QObject m_context; // the connections end with the sentry
+    QList<Route*> m_routes;
+};
+
+// Content that would like to be hint big.
+class Content final : public QWidget
+{
+public:
+    Content(const QString& name, QSize hint) : m_hint(hint) { setObjectName(name); }
+    QSize sizeHint() const override { return m_hint; }
+
+private:
+    QSize m_hint;
+};
+
+QWidget* makeContent(const QString& name, QSize hint = QSize(200, 120)) { return new Content(name, hint); }
+
+Route* page(const QString& name) { return new Route(RouteKind::page, makeContent(name), name); }
+Route* modal(RouteKind kind, const QString& name) { return new Route(kind, makeContent(name), name); }
+
+class NavigatorTest : public UiTest
+{
+protected:
+    QStringList names() const
+    {
+        QStringList out;
+        for (Route* r : navigator->routes())
+            out << r->name();
+        return out;
+    }
+    // The routes whose frames show, bottom first.
+    QStringList visibleFrames() const
+    {
+        QStringList out;
+        for (QWidget* w : navigator->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->objectName().startsWith(QStringLiteral("route.")) && w->isVisible())
+                out << w->objectName().mid(6);
+        return out;
+    }
+    Route* named(const QString& name) const
+    {
+        for (Route* r : navigator->routes())
+            if (r->name() == name)
+                return r;
+        return nullptr;
+    }
+};
+
+struct StackCase {
+    const char* name;
+    std::function<void(Navigator&)> act;
+    QStringList routes;
+    QStringList visible;
+    bool poppablePageOnTop;
+};
+
+TEST_F(NavigatorTest, OperationsLeaveTheRoutesVisibilityAndSignalsAsExpected)
+{
+    const std::vector<StackCase> cases{
+        {"push page", [](Navigator& n) { n.pushRoute(page("a")); }, {"first", "a"}, {"a"}, true},
+        {"push dialog over a page",
+            [](Navigator& n) {
+                n.pushRoute(page("a"));
+                n.pushRoute(modal(RouteKind::dialog, "d"));
+            },
+            {"first", "a", "d"}, {"a", "d"}, false},
+        {"sheet over a dialog over the first page",
+            [](Navigator& n) {
+                n.pushRoute(modal(RouteKind::dialog, "d"));
+                n.pushRoute(modal(RouteKind::sheet, "s"));
+            },
+            {"first", "d", "s"}, {"first", "d", "s"}, false},
+        {"pop",
+            [](Navigator& n) {
+                n.pushRoute(page("a"));
+                EXPECT_TRUE(n.pop());
+            },
+            {"first"}, {"first"}, false},
+        {"pop refuses the only route", [](Navigator& n) { EXPECT_FALSE(n.pop()); }, {"first"}, {"first"}, false},
+        {"pop a dialog shows the page again",
+            [](Navigator& n) {
+                n.pushRoute(page("a"));
+                n.pushRoute(modal(RouteKind::dialog, "d"));
+                n.pop();
+            },
+            {"first", "a"}, {"a"}, true},
+        {"replace the top page",
+            [](Navigator& n) {
+                Route* a = n.pushRoute(page("a"));
+                n.replace(a, page("b"));
+            },
+            {"first", "b"}, {"b"}, true},
+        {"replace a page below keeps it below",
+            [](Navigator& n) {
+                Route* a = n.pushRoute(page("a"));
+                n.pushRoute(page("b"));
+                n.replace(a, page("c"));
+            },
+            {"first", "c", "b"}, {"b"}, true},
+        {"remove the page below",
+            [](Navigator& n) {
+                Route* a = n.pushRoute(page("a"));
+                n.pushRoute(page("b"));
+                n.removeRoute(a);
+            },
+            {"first", "b"}, {"b"}, true},
+        {"remove the top page",
+            [](Navigator& n) {
+                n.pushRoute(page("a"));
+                Route* b = n.pushRoute(page("b"));
+                n.removeRoute(b);
+            },
+            {"first", "a"}, {"a"}, true},
+        {"a guard refuses maybePop",
+            [](Navigator& n) {
+                Route* a = n.pushRoute(page("a"));
+                a->setPopGuard([] { return false; });
+                EXPECT_TRUE(n.maybePop()) << "a refusal is handled";
+            },
+            {"first", "a"}, {"a"}, true},
+        {"maybePop pops an unguarded page",
+            [](Navigator& n) {
+                n.pushRoute(page("a"));
+                EXPECT_TRUE(n.maybePop());
+            },
+            {"first"}, {"first"}, false},
+        {"maybePop never pops the first route",
+            [](Navigator& n) { EXPECT_FALSE(n.maybePop()); }, {"first"}, {"first"}, false},
+        {"pushAndRemoveUntil the first",
+            [](Navigator& n) {
+                n.pushRoute(page("a"));
+                n.pushRoute(modal(RouteKind::dialog, "d"));
+                n.pushRouteAndRemoveUntil(page("c"), [&n](const Route* r) { return n.isFirst(r); });
+            },
+            {"first", "c"}, {"c"}, true},
+        {"pushAndRemoveUntil nothing clears the stack",
+            [](Navigator& n) {
+                n.pushRoute(page("a"));
+                n.pushRouteAndRemoveUntil(page("c"), [](const Route*) { return false; });
+            },
+            {"c"}, {"c"}, false},
+        {"popUntilFirst over pages and a dialog",
+            [](Navigator& n) {
+                n.pushRoute(page("a"));
+                n.pushRoute(page("b"));
+                n.pushRoute(modal(RouteKind::dialog, "d"));
+                n.popUntilFirst();
+            },
+            {"first"}, {"first"}, false},
+    };
+    for (const StackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh stack holding only the first page.
+        navigator->popUntilFirst();
+        Route* first = navigator->routes().front();
+        if (first->name() != QLatin1String("first")) {
+            navigator->pushRouteAndRemoveUntil(page("first"), [](const Route*) { return false; });
+            first = navigator->routes().front();
+        }
+        first->setPopGuard({});
+        settle();
+        Sentry sentry(navigator);
+        c.act(*navigator);
+        settle();
+        EXPECT_EQ(names(), c.routes);
+        EXPECT_EQ(sentry.names(), c.routes) << "the signals disagree with the stack";
+        EXPECT_EQ(visibleFrames(), c.visible);
+        EXPECT_EQ(sentry.poppablePageOnTop(), c.poppablePageOnTop);
+    }
+}
+
+TEST_F(NavigatorTest, TheFirstRoutesGuardTurnsBackIntoItsOwnStep)
+{
+    int backSteps = 0;
+    bool landing = false;
+    navigator->routes().front()->setPopGuard([&]() {
+        if (landing)
+            return true;
+        ++backSteps; // the shell shows its landing instead
+        landing = true;
+        return false;
+    });
+    EXPECT_TRUE(navigator->maybePop());
+    EXPECT_EQ(backSteps, 1);
+    EXPECT_FALSE(navigator->maybePop()) << "with the landing shown there is nothing to pop";
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+struct ResultCase {
+    const char* name;
+    std::function<void(Navigator&, Route*)> leave;
+    QVariant expected;
+};
+
+TEST_F(NavigatorTest, APushAnswersWhatItsRouteLeftWith)
+{
+    const std::vector<ResultCase> cases{
+        {"pop with a value", [](Navigator& n, Route*) { n.pop(42); }, 42},
+        {"maybePop with a value", [](Navigator& n, Route*) { n.maybePop(QStringLiteral("x")); }, QStringLiteral("x")},
+        {"closeRoute", [](Navigator& n, Route* r) { n.closeRoute(r, true); }, true},
+        {"removed", [](Navigator& n, Route* r) { n.removeRoute(r); }, QVariant()},
+        {"replaced", [](Navigator& n, Route* r) { n.replace(r, page("other")); }, QVariant()},
+        {"popUntilFirst", [](Navigator& n, Route*) { n.popUntilFirst(); }, QVariant()},
+        {"removed below a new page",
+            [](Navigator& n, Route*) { n.pushRouteAndRemoveUntil(page("b"), [&n](const Route* r) { return n.isFirst(r); }); },
+            QVariant()},
+    };
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigator->popUntilFirst();
+        Route* route = page("a");
+        QCoro::Task<QVariant> pushed = navigator->push(route);
+        c.leave(*navigator, route);
+        const QVariant result = await(std::move(pushed));
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(result.isValid(), c.expected.isValid());
+    }
+}
+
+TEST_F(NavigatorTest, ALeftRouteIsNoLongerShownAndItsContentGoes)
+{
+    QWidget* content = makeContent(QStringLiteral("a"));
+    auto* child = new QLineEdit(content);
+    QPointer<QWidget> contentGuard(content), childGuard(child);
+    Route* route = navigator->pushRoute(new Route(RouteKind::page, content, QStringLiteral("a")));
+    EXPECT_EQ(Route::of(child), route);
+    EXPECT_TRUE(isStillShown(childGuard));
+    EXPECT_TRUE(navigator->isFirst(firstPage));
+    EXPECT_FALSE(navigator->isFirst(child));
+
+    navigator->pop();
+    EXPECT_FALSE(isStillShown(childGuard)) << "an await resuming now must not act for the page";
+    settle();
+    EXPECT_TRUE(contentGuard.isNull());
+    EXPECT_TRUE(childGuard.isNull());
+    EXPECT_TRUE(isStillShown(QPointer<QWidget>(firstPage)));
+    EXPECT_FALSE(isStillShown(QPointer<QWidget>()));
+}
+
+TEST_F(NavigatorTest, ARouteIsPushedOnce)
+{
+    Route* route = navigator->pushRoute(page("a"));
+    EXPECT_THROW(navigator->pushRoute(route), std::logic_error);
+    EXPECT_THROW(navigator->replace(page("x"), page("y")), std::logic_error);
+}
+
+struct BarrierCase {
+    const char* name;
+    RouteKind kind;
+    bool dismissible;
+    enum { clickOutside, clickInside, escape } gesture;
+    bool closes;
+};
+
+TEST_F(NavigatorTest, ModalRoutesCloseOnTheBarrierAndEscapeOnlyWhenDismissible)
+{
+    const std::vector<BarrierCase> cases{
+        {"dialog, click outside", RouteKind::dialog, true, BarrierCase::clickOutside, true},
+        {"dialog, click inside", RouteKind::dialog, true, BarrierCase::clickInside, false},
+        {"dialog, Escape", RouteKind::dialog, true, BarrierCase::escape, true},
+        {"fixed dialog, click outside", RouteKind::dialog, false, BarrierCase::clickOutside, false},
+        {"fixed dialog, Escape", RouteKind::dialog, false, BarrierCase::escape, false},
+        {"sheet, click outside", RouteKind::sheet, true, BarrierCase::clickOutside, true},
+        {"sheet, click inside", RouteKind::sheet, true, BarrierCase::clickInside, false},
+        {"fixed sheet, click outside", RouteKind::sheet, false, BarrierCase::clickOutside, false},
+        {"popup, click outside", RouteKind::popup, true, BarrierCase::clickOutside, true},
+        {"popup, Escape", RouteKind::popup, true, BarrierCase::escape, true},
+    };
+    for (const BarrierCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigator->popUntilFirst();
+        settle();
+        Route* route = modal(c.kind, QStringLiteral("m"));
+        route->setBarrierDismissible(c.dismissible);
+        route->setAnchor(QRect(300, 200, 40, 40));
+        QCoro::Task<QVariant> pushed = navigator->push(route);
+        QWidget* frame = frameOf(QStringLiteral("m"));
+        ASSERT_NE(frame, nullptr);
+        QWidget* content = route->content();
+        switch (c.gesture) {
+        case BarrierCase::clickOutside:
+            QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(5, 5));
+            break;
+        case BarrierCase::clickInside:
+            QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(10, 10));
+            break;
+        case BarrierCase::escape:
+            QTest::keyClick(content, Qt::Key_Escape);
+            break;
+        }
+        EXPECT_EQ(!route->isActive(), c.closes);
+        EXPECT_EQ(navigator->depth(), c.closes ? 1 : 2);
+        if (c.closes) {
+            EXPECT_FALSE(await(std::move(pushed)).isValid()) << "dismissed routes answer nothing";
+        }
+    }
+}
+
+TEST_F(NavigatorTest, ModalContentIsPlacedByKind)
+{
+    window.resize(1000, 800);
+    settle();
+    Route* dialog = navigator->pushRoute(modal(RouteKind::dialog, QStringLiteral("d")));
+    EXPECT_EQ(dialog->content()->geometry().center(), navigator->rect().center());
+    EXPECT_GE(dialog->content()->width(), 280);
+    navigator->pop();
+
+    auto* tall = makeContent(QStringLiteral("s"), QSize(200, 2000));
+    Route* sheet = navigator->pushRoute(new Route(RouteKind::sheet, tall, QStringLiteral("s")));
+    EXPECT_EQ(sheet->content()->width(), 640);
+    EXPECT_EQ(sheet->content()->geometry().bottom(), navigator->rect().bottom());
+    EXPECT_EQ(sheet->content()->height(), navigator->height() * 9 / 16);
+    navigator->pop();
+
+    auto* tall2 = makeContent(QStringLiteral("s2"), QSize(200, 2000));
+    auto* full = new Route(RouteKind::sheet, tall2, QStringLiteral("s2"));
+    full->setFullHeight(true);
+    navigator->pushRoute(full);
+    EXPECT_EQ(full->content()->height(), navigator->height());
+    navigator->pop();
+
+    Route* popup = modal(RouteKind::popup, QStringLiteral("p"));
+    popup->setAnchor(QRect(100, 100, 50, 30));
+    navigator->pushRoute(popup);
+    EXPECT_EQ(popup->content()->x(), 100);
+    EXPECT_GT(popup->content()->y(), 130) << "under its anchor";
+    navigator->pop();
+
+    Route* low = modal(RouteKind::popup, QStringLiteral("low"));
+    low->setAnchor(QRect(100, 760, 50, 30));
+    navigator->pushRoute(low);
+    EXPECT_LT(low->content()->geometry().bottom(), 760) << "above an anchor near the bottom";
+}
+
+TEST_F(NavigatorTest, AModalRouteTakesTheFocusAndGivesItBack)
+{
+    auto* field = new QLineEdit(firstPage);
+    field->show();
+    field->setFocus();
+    ASSERT_EQ(window.focusWidget(), field);
+
+    auto* content = makeContent(QStringLiteral("d"));
+    auto* layout = new QVBoxLayout(content);
+    auto* first = new QLineEdit;
+    auto* second = new QPushButton(QStringLiteral("ok"));
+    layout->addWidget(first);
+    layout->addWidget(second);
+    navigator->pushRoute(new Route(RouteKind::dialog, content, QStringLiteral("d")));
+    EXPECT_EQ(window.focusWidget(), first);
+
+    navigator->pop();
+    EXPECT_EQ(window.focusWidget(), field);
+}
+
+TEST_F(NavigatorTest, TheNearestNavigatorIsFoundFromInsideAndBeside)
+{
+    auto* inner = new Navigator;
+    auto* content = makeContent(QStringLiteral("nested"));
+    inner->pushRoute(new Route(RouteKind::page, content, QStringLiteral("nested")));
+    auto* holder = makeContent(QStringLiteral("holder"));
+    auto* layout = new QVBoxLayout(holder);
+    layout->addWidget(inner);
+    navigator->pushRoute(new Route(RouteKind::page, holder, QStringLiteral("holder")));
+
+    EXPECT_EQ(Navigator::of(content), inner);
+    EXPECT_EQ(Navigator::of(content, true), navigator);
+    // The overlay lies beside the navigator, not inside it.
+    auto* floating = new QWidget(overlay);
+    EXPECT_EQ(Navigator::of(floating), navigator);
+}
+
+TEST_F(NavigatorTest, TheRootOverlayTakesInputOnlyOnItsChildren)
+{
+    EXPECT_TRUE(overlay->isHidden()) << "an empty overlay is out of the way";
+    auto* button = new QPushButton(QStringLiteral("float"), overlay);
+    button->setGeometry(700, 500, 60, 60);
+    button->show();
+    settle();
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(window.childAt(QPoint(720, 520)), button);
+    QWidget* below = window.childAt(QPoint(100, 100));
+    EXPECT_NE(below, overlay);
+    EXPECT_FALSE(overlay->isAncestorOf(below));
+    EXPECT_EQ(RootOverlay::of(firstPage), overlay);
+    button->hide();
+    settle();
+    EXPECT_TRUE(overlay->isHidden());
+}
+
+} // namespace

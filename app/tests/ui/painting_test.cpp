@@ -1,0 +1,198 @@
+#include "ui_fixture.h"
+
+#include "core/theme/colour/gradient_ops.h"
+#include "core/theme/qt_colour.h"
+#include "core/ui/box_shadow.h"
+#include "core/ui/card.h"
+#include "core/ui/chip.h"
+#include "core/ui/gradient_box.h"
+#include "core/ui/motion.h"
+#include "core/ui/shadow_layer.h"
+#include "core/ui/ui_theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include <cstdlib>
+
+namespace {
+
+bool near(QRgb a, QColor b, int tolerance = 3)
+{
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance
+        && std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+class PaintingTest : public UiTest
+{
+};
+
+TEST_F(PaintingTest, TheGlowIsTheColourAtThirtyFivePercentEightDownBlurredEighteen)
+{
+    const BoxShadow glow = glowShadow(QColor(10, 20, 30));
+    EXPECT_EQ(glow.colour.rgb(), QColor(10, 20, 30).rgb());
+    EXPECT_EQ(glow.colour.alpha(), 89); // round(0.35 × 255)
+    EXPECT_EQ(glow.offset, QPointF(0, 8));
+    EXPECT_EQ(glow.blurRadius, 18);
+    EXPECT_EQ(glow.spread, 0);
+}
+
+TEST_F(PaintingTest, AShadowIsBlurredOncePerSizeAndColourAndFallsBelowTheBox)
+{
+    QImage canvas(300, 300, QImage::Format_ARGB32_Premultiplied);
+    auto paint = [&canvas](const QRectF& box, const QColor& colour) {
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        paintBoxShadow(p, box, CornerRadii::all(24), glowShadow(colour));
+    };
+    const quint64 before = boxShadowRenderCount();
+    paint(QRectF(100, 100, 100, 60), Qt::red);
+    EXPECT_EQ(boxShadowRenderCount(), before + 1);
+    paint(QRectF(50, 40, 100, 60), Qt::red); // moved: same picture
+    paint(QRectF(100, 100, 100, 60), Qt::red);
+    EXPECT_EQ(boxShadowRenderCount(), before + 1);
+    paint(QRectF(100, 100, 100, 60), Qt::blue);
+    EXPECT_EQ(boxShadowRenderCount(), before + 2);
+    paint(QRectF(100, 100, 120, 60), Qt::blue);
+    EXPECT_EQ(boxShadowRenderCount(), before + 3);
+
+    paint(QRectF(100, 100, 100, 60), Qt::red);
+    const int under = qAlpha(canvas.pixel(150, 130 + 8));
+    EXPECT_NEAR(under, 89, 3) << "inside the shadow it is the colour at 35 %";
+    EXPECT_GT(qAlpha(canvas.pixel(150, 160 + 8 + 8)), qAlpha(canvas.pixel(150, 100 - 8 + 8 - 8)))
+        << "the shadow falls 8 px down";
+    EXPECT_GT(qAlpha(canvas.pixel(150, 175)), 0) << "the blur reaches past the box";
+    EXPECT_EQ(qAlpha(canvas.pixel(150, 250)), 0) << "and fades out within three sigma";
+    EXPECT_EQ(qAlpha(canvas.pixel(10, 10)), 0);
+    EXPECT_NEAR(qAlpha(canvas.pixel(90, 138)), qAlpha(canvas.pixel(209, 138)), 1) << "symmetric left and right";
+}
+
+TEST_F(PaintingTest, AGradientBoxFillsItsStopsRoundsItsCornersAndClipsItsChildren)
+{
+    QWidget host;
+    host.resize(400, 240);
+    auto* box = new GradientBox(&host);
+    box->setGeometry(40, 20, 300, 160);
+    const LinearGradient gradient = scrimmedGradient(heroGradientFromSeed(0xFF4D7CFE));
+    box->setGradient(gradient);
+    box->setCornerRadii(CornerRadii::bottom(24));
+    box->setShadow(glowShadow(toQColor(gradient.middleColor())));
+    auto* child = new QWidget(box);
+    child->setAutoFillBackground(true);
+    QPalette pal;
+    pal.setColor(QPalette::Window, Qt::magenta);
+    child->setPalette(pal);
+    child->setGeometry(0, 80, 300, 80); // reaches into both bottom corners
+    host.show();
+    settle();
+
+    const QImage picture = host.grab().toImage();
+    EXPECT_TRUE(near(picture.pixel(41, 21), toQColor(gradient.colors.front()))) << "top-left interior is the first stop";
+    EXPECT_FALSE(near(picture.pixel(40 + 150, 20 + 30), QColor(Qt::magenta))) << "the child covers only the lower half";
+    EXPECT_TRUE(near(picture.pixel(40 + 150, 20 + 120), QColor(Qt::magenta))) << "the child shows inside";
+    EXPECT_FALSE(near(picture.pixel(40 + 1, 20 + 158), QColor(Qt::magenta))) << "but not in a rounded corner";
+    EXPECT_TRUE(near(picture.pixel(40 + 1, 20 + 1), toQColor(gradient.colors.front()))) << "top corners are square";
+
+    auto* layer = host.findChild<ShadowLayer*>();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_TRUE(layer->geometry().contains(box->geometry()));
+    EXPECT_GT(layer->geometry().bottom() - box->geometry().bottom(), layer->geometry().top() - box->geometry().top())
+        << "the glow reaches further down";
+    const QRect offsetBefore(layer->geometry().topLeft() - box->geometry().topLeft(), layer->size());
+    box->move(60, 30);
+    EXPECT_EQ(QRect(layer->geometry().topLeft() - box->geometry().topLeft(), layer->size()), offsetBefore);
+    box->hide();
+    EXPECT_TRUE(layer->isHidden()) << "the glow follows its box";
+    delete box;
+    settle();
+    EXPECT_EQ(host.findChild<ShadowLayer*>(), nullptr);
+}
+
+TEST_F(PaintingTest, CardsAndChipsPaintTheirRoles)
+{
+    struct ThemeCase {
+        const char* name;
+        Theme theme;
+    };
+    for (const ThemeCase& t : {ThemeCase{"classic light", classicLight()}, ThemeCase{"classic dark", classicDark()},
+             ThemeCase{"neonGarage", packTheme("neonGarage")}}) {
+        SCOPED_TRACE(t.name);
+        UiTheme::instance().setTheme(t.theme);
+        Card card;
+        card.resize(200, 100);
+        const QImage c = card.grab().toImage();
+        EXPECT_EQ(QColor(c.pixel(100, 50)), t.theme.components.card.background);
+        EXPECT_EQ(qAlpha(c.pixel(0, 0)), 0) << "corner of radius 24";
+        EXPECT_EQ(qAlpha(c.pixel(5, 5)), 0);
+        EXPECT_EQ(qAlpha(c.pixel(24, 1)), 255);
+
+        Chip chip(QStringLiteral("Verse"));
+        chip.resize(chip.sizeHint());
+        EXPECT_EQ(QColor(chip.grab().toImage().pixel(chip.width() / 2, 2)), t.theme.colors.surfaceContainerHighest);
+        chip.setSelected(true);
+        EXPECT_EQ(QColor(chip.grab().toImage().pixel(chip.width() / 2, 2)), t.theme.colors.primaryContainer);
+    }
+    TextStyle label = uiTheme().text.labelLarge;
+    label.weight = 600;
+    const QFontMetricsF fm(label.font());
+    Chip chip(QStringLiteral("Chorus"));
+    const QSize expected(int(std::ceil(fm.horizontalAdvance(QStringLiteral("Chorus")) + 24)), int(std::ceil(fm.height() + 16)));
+    EXPECT_EQ(chip.sizeHint(), expected)
+        << "padding 12 × 8 around a weight-600 label";
+}
+
+TEST_F(PaintingTest, KitWidgetsRepaintWithANewTheme)
+{
+    Card card;
+    card.resize(100, 60);
+    UiTheme::instance().setTheme(classicDark());
+    EXPECT_EQ(QColor(card.grab().toImage().pixel(50, 30)), classicDark().components.card.background);
+    UiTheme::instance().setTheme(classicLight());
+    EXPECT_EQ(QColor(card.grab().toImage().pixel(50, 30)), classicLight().components.card.background);
+}
+
+TEST_F(PaintingTest, AClickableCardAnswersClicksAndKeys)
+{
+    Card card;
+    card.resize(100, 60);
+    QSignalSpy clicked(&card, &Card::clicked);
+    QTest::mouseClick(&card, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 0) << "a plain card is not a button";
+    card.setClickable(true);
+    QTest::mouseClick(&card, Qt::LeftButton);
+    QTest::keyClick(&card, Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 2);
+}
+
+TEST_F(PaintingTest, AnimationsReachTheirEndAndReducedMotionSkipsThem)
+{
+    QObject owner;
+    std::vector<double> steps;
+    int done = 0;
+    EXPECT_EQ(animate(&owner, 200, QEasingCurve::OutCubic, [&](double t) { steps.push_back(t); }, [&] { ++done; }), nullptr);
+    EXPECT_EQ(steps, std::vector<double>{1.0});
+    EXPECT_EQ(done, 1);
+
+    const QByteArray environment = qgetenv("MELVARRA_REDUCED_MOTION");
+    qunsetenv("MELVARRA_REDUCED_MOTION");
+    setReducedMotion(false);
+    steps.clear();
+    QVariantAnimation* running =
+        animate(&owner, 200, QEasingCurve::Linear, [&](double t) { steps.push_back(t); }, [&] { ++done; });
+    setReducedMotion(true);
+    if (!environment.isNull())
+        qputenv("MELVARRA_REDUCED_MOTION", environment);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(steps, std::vector<double>{0.0});
+    running->setCurrentTime(100);
+    EXPECT_DOUBLE_EQ(steps.back(), 0.5);
+    running->setCurrentTime(200);
+    EXPECT_DOUBLE_EQ(steps.back(), 1.0);
+    EXPECT_EQ(done, 2);
+}
+
+} // namespace
