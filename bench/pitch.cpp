@@ -16,12 +16,18 @@
 // off), how many of those are octave errors, and the share of windows without a pitch. The
 // reference of a class is the better aubio method for each figure.
 //
+// A "(streamed)" row shows, for comparison only, the same windows when each file streams through
+// one tracker as in the tuner: one call per window starts the band-limiting filter from rest every
+// time, which costs low notes accuracy that a running tracker does not lose.
+//
 // CPU: all inputs concatenated into one file; the CPU time of one tn_offline_process call over it
 // against the child CPU time (getrusage) of one aubiopitch -p yinfft run over that file, each the
-// best of three. The last line is "pitch: ratio R (goal 1.0)", R = ours ÷ aubio yinfft; the exit
-// status is 1 when our mean error or gross-error share is worse than the reference in any class.
+// best of five, alternating (a busy machine slows single runs). The last line is
+// "pitch: ratio R (goal 1.0)", R = ours ÷ aubio yinfft; the exit status is 1 when our mean error or
+// gross-error share is worse than the reference in any class.
 
 #include "features/notes/wav_format.h"
+#include "pitch_tracker.h"
 #include "pitchwell.h"
 
 #include <fluidsynth.h>
@@ -52,7 +58,7 @@ constexpr double kSoundSeconds = 1.2;
 constexpr double kTailSeconds = 0.5;
 constexpr double kSteadyMargin = 0.2;
 constexpr double kGrossCents = 50.0;
-constexpr int kCpuRuns = 3;
+constexpr int kCpuRuns = 5;
 
 struct Note {
     double hz;
@@ -93,7 +99,8 @@ void appendNote(Input& in, double hz, Render render)
     in.notes.push_back({hz, onset, release});
 }
 
-// Additive synthesis with 5 ms fades: `harmonics` 1 gives a sine, more a band-limited sawtooth.
+// A sine, or a sawtooth made of its harmonics below 20 kHz (no aliasing), peaking at 0.5, with
+// 5 ms fades.
 std::vector<double> tone(double hz, bool sawtooth)
 {
     const std::size_t n = seconds(kSoundSeconds);
@@ -204,6 +211,7 @@ std::vector<std::string> aubioArgs(const std::string& method, const std::filesys
 double runAubio(const std::string& method, const std::filesystem::path& file, std::vector<double>* pitches)
 {
     const std::filesystem::path output = file.string() + "." + method + ".txt";
+    std::fflush(stdout); // the child must not inherit unwritten output
     const pid_t pid = fork();
     if (pid == 0) {
         const std::vector<std::string> args = aubioArgs(method, file);
@@ -243,6 +251,23 @@ std::vector<double> ours(const Input& in)
         TnReading r{};
         const int answer = tn_offline_process(&kConfig, in.samples.data() + start, kWindow, 1, kRate, &r);
         out.push_back(answer == 1 ? r.frequencyHz : 0.0);
+    }
+    return out;
+}
+
+// For comparison only: what the tuner itself shows when the whole file streams through one
+// tracker, its reading after each hop (the window that starts at k × kHop once the reading's
+// sequence is k + 1). Filter and history carry over from window to window here.
+std::vector<double> streamed(const Input& in)
+{
+    pitchwell::PitchTracker tracker(kConfig);
+    tracker.setSampleRate(kRate);
+    std::vector<double> out;
+    tracker.feed(in.samples.data(), kWindow - kHop);
+    for (std::size_t at = kWindow - kHop; at + kHop <= in.samples.size(); at += kHop) {
+        tracker.feed(in.samples.data() + at, kHop);
+        TnReading r{};
+        out.push_back(tracker.latestReading(r) ? r.frequencyHz : 0.0);
     }
     return out;
 }
@@ -345,11 +370,13 @@ int main()
         runAubio("yin", file, &yinLines);
         runAubio("yinfft", file, &yinfftLines);
         const Score mine = score(in, ours(in));
+        const Score stream = score(in, streamed(in));
         const Score yin = score(in, realigned(yinLines));
         const Score yinfft = score(in, realigned(yinfftLines));
 
         std::printf("%s (%zu notes)\n", in.name.c_str(), in.notes.size());
         printRow("pitchwell", mine);
+        printRow("  (streamed)", stream);
         printRow("aubio yin", yin);
         printRow("aubio yinfft", yinfft);
         const double refMean = std::min(yin.meanError(), yinfft.meanError());

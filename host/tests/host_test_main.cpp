@@ -1,5 +1,8 @@
 #include "host/host.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gmock/gmock.h>
 
 // The host's tests run under the host's own application class (its notify is under test).
@@ -18,6 +21,15 @@ int main(int argc, char** argv)
 #else
     qunsetenv("QT_SCALE_FACTOR");
 #endif
+    // The real app and the real program write their log and folders under HOME: never the
+    // developer's own. Child processes inherit this environment.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/.cache")));
     HostApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();

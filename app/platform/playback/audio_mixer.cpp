@@ -1,6 +1,7 @@
 #include "platform/playback/audio_mixer.h"
 
 #include "audio_io/context.h"
+#include "platform/playback/mix_voice.h"
 #include "platform/playback/sound_source.h"
 #include "platform/spsc_ring.h"
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -18,9 +18,6 @@ namespace {
 
 constexpr int kSlots = AudioMixer::kVoiceSlots;
 constexpr std::size_t kBlock = AudioMixer::kBlockFrames;
-// Positions and steps are frames in 32.32 fixed point: a step of exactly one frame keeps every
-// sample exact, so loops at speed 1 repeat bit for bit.
-constexpr std::uint64_t kOne = std::uint64_t{1} << 32;
 constexpr std::size_t kQueue = 4'096;
 
 enum class Op : std::uint8_t { Play, PlayStream, Stop, Pause, Seek, Volume, Pan, Speed, Fade, ScheduleStop, Release };
@@ -35,49 +32,6 @@ struct Command {
     double b = 0.0;
     bool flag = false;
     bool looping = false;
-};
-
-struct PanGains {
-    float left = 1.0f;
-    float right = 1.0f;
-};
-
-// Mono: constant power, θ = (pan + 1)π/4. Stereo: balance, each side at most 1.
-PanGains panGains(float pan, int channels)
-{
-    const double p = std::clamp(static_cast<double>(pan), -1.0, 1.0);
-    if (channels == 1) {
-        const double theta = (p + 1.0) * std::numbers::pi / 4.0;
-        return {static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta))};
-    }
-    return {static_cast<float>(std::min(1.0, 1.0 - p)), static_cast<float>(std::min(1.0, 1.0 + p))};
-}
-
-// The mixing thread's own view of one voice.
-struct Voice {
-    bool active = false;
-    std::uint32_t gen = 0;
-    const SoundSource* source = nullptr;
-    StreamFeed* feed = nullptr;
-    const std::int16_t* pcm = nullptr;
-    std::uint64_t frames = 0;
-    int channels = 1;
-    std::uint64_t pos = 0;
-    std::uint64_t baseStep = kOne;
-    std::uint64_t step = kOne;
-    double speed = 1.0;
-    bool paused = false;
-    bool looping = false;
-    float volume = 1.0f;
-    float pan = 0.0f;
-    PanGains gains;
-    bool fading = false;
-    float fadeFrom = 0.0f;
-    float fadeTo = 0.0f;
-    std::int64_t fadeTotal = 0;
-    std::int64_t fadeDone = 0;
-    std::int64_t stopIn = -1; // frames until a scheduled stop, -1 when none
-    std::int64_t delivered = 0; // streaming voices: frames pulled
 };
 
 // What the control side reads of a slot without locking.
@@ -117,7 +71,6 @@ struct AudioMixer::Impl {
     std::map<GroupId, std::vector<VoiceHandle>> groups;
     std::unique_ptr<audio_io::Context> context;
     std::unique_ptr<audio_io::Stream> stream;
-
     std::uint64_t pushed = 0; // commands handed to the queue so far
 
     // Shared.
@@ -128,7 +81,7 @@ struct AudioMixer::Impl {
     std::atomic<bool> failed{false};
 
     // Mixing thread only.
-    std::array<Voice, kSlots> voices{};
+    std::array<MixVoice, kSlots> voices{};
     std::array<int, kSlots> live{};
     std::array<int, kSlots> ranked{};
     std::array<float, kSlots> loudness{};
@@ -205,7 +158,7 @@ struct AudioMixer::Impl {
 
     void endVoice(int s)
     {
-        Voice& v = voices[s];
+        MixVoice& v = voices[s];
         v.active = false;
         v.source = nullptr;
         v.feed = nullptr;
@@ -214,9 +167,9 @@ struct AudioMixer::Impl {
 
     void apply(const Command& c)
     {
-        Voice& v = voices[c.slot];
+        MixVoice& v = voices[c.slot];
         if (c.op == Op::Play || c.op == Op::PlayStream) {
-            v = Voice{};
+            v = MixVoice{};
             v.active = true;
             v.gen = c.gen;
             v.volume = static_cast<float>(c.a);
@@ -229,7 +182,7 @@ struct AudioMixer::Impl {
                 v.frames = c.source->frames();
                 v.channels = c.source->channels();
                 const double step = static_cast<double>(c.source->sampleRate()) / rate.load(std::memory_order_relaxed);
-                v.baseStep = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(step * kOne)));
+                v.baseStep = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(step * kFrameOne)));
                 v.step = v.baseStep;
             } else {
                 v.feed = c.feed;
@@ -296,167 +249,11 @@ struct AudioMixer::Impl {
         }
     }
 
-    // Renders up to n frames of a sound voice, stopping early at the end of its source; answers
-    // the frames rendered. `vol0` is the volume of the first frame, `dv` its change per frame.
-    std::size_t renderSource(Voice& v, float* out, std::size_t n, bool hear, float vol0, float dv)
-    {
-        const std::uint64_t endFx = v.frames << 32;
-        if (v.pos >= endFx)
-            return 0;
-        const std::uint64_t toEnd = (endFx - v.pos + v.step - 1) / v.step;
-        const std::size_t r = static_cast<std::size_t>(std::min<std::uint64_t>(n, toEnd));
-        if (hear) {
-            const float gl = v.gains.left;
-            const float gr = v.gains.right;
-            constexpr float kScale = 1.0f / 32768.0f;
-            const std::int16_t* pcm = v.pcm;
-            std::uint64_t pos = v.pos;
-            const std::uint64_t step = v.step;
-            // Frames whose right-hand neighbour lies inside the source: no boundary checks.
-            const std::uint64_t lastFx = (v.frames - 1) << 32;
-            const std::size_t safe = pos < lastFx ? static_cast<std::size_t>(std::min<std::uint64_t>(r, (lastFx - pos + step - 1) / step)) : 0;
-            std::size_t k = 0;
-            if (step == kOne && (pos & (kOne - 1)) == 0) {
-                std::size_t idx = static_cast<std::size_t>(pos >> 32);
-                if (v.channels == 1) {
-                    for (; k < r; ++k, ++idx) {
-                        const float s = pcm[idx] * kScale * (vol0 + dv * static_cast<float>(k));
-                        out[2 * k] += s * gl;
-                        out[2 * k + 1] += s * gr;
-                    }
-                } else {
-                    for (; k < r; ++k, ++idx) {
-                        const float vol = (vol0 + dv * static_cast<float>(k)) * kScale;
-                        out[2 * k] += pcm[2 * idx] * vol * gl;
-                        out[2 * k + 1] += pcm[2 * idx + 1] * vol * gr;
-                    }
-                }
-            } else {
-                constexpr float kFrac = 1.0f / 4294967296.0f;
-                for (; k < safe; ++k, pos += step) {
-                    const std::size_t idx = static_cast<std::size_t>(pos >> 32);
-                    const float f = static_cast<float>(pos & (kOne - 1)) * kFrac;
-                    const float vol = (vol0 + dv * static_cast<float>(k)) * kScale;
-                    if (v.channels == 1) {
-                        const float a = pcm[idx];
-                        const float s = (a + (pcm[idx + 1] - a) * f) * vol;
-                        out[2 * k] += s * gl;
-                        out[2 * k + 1] += s * gr;
-                    } else {
-                        const float al = pcm[2 * idx];
-                        const float ar = pcm[2 * idx + 1];
-                        out[2 * k] += (al + (pcm[2 * idx + 2] - al) * f) * vol * gl;
-                        out[2 * k + 1] += (ar + (pcm[2 * idx + 3] - ar) * f) * vol * gr;
-                    }
-                }
-                // The last frame: its neighbour is the loop's first frame, or silence.
-                for (; k < r; ++k, pos += step) {
-                    const std::size_t idx = static_cast<std::size_t>(pos >> 32);
-                    const float f = static_cast<float>(pos & (kOne - 1)) * kFrac;
-                    const float vol = (vol0 + dv * static_cast<float>(k)) * kScale;
-                    const std::size_t next = idx + 1 < v.frames ? idx + 1 : 0;
-                    const bool wraps = idx + 1 < v.frames || v.looping;
-                    for (int c = 0; c < v.channels; ++c) {
-                        const float a = pcm[v.channels * idx + c];
-                        const float b = wraps ? static_cast<float>(pcm[v.channels * next + c]) : 0.0f;
-                        const float s = (a + (b - a) * f) * vol;
-                        if (v.channels == 1) {
-                            out[2 * k] += s * gl;
-                            out[2 * k + 1] += s * gr;
-                        } else {
-                            out[2 * k + c] += s * (c == 0 ? gl : gr);
-                        }
-                    }
-                }
-            }
-        }
-        v.pos += v.step * r;
-        if (v.pos >= endFx) {
-            if (v.looping && v.frames > 0)
-                v.pos %= endFx;
-            else
-                endVoice(static_cast<int>(&v - voices.data()));
-        }
-        return r;
-    }
-
-    std::size_t renderStream(Voice& v, float* out, std::size_t n, bool hear, float vol0, float dv)
-    {
-        const std::size_t got = std::min(n, v.feed->pull(scratch.data(), n));
-        v.delivered += static_cast<std::int64_t>(got);
-        if (hear) {
-            const float gl = v.gains.left;
-            const float gr = v.gains.right;
-            for (std::size_t k = 0; k < got; ++k) {
-                const float vol = vol0 + dv * static_cast<float>(k);
-                if (v.channels == 1) {
-                    out[2 * k] += scratch[k] * vol * gl;
-                    out[2 * k + 1] += scratch[k] * vol * gr;
-                } else {
-                    out[2 * k] += scratch[2 * k] * vol * gl;
-                    out[2 * k + 1] += scratch[2 * k + 1] * vol * gr;
-                }
-            }
-        }
-        return n;
-    }
-
-    void renderVoice(int s, float* out, std::size_t n, bool hear)
-    {
-        Voice& v = voices[s];
-        std::size_t done = 0;
-        while (done < n && v.active) {
-            std::size_t run = n - done;
-            if (v.stopIn == 0) {
-                endVoice(s);
-                break;
-            }
-            if (v.stopIn > 0)
-                run = std::min<std::size_t>(run, static_cast<std::size_t>(v.stopIn));
-            float vol0 = v.volume;
-            float dv = 0.0f;
-            if (v.fading) {
-                // Frame k of the fade has from + (to − from)(k + 1)/total; the last one is set to
-                // the target itself, so no rounding leaves it a hair off.
-                const std::int64_t left = v.fadeTotal - v.fadeDone;
-                if (left == 1) {
-                    run = 1;
-                    vol0 = v.fadeTo;
-                } else {
-                    run = std::min<std::size_t>(run, static_cast<std::size_t>(left - 1));
-                    dv = (v.fadeTo - v.fadeFrom) / static_cast<float>(v.fadeTotal);
-                    vol0 = v.fadeFrom + dv * static_cast<float>(v.fadeDone + 1);
-                }
-            }
-            const std::size_t r = v.feed ? renderStream(v, out + 2 * done, run, hear, vol0, dv)
-                                         : renderSource(v, out + 2 * done, run, hear, vol0, dv);
-            if (r == 0) {
-                if (v.active)
-                    endVoice(s);
-                break;
-            }
-            if (v.stopIn > 0)
-                v.stopIn -= static_cast<std::int64_t>(r);
-            if (v.fading) {
-                v.fadeDone += static_cast<std::int64_t>(r);
-                v.volume = v.fadeFrom + dv * static_cast<float>(v.fadeDone);
-                if (v.fadeDone >= v.fadeTotal) {
-                    v.volume = v.fadeTo;
-                    v.fading = false;
-                }
-            }
-            done += r;
-        }
-        // A voice whose scheduled stop falls on the block's end stops there, not a block later.
-        if (v.active && v.stopIn == 0)
-            endVoice(s);
-    }
-
     void mixBlock(float* out, std::size_t n)
     {
         int count = 0;
         for (int s = 0; s < kSlots; ++s) {
-            const Voice& v = voices[s];
+            const MixVoice& v = voices[s];
             if (!v.active || v.paused)
                 continue;
             live[count] = s;
@@ -475,8 +272,12 @@ struct AudioMixer::Impl {
             for (int i = limit; i < count; ++i)
                 audible[ranked[i]] = false;
         }
-        for (int i = 0; i < count; ++i)
-            renderVoice(live[i], out, n, audible[live[i]]);
+        for (int i = 0; i < count; ++i) {
+            const int s = live[i];
+            renderVoice(voices[s], out, n, audible[s], scratch.data());
+            if (!voices[s].active)
+                endVoice(s);
+        }
     }
 
     void mix(float* out, std::size_t frames) noexcept
@@ -493,7 +294,7 @@ struct AudioMixer::Impl {
             done += n;
         }
         for (int s = 0; s < kSlots; ++s) {
-            const Voice& v = voices[s];
+            const MixVoice& v = voices[s];
             if (v.active)
                 shared[s].position.store(v.feed ? v.delivered : static_cast<std::int64_t>(v.pos >> 32),
                                          std::memory_order_relaxed);

@@ -155,6 +155,20 @@ TEST_F(MixerTest, AScheduledStopEndsTheVoiceOnItsFrame)
     }
 }
 
+TEST_F(MixerTest, AReleaseFadeThenAStopEndsSilentlyOnTime)
+{
+    // A note let go: 70 ms to silence, the voice gone at 85 ms.
+    const VoiceHandle voice = mixer.play(load(pcm::constant(8'000, 500)), 1.0f, 0.0f, false, true);
+    mixer.fadeVolume(voice, 0.0f, 0.070);
+    mixer.scheduleStop(voice, 0.085);
+    const std::vector<float> out = mix(3'748, 333);
+    EXPECT_GT(pcm::left(out, 3'085), 0.0f);
+    EXPECT_EQ(pcm::firstSound(std::vector<float>(out.begin() + 2 * 3'086, out.end()), 0), 3'748u - 3'086);
+    EXPECT_TRUE(mixer.isValid(voice));
+    mix(1);
+    EXPECT_FALSE(mixer.isValid(voice));
+}
+
 TEST_F(MixerTest, ALoopedBarRepeatsSampleExactly)
 {
     const std::size_t bar = 1'237; // not a divisor of the block size

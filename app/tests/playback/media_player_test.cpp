@@ -79,6 +79,9 @@ protected:
         std::vector<std::uint8_t> noChannels = pcm::constant(100, 4'410, 1);
         noChannels[22] = 0;
         writeFile(fixture("nochannels.wav"), noChannels);
+        std::vector<std::uint8_t> noRate = pcm::constant(100, 4'410, 1);
+        noRate[24] = noRate[25] = noRate[26] = noRate[27] = 0;
+        writeFile(fixture("norate.wav"), noRate);
         QFile text(fixture("notes.mp3"));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write("not audio at all, only a name that says so\n");
@@ -230,6 +233,7 @@ TEST_F(MediaPlayerTest, AFileThatCannotBeReadFailsWithItsReasonAndLeavesNoSource
         {"missing.m4a", "No such file or directory"},
         {"notes.mp3", ""},
         {"nochannels.wav", ""},
+        {"norate.wav", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -3,7 +3,9 @@
 
 #include "features/notes/wav_format.h"
 #include "platform/capture_pump.h"
+#include "core/screen_wake.h"
 #include "platform/linux_microphone_recording.h"
+#include "platform/plugin_registry.h"
 
 #include "audio_io/context.h"
 #include "audio_io/test_backend.h"
@@ -261,6 +263,15 @@ TEST_F(LinuxCapture, TheStreamCarriesWhatArrivesWhileItRunsAsChunksOnTheUiThread
     const auto* d = reinterpret_cast<const std::uint8_t*>(received.constData());
     for (std::size_t i = 0; i < heard.size(); ++i)
         ASSERT_EQ(std::int16_t(d[2 * i] | (d[2 * i + 1] << 8)), std::int16_t(std::lround(heard[i] * 32768))) << i;
+}
+
+TEST(MicrophoneFacility, TheLinuxCaptureIsRegisteredUnderItsName)
+{
+    PluginRegistry registry;
+    registerPlugins(registry);
+    const auto microphone = registry.get<MicrophoneRecording>(QStringLiteral("microphone recording"));
+    EXPECT_NE(dynamic_cast<LinuxMicrophoneRecording*>(microphone.get()), nullptr);
+    ScreenWake::resetForTest(); // registration also installed the keep-awake switch
 }
 
 } // namespace
