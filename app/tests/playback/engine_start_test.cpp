@@ -6,6 +6,8 @@
 #include "platform/playback/fake_playback_engine.h"
 
 #include "audio_io/context.h"
+#include "core/screen_wake.h"
+#include "platform/plugin_registry.h"
 #include "audio_io/test_backend.h"
 #include "pcm_fixtures.h"
 #include "support/await.h"
@@ -112,6 +114,19 @@ TEST(EnsurePlaybackEngine, AFailingVoiceLimitIsIgnored)
     engine.failStart("no device");
     await(ensurePlaybackEngine(engine));
     EXPECT_EQ(engine.startCalls(), 1) << "a running engine is not started again";
+}
+
+} // namespace
+
+namespace {
+
+TEST(AudioPlaybackFacility, TheSharedEngineIsRegisteredUnderItsName)
+{
+    PluginRegistry registry;
+    registerPlugins(registry);
+    const auto engine = registry.get<PlaybackEngine>(QStringLiteral("audio playback"));
+    EXPECT_EQ(engine.get(), sharedAudioMixer().get()) << "not the engine that ensurePlaybackEngine() starts";
+    ScreenWake::resetForTest(); // registration also installed the keep-awake switch
 }
 
 } // namespace
