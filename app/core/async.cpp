@@ -68,3 +68,29 @@ QString describeException(std::exception_ptr error)
 }
 
 void fireAndForget(QCoro::Task<> task) { guarded(std::move(task)); }
+
+QCoro::Task<> completedTask() { co_return; }
+
+QCoro::Task<> failedTask(std::exception_ptr error)
+{
+    std::rethrow_exception(error);
+    co_return;
+}
+
+QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second)
+{
+    std::exception_ptr error;
+    try {
+        co_await std::move(first);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        co_await std::move(second);
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    if (error)
+        std::rethrow_exception(error);
+}

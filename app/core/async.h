@@ -22,6 +22,13 @@ QString describeException(std::exception_ptr error);
 // Runs a task that nobody awaits; its exception goes to the uncaught-error hook.
 void fireAndForget(QCoro::Task<> task);
 
+// A task that has already completed, or already failed with error: for operations that answer
+// at once on some paths and write on others.
+QCoro::Task<> completedTask();
+QCoro::Task<> failedTask(std::exception_ptr error);
+// Awaits two tasks that are already running and fails with the first failure, if any.
+QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second);
+
 // Runs fn on a background worker and resumes on the caller's thread with its result; an
 // exception thrown by fn is rethrown here unchanged (QtConcurrent would wrap it). The outcome
 // travels in a shared slot, not as a QFuture result, so no exception lives in Qt's result store.

@@ -1,17 +1,12 @@
 #include "core/preferences.h"
 
+#include "core/async.h"
 #include "core/clock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-namespace {
-
-QCoro::Task<> done() { co_return; }
-
-} // namespace
 
 QString Preferences::defaultPath()
 {
@@ -137,7 +132,7 @@ QCoro::Task<> Preferences::set(const QString& key, Json v)
 QCoro::Task<> Preferences::remove(const QString& key)
 {
     if (m_values.erase(key.toStdString()) == 0)
-        return done();
+        return completedTask();
     emit changed(key);
     return persist();
 }
@@ -155,7 +150,7 @@ QCoro::Task<> Preferences::reload()
 QCoro::Task<> Preferences::persist()
 {
     if (m_path.isEmpty())
-        return done();
+        return completedTask();
     const QString dir = QFileInfo(m_path).absolutePath();
     QDir().mkpath(dir);
     if (!m_unreadableAside.isEmpty()) {

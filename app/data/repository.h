@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -26,6 +27,17 @@ public:
     // The records' state is taken when this is called; completes once it is on disk.
     virtual QCoro::Task<> saveAll(const RecordList<T>& records) = 0;
 };
+
+// The ids of the records, for merging a loaded list with held records.
+template<class T>
+QSet<QString> recordIds(const RecordList<T>& records)
+{
+    QSet<QString> ids;
+    ids.reserve(records.size());
+    for (const std::shared_ptr<T>& r : records)
+        ids.insert(r->id);
+    return ids;
+}
 
 // saveAll of a store whose last load failed: writing now would replace records the app never saw.
 class StoreNotReadError : public std::runtime_error

@@ -15,43 +15,6 @@ namespace {
 
 const QString kSortKey = QStringLiteral("notes.sort");
 
-QCoro::Task<> done() { co_return; }
-
-QCoro::Task<> fail(std::exception_ptr error)
-{
-    std::rethrow_exception(error);
-    co_return;
-}
-
-// Awaits both writes (already started) and fails with the first failure, if any.
-QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second)
-{
-    std::exception_ptr error;
-    try {
-        co_await std::move(first);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    try {
-        co_await std::move(second);
-    } catch (...) {
-        if (!error)
-            error = std::current_exception();
-    }
-    if (error)
-        std::rethrow_exception(error);
-}
-
-template<class T>
-QSet<QString> idsOf(const RecordList<T>& records)
-{
-    QSet<QString> ids;
-    ids.reserve(records.size());
-    for (const std::shared_ptr<T>& r : records)
-        ids.insert(r->id);
-    return ids;
-}
-
 } // namespace
 
 NotesNotLoadedError::NotesNotLoadedError(const QString& reason)
@@ -191,11 +154,11 @@ QCoro::Task<> NotesController::persist(SerialWrites& writes, bool& deferred, Ser
     if (!m_loadError.isEmpty()) {
         // The unreadable file is never written; the next successful load writes this state.
         deferred = true;
-        return fail(std::make_exception_ptr(NotesNotLoadedError(m_loadError)));
+        return failedTask(std::make_exception_ptr(NotesNotLoadedError(m_loadError)));
     }
     if (!m_loaded) {
         deferred = true;
-        return done();
+        return completedTask();
     }
     return writes.run(std::move(write));
 }
@@ -230,11 +193,11 @@ QCoro::Task<> NotesController::load()
     // a later load (after a restore) replaces everything, as the user was told it would.
     const bool first = !m_loaded;
     if (first) {
-        const QSet<QString> noteIds = idsOf(fileNotes);
+        const QSet<QString> noteIds = recordIds(fileNotes);
         for (const std::shared_ptr<Note>& note : std::as_const(m_notes))
             if (!noteIds.contains(note->id))
                 fileNotes.append(note);
-        const QSet<QString> folderIds = idsOf(fileFolders);
+        const QSet<QString> folderIds = recordIds(fileFolders);
         std::optional<qint64> top;
         for (const std::shared_ptr<Folder>& folder : std::as_const(fileFolders))
             top = std::max(top.value_or(folder->order), folder->order);
@@ -250,7 +213,7 @@ QCoro::Task<> NotesController::load()
     }
     m_notes = std::move(fileNotes);
     m_folders = std::move(fileFolders);
-    const QSet<QString> albums = idsOf(m_folders);
+    const QSet<QString> albums = recordIds(m_folders);
     for (const std::shared_ptr<Note>& note : std::as_const(m_notes))
         if (note->folderId && !albums.contains(*note->folderId))
             note->folderId.reset(); // in memory only, until the next song write
@@ -261,8 +224,8 @@ QCoro::Task<> NotesController::load()
 
     const bool writeNotes = std::exchange(m_notesDeferred, false) && first;
     const bool writeFolders = std::exchange(m_foldersDeferred, false) && first;
-    auto notesWrite = writeNotes ? persistNotes() : done();
-    auto foldersWrite = writeFolders ? persistFolders() : done();
+    auto notesWrite = writeNotes ? persistNotes() : completedTask();
+    auto foldersWrite = writeFolders ? persistFolders() : completedTask();
     co_await awaitBoth(std::move(notesWrite), std::move(foldersWrite));
 }
 
@@ -468,7 +431,7 @@ QCoro::Task<QStringList> NotesController::deleteFolder(std::shared_ptr<Folder> f
         }
     emit changed();
     auto foldersWrite = persistFolders();
-    auto notesWrite = songs.isEmpty() ? done() : persistNotes();
+    auto notesWrite = songs.isEmpty() ? completedTask() : persistNotes();
     co_await awaitBoth(std::move(foldersWrite), std::move(notesWrite));
     co_return songs;
 }

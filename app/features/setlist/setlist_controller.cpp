@@ -16,43 +16,6 @@
 
 namespace {
 
-QCoro::Task<> done() { co_return; }
-
-QCoro::Task<> fail(std::exception_ptr error)
-{
-    std::rethrow_exception(error);
-    co_return;
-}
-
-// Awaits both writes (already started) and fails with the first failure, if any.
-QCoro::Task<> awaitBoth(QCoro::Task<> first, QCoro::Task<> second)
-{
-    std::exception_ptr error;
-    try {
-        co_await std::move(first);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    try {
-        co_await std::move(second);
-    } catch (...) {
-        if (!error)
-            error = std::current_exception();
-    }
-    if (error)
-        std::rethrow_exception(error);
-}
-
-template<class T>
-QSet<QString> idsOf(const RecordList<T>& records)
-{
-    QSet<QString> ids;
-    ids.reserve(records.size());
-    for (const std::shared_ptr<T>& r : records)
-        ids.insert(r->id);
-    return ids;
-}
-
 // A stable sort of records by a key computed once per record.
 template<class T, class Key, class Less>
 RecordList<T> sortedBy(const RecordList<T>& records, Key key, Less less)
@@ -220,11 +183,11 @@ QCoro::Task<> SetlistController::persist(SerialWrites& writes, bool& deferred, S
     if (!m_loadError.isEmpty()) {
         // A file that could not be read is never replaced; the next first load writes this state.
         deferred = true;
-        return fail(std::make_exception_ptr(SetlistNotLoadedError(m_loadError)));
+        return failedTask(std::make_exception_ptr(SetlistNotLoadedError(m_loadError)));
     }
     if (!m_loaded) {
         deferred = true;
-        return done();
+        return completedTask();
     }
     return writes.run(std::move(write));
 }
@@ -280,11 +243,11 @@ QCoro::Task<> SetlistController::load()
     // load (after a restore) replaces both lists.
     const bool first = !m_loaded;
     if (first) {
-        const QSet<QString> songIds = idsOf(fileSongs);
+        const QSet<QString> songIds = recordIds(fileSongs);
         for (const std::shared_ptr<Song>& song : std::as_const(m_songs))
             if (!songIds.contains(song->id))
                 fileSongs.append(song);
-        const QSet<QString> setlistIds = idsOf(fileSetlists);
+        const QSet<QString> setlistIds = recordIds(fileSetlists);
         for (const std::shared_ptr<Setlist>& setlist : std::as_const(m_setlists))
             if (!setlistIds.contains(setlist->id))
                 fileSetlists.append(setlist);
@@ -307,7 +270,7 @@ QCoro::Task<> SetlistController::load()
         if (anySongRow)
             AppLog::log(QStringLiteral("setlist"), QStringLiteral("songs.json holds no songs; setlist rows kept"));
     } else {
-        const QSet<QString> songIds = idsOf(m_songs);
+        const QSet<QString> songIds = recordIds(m_songs);
         for (const std::shared_ptr<Setlist>& setlist : std::as_const(m_setlists))
             report.removedRows += static_cast<int>(setlist->items.removeIf([&](const SetlistItem& row) {
                 // A note or break row stays whatever its songId says.
@@ -324,8 +287,8 @@ QCoro::Task<> SetlistController::load()
     report.wroteSongs = report.lrcSongs > 0 || songsDeferred;
     report.wroteSetlists = report.removedRows > 0 || setlistsDeferred;
     m_lastLoad = report;
-    auto songsWrite = report.wroteSongs ? persistSongs() : done();
-    auto setlistsWrite = report.wroteSetlists ? persistSetlists() : done();
+    auto songsWrite = report.wroteSongs ? persistSongs() : completedTask();
+    auto setlistsWrite = report.wroteSetlists ? persistSetlists() : completedTask();
     co_await awaitBoth(std::move(songsWrite), std::move(setlistsWrite));
 }
 
@@ -434,7 +397,7 @@ QCoro::Task<QList<SetlistMembership>> SetlistController::deleteSong(std::shared_
     }
     const bool rowsRemoved = !removedRows.isEmpty();
     auto songsWrite = persistSongs();
-    auto setlistsWrite = rowsRemoved ? persistSetlists() : done();
+    auto setlistsWrite = rowsRemoved ? persistSetlists() : completedTask();
     co_await awaitBoth(std::move(songsWrite), std::move(setlistsWrite));
     co_return memberships;
 }
