@@ -123,6 +123,96 @@ PW_STATIC_ASSERT(offsetof(TnReading, octave) == 76, "TnReading.octave");
 PW_STATIC_ASSERT(offsetof(TnReading, signalState) == 80, "TnReading.signalState");
 PW_STATIC_ASSERT(offsetof(TnReading, clipped) == 84, "TnReading.clipped");
 
+/* Metronome configuration; every field out of range takes its nearest valid value (never an error). */
+typedef struct MnConfig {
+    int64_t tempoMicroBpm;          /* 10000000..400000000 */
+    int32_t beatsPerBar;            /* 1..32 */
+    int32_t subdivision;            /* clicks per beat, 1..12 */
+    int32_t pulseGroup;             /* bar beats per tempo beat, 1..8 */
+    int32_t intervalMultiplier;     /* 1..2 */
+    double swing;                   /* 0.5 (straight)..0.75 */
+    double masterGain;              /* gains: 0..1 */
+    double accentGain;
+    double beatGain;
+    double softGain;
+    int32_t soundIndex;             /* 0..5, else 0 */
+    int32_t countInBars;            /* 0..8 */
+    int32_t gapPlayBars;            /* 0..64; 0 becomes 1 while gapMuteBars > 0 */
+    int32_t gapMuteBars;            /* 0..64; 0 switches the gap trainer off */
+    double randomMuteProbability;   /* 0..1 */
+    uint32_t randomSeed;            /* 0 means 0x9e3779b9 */
+    int32_t polyCount;              /* 0..32; 0 switches the polyrhythm off */
+    int32_t polySound;              /* 0..5, else 5 */
+    int32_t reserved0;
+    double polyGain;                /* 0..1 */
+    int32_t rampMode;               /* 0 off, 1 step, 2 linear; else 0 */
+    int32_t reserved1;
+    int64_t rampTargetMicroBpm;     /* 10000000..400000000 */
+    int64_t rampStepMicroBpm;       /* 0..100000000; 0 means 4000000 */
+    int32_t rampEveryBars;          /* 1..128 */
+    uint8_t beatLevels[32];         /* 0 silent, 1 soft, 2 normal, 3 strong accent, 4 full accent; above 4 → 2 */
+    int32_t reserved2;
+} MnConfig;
+
+/* Metronome position, published after every device callback. */
+typedef struct MnSnapshot {
+    int64_t sequence;      /* publication number, from 1 after the engine was made */
+    int64_t startCount;
+    int64_t framePosition; /* frames played since the last start (frozen while stopped or paused) */
+    int64_t bar;           /* bar of the latest click; negative during the count-in */
+    int32_t beatInBar;
+    int32_t pulseInBeat;
+    double phase;          /* 0..1 within the beat */
+    double barPhase;       /* 0..1 within the bar */
+    int64_t tempoMicroBpm; /* tempo in force */
+    int32_t signal;        /* 0 stopped, 1 count-in, 2 running, 3 paused */
+    int32_t muted;         /* 1 in a silent bar of the gap trainer */
+    int32_t sampleRate;
+    int32_t reserved;      /* always 0 */
+} MnSnapshot;
+
+PW_STATIC_ASSERT(sizeof(MnConfig) == 176, "MnConfig is 176 bytes");
+PW_STATIC_ASSERT(offsetof(MnConfig, tempoMicroBpm) == 0, "MnConfig.tempoMicroBpm");
+PW_STATIC_ASSERT(offsetof(MnConfig, beatsPerBar) == 8, "MnConfig.beatsPerBar");
+PW_STATIC_ASSERT(offsetof(MnConfig, subdivision) == 12, "MnConfig.subdivision");
+PW_STATIC_ASSERT(offsetof(MnConfig, pulseGroup) == 16, "MnConfig.pulseGroup");
+PW_STATIC_ASSERT(offsetof(MnConfig, intervalMultiplier) == 20, "MnConfig.intervalMultiplier");
+PW_STATIC_ASSERT(offsetof(MnConfig, swing) == 24, "MnConfig.swing");
+PW_STATIC_ASSERT(offsetof(MnConfig, masterGain) == 32, "MnConfig.masterGain");
+PW_STATIC_ASSERT(offsetof(MnConfig, accentGain) == 40, "MnConfig.accentGain");
+PW_STATIC_ASSERT(offsetof(MnConfig, beatGain) == 48, "MnConfig.beatGain");
+PW_STATIC_ASSERT(offsetof(MnConfig, softGain) == 56, "MnConfig.softGain");
+PW_STATIC_ASSERT(offsetof(MnConfig, soundIndex) == 64, "MnConfig.soundIndex");
+PW_STATIC_ASSERT(offsetof(MnConfig, countInBars) == 68, "MnConfig.countInBars");
+PW_STATIC_ASSERT(offsetof(MnConfig, gapPlayBars) == 72, "MnConfig.gapPlayBars");
+PW_STATIC_ASSERT(offsetof(MnConfig, gapMuteBars) == 76, "MnConfig.gapMuteBars");
+PW_STATIC_ASSERT(offsetof(MnConfig, randomMuteProbability) == 80, "MnConfig.randomMuteProbability");
+PW_STATIC_ASSERT(offsetof(MnConfig, randomSeed) == 88, "MnConfig.randomSeed");
+PW_STATIC_ASSERT(offsetof(MnConfig, polyCount) == 92, "MnConfig.polyCount");
+PW_STATIC_ASSERT(offsetof(MnConfig, polySound) == 96, "MnConfig.polySound");
+PW_STATIC_ASSERT(offsetof(MnConfig, polyGain) == 104, "MnConfig.polyGain");
+PW_STATIC_ASSERT(offsetof(MnConfig, rampMode) == 112, "MnConfig.rampMode");
+PW_STATIC_ASSERT(offsetof(MnConfig, rampTargetMicroBpm) == 120, "MnConfig.rampTargetMicroBpm");
+PW_STATIC_ASSERT(offsetof(MnConfig, rampStepMicroBpm) == 128, "MnConfig.rampStepMicroBpm");
+PW_STATIC_ASSERT(offsetof(MnConfig, rampEveryBars) == 136, "MnConfig.rampEveryBars");
+PW_STATIC_ASSERT(offsetof(MnConfig, beatLevels) == 140, "MnConfig.beatLevels");
+PW_STATIC_ASSERT(offsetof(MnConfig, reserved2) == 172, "MnConfig.reserved2");
+
+PW_STATIC_ASSERT(sizeof(MnSnapshot) == 80, "MnSnapshot is 80 bytes");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, sequence) == 0, "MnSnapshot.sequence");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, startCount) == 8, "MnSnapshot.startCount");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, framePosition) == 16, "MnSnapshot.framePosition");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, bar) == 24, "MnSnapshot.bar");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, beatInBar) == 32, "MnSnapshot.beatInBar");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, pulseInBeat) == 36, "MnSnapshot.pulseInBeat");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, phase) == 40, "MnSnapshot.phase");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, barPhase) == 48, "MnSnapshot.barPhase");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, tempoMicroBpm) == 56, "MnSnapshot.tempoMicroBpm");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, signal) == 64, "MnSnapshot.signal");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, muted) == 68, "MnSnapshot.muted");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, sampleRate) == 72, "MnSnapshot.sampleRate");
+PW_STATIC_ASSERT(offsetof(MnSnapshot, reserved) == 76, "MnSnapshot.reserved");
+
 /* Version of every family's interface: 1. No lock, no engine. */
 PW_EXPORT int32_t tn_abi_version(void);
 PW_EXPORT int32_t mn_abi_version(void);
@@ -142,6 +232,43 @@ PW_EXPORT int32_t tn_engine_refresh_devices(void);
 PW_EXPORT int32_t tn_engine_get_device(int32_t index, TnDevice* out);
 PW_EXPORT int32_t tn_offline_process(const TnConfig* config, const float* samples, int32_t frames,
                                      uint32_t channels, double sampleRate, TnReading* out);
+
+/* Metronome family. */
+PW_EXPORT int32_t mn_create(void);
+PW_EXPORT int32_t mn_destroy(void);
+PW_EXPORT int32_t mn_configure(const MnConfig* config);
+PW_EXPORT int32_t mn_start(const MnConfig* config, const char* idText);
+PW_EXPORT int32_t mn_stop(void);
+PW_EXPORT int32_t mn_pause(void);
+PW_EXPORT int32_t mn_resume(void);
+PW_EXPORT int32_t mn_set_tempo(int64_t microBpm);
+PW_EXPORT int32_t mn_set_master_gain(double gain);
+PW_EXPORT int32_t mn_select_device(const char* idText);
+PW_EXPORT int32_t mn_get_snapshot(MnSnapshot* out);
+PW_EXPORT int32_t mn_get_status(MnStatus* out);
+PW_EXPORT int32_t mn_refresh_devices(void);
+PW_EXPORT int32_t mn_get_device(int32_t index, MnDevice* out);
+
+/* Take analysis: the result record shared by ta_analyze and ta_clean. */
+typedef struct TaResult {
+    double score;       /* ta_analyze: peak-to-sidelobe score of the correlation peak */
+    double reductionDb; /* ta_clean: measured reduction of the reference in the take */
+    int64_t lagFrames;  /* frames the take lags behind the (skipped) reference */
+    int32_t sampleRate; /* the take's */
+    int32_t ok;         /* 1 when the answer can be trusted / the clean stands */
+} TaResult;
+
+PW_STATIC_ASSERT(sizeof(TaResult) == 32, "TaResult is 32 bytes");
+PW_STATIC_ASSERT(offsetof(TaResult, score) == 0, "TaResult.score");
+PW_STATIC_ASSERT(offsetof(TaResult, reductionDb) == 8, "TaResult.reductionDb");
+PW_STATIC_ASSERT(offsetof(TaResult, lagFrames) == 16, "TaResult.lagFrames");
+PW_STATIC_ASSERT(offsetof(TaResult, sampleRate) == 24, "TaResult.sampleRate");
+PW_STATIC_ASSERT(offsetof(TaResult, ok) == 28, "TaResult.ok");
+
+PW_EXPORT int32_t ta_analyze(const char* referenceWav, const char* takeWav, int32_t refSkipMs, int32_t minLagMs,
+                             int32_t maxLagMs, TaResult* out);
+PW_EXPORT int32_t ta_clean(const char* referenceWav, const char* takeWav, int32_t refSkipMs, int64_t lagFrames,
+                           TaResult* out);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -170,7 +170,9 @@ TEST_F(TunerWorkerRace, PollingWhileAudioFlowsAndTheDeviceRestarts)
     const TnConfig configs[] = {{440, 55, 1200, 5, -1, 0}, {442, 55, 1200, 10, -1, 1}};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int seen = 0;
-    for (int i = 0; heardA < 20 && std::chrono::steady_clock::now() < deadline; ++i) {
+    // Runs until both happened (restarts depend on how the threads interleave), bounded by the deadline.
+    auto enough = [&] { return heardA >= 20 && tunerStatus().changeSeq >= firstChange + 6; };
+    for (int i = 0; !enough() && std::chrono::steady_clock::now() < deadline; ++i) {
         while (newReadings == seen && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         seen = newReadings;

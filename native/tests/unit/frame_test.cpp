@@ -259,6 +259,10 @@ TEST(SharedLibrary, ExportsExactlyTheFamilyNames)
         "tn_engine_create", "tn_engine_destroy", "tn_engine_configure", "tn_engine_start", "tn_engine_stop",
         "tn_engine_get_reading", "tn_engine_get_status", "tn_engine_refresh_devices", "tn_engine_get_device",
         "tn_offline_process",
+        "mn_create", "mn_destroy", "mn_configure", "mn_start", "mn_stop", "mn_pause", "mn_resume", "mn_set_tempo",
+        "mn_set_master_gain", "mn_select_device", "mn_get_snapshot", "mn_get_status", "mn_refresh_devices",
+        "mn_get_device",
+        "ta_analyze", "ta_clean",
     };
     EXPECT_EQ(definedDynamicSymbols(PITCHWELL_SHARED_LIBRARY), expected);
 
