@@ -46,4 +46,34 @@ inline void* open(QString* error)
     return handle;
 }
 
+// Binds exports in order and stops at the first that does not resolve; `missing` then holds the
+// loader's reason. Every binding looks up all its symbols before it trusts any of them.
+class SymbolBinder
+{
+public:
+    explicit SymbolBinder(void* library) : m_library(library) {}
+
+    template<class Fn>
+    void bind(Fn& slot, const char* name)
+    {
+        if (!m_missing.isEmpty())
+            return;
+        dlerror();
+        void* symbol = dlsym(m_library, name);
+        if (!symbol) {
+            const char* reason = dlerror();
+            m_missing = reason ? QString::fromLocal8Bit(reason)
+                               : QStringLiteral("missing export %1").arg(QLatin1String(name));
+            return;
+        }
+        slot = reinterpret_cast<Fn>(symbol);
+    }
+
+    const QString& missing() const { return m_missing; }
+
+private:
+    void* m_library;
+    QString m_missing;
+};
+
 } // namespace native_library

@@ -63,19 +63,8 @@ std::unique_ptr<NativeMetronomeEngine> NativeMetronomeEngine::tryLoad()
     }
 
     Bindings b;
-    QString missing;
-    const auto bind = [&](auto& slot, const char* name) {
-        if (!missing.isEmpty())
-            return;
-        dlerror();
-        void* symbol = dlsym(library, name);
-        if (!symbol) {
-            const char* reason = dlerror();
-            missing = reason ? QString::fromLocal8Bit(reason) : QStringLiteral("missing export %1").arg(QLatin1String(name));
-            return;
-        }
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol);
-    };
+    native_library::SymbolBinder binder(library);
+    const auto bind = [&](auto& slot, const char* name) { binder.bind(slot, name); };
     bind(b.abiVersion, "mn_abi_version");
     bind(b.create, "mn_create");
     bind(b.destroy, "mn_destroy");
@@ -91,7 +80,7 @@ std::unique_ptr<NativeMetronomeEngine> NativeMetronomeEngine::tryLoad()
     bind(b.refreshDevices, "mn_refresh_devices");
     bind(b.getDevice, "mn_get_device");
     bind(b.selectDevice, "mn_select_device");
-    if (!missing.isEmpty()) {
+    if (const QString& missing = binder.missing(); !missing.isEmpty()) {
         debugLine(QStringLiteral("[metronome] native engine unavailable: ") + missing);
         return nullptr;
     }

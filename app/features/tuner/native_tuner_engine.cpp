@@ -70,19 +70,8 @@ std::unique_ptr<NativeTunerEngine> NativeTunerEngine::tryLoad()
     }
 
     Bindings b;
-    QString missing;
-    const auto bind = [&](auto& slot, const char* name) {
-        if (!missing.isEmpty())
-            return;
-        dlerror();
-        void* symbol = dlsym(library, name);
-        if (!symbol) {
-            const char* reason = dlerror();
-            missing = reason ? QString::fromLocal8Bit(reason) : QStringLiteral("missing export %1").arg(QLatin1String(name));
-            return;
-        }
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol);
-    };
+    native_library::SymbolBinder binder(library);
+    const auto bind = [&](auto& slot, const char* name) { binder.bind(slot, name); };
     bind(b.abiVersion, "tn_abi_version");
     bind(b.engineCreate, "tn_engine_create");
     bind(b.engineDestroy, "tn_engine_destroy");
@@ -93,7 +82,7 @@ std::unique_ptr<NativeTunerEngine> NativeTunerEngine::tryLoad()
     bind(b.engineGetStatus, "tn_engine_get_status");
     bind(b.engineRefreshDevices, "tn_engine_refresh_devices");
     bind(b.engineGetDevice, "tn_engine_get_device");
-    if (!missing.isEmpty()) {
+    if (const QString& missing = binder.missing(); !missing.isEmpty()) {
         debugLine(QStringLiteral("[tuner] native engine unavailable: ") + missing);
         return nullptr;
     }
