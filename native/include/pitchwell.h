@@ -249,6 +249,36 @@ PW_EXPORT int32_t mn_get_status(MnStatus* out);
 PW_EXPORT int32_t mn_refresh_devices(void);
 PW_EXPORT int32_t mn_get_device(int32_t index, MnDevice* out);
 
+/* Live state of the take device. */
+typedef struct SdState {
+    int64_t playedFrames;    /* backing position at 44100 Hz: the start offset plus every frame played since */
+    int64_t recordedFrames;  /* frames delivered while recording, dropped ones included */
+    int32_t sampleRate;      /* always 44100 */
+    int32_t backingFinished; /* 1 when a backing of at least one frame is loaded and played to its end */
+    double inputPeak;        /* decaying peak magnitude of the input */
+    int32_t recording;       /* 1 while the pass records */
+    int32_t padding;         /* not written */
+} SdState;
+
+PW_STATIC_ASSERT(sizeof(SdState) == 40, "SdState is 40 bytes");
+PW_STATIC_ASSERT(offsetof(SdState, playedFrames) == 0, "SdState.playedFrames");
+PW_STATIC_ASSERT(offsetof(SdState, recordedFrames) == 8, "SdState.recordedFrames");
+PW_STATIC_ASSERT(offsetof(SdState, sampleRate) == 16, "SdState.sampleRate");
+PW_STATIC_ASSERT(offsetof(SdState, backingFinished) == 20, "SdState.backingFinished");
+PW_STATIC_ASSERT(offsetof(SdState, inputPeak) == 24, "SdState.inputPeak");
+PW_STATIC_ASSERT(offsetof(SdState, recording) == 32, "SdState.recording");
+PW_STATIC_ASSERT(offsetof(SdState, padding) == 36, "SdState.padding");
+
+/* Take device family: one duplex pass at a time, a backing played while the input is recorded. */
+PW_EXPORT int32_t sd_create(void);
+PW_EXPORT int32_t sd_destroy(void);
+PW_EXPORT int32_t sd_backend(void);
+PW_EXPORT int32_t sd_find_input_by_name(const char* name, char* out, int32_t outLen);
+PW_EXPORT int32_t sd_start(const char* backingPath, const char* takePath, const char* inputIdText, int32_t offsetMs);
+PW_EXPORT int64_t sd_stop(void);
+PW_EXPORT int32_t sd_get_state(SdState* out);
+PW_EXPORT double sd_output_latency_ms(void);
+
 /* Take analysis: the result record shared by ta_analyze and ta_clean. */
 typedef struct TaResult {
     double score;       /* ta_analyze: peak-to-sidelobe score of the correlation peak */

@@ -1,5 +1,6 @@
 #include "real_fft.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -7,11 +8,25 @@
 
 namespace pitchwell {
 
+namespace {
+
+std::atomic<RealFftBackendFactory> g_backendFactory{nullptr};
+
+} // namespace
+
+void setRealFftBackendFactory(RealFftBackendFactory factory) { g_backendFactory.store(factory); }
+
 void RealFft::prepare(int size)
 {
     if (size == m_size)
         return;
     m_size = size;
+    if (const RealFftBackendFactory factory = g_backendFactory.load(std::memory_order_relaxed)) {
+        m_backend = factory(size);
+        m_half = size / 2;
+        return;
+    }
+    m_backend.reset();
     m_half = size / 2;
     const int half = m_half;
 
@@ -171,6 +186,8 @@ void RealFft::laterStages()
 
 void RealFft::forward(const double* in, double* re, double* im)
 {
+    if (m_backend)
+        return m_backend->forward(in, re, im);
     const int half = m_half;
     // Even samples as real parts, odd ones as imaginary parts.
     transform([in](int i) { return std::pair{in[2 * i], in[2 * i + 1]}; });
@@ -205,6 +222,8 @@ void RealFft::forward(const double* in, double* re, double* im)
 
 void RealFft::inverse(const double* re, const double* im, double* out)
 {
+    if (m_backend)
+        return m_backend->inverse(re, im, out);
     const int half = m_half;
     double* zr = m_zRe.data();
     double* zi = m_zIm.data();

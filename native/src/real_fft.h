@@ -2,9 +2,25 @@
 // Forward and inverse FFT of real signals of a power-of-two size, in double precision, through a
 // complex FFT of half the size. prepare() builds the tables; forward() and inverse() never allocate.
 
+#include <memory>
 #include <vector>
 
 namespace pitchwell {
+
+// The seam behind which another library can compute the same transforms: the benchmark installs
+// one to time the take analysis with a reference FFT doing the same work. The product never does.
+class RealFftBackend {
+public:
+    virtual ~RealFftBackend() = default;
+    // As RealFft::forward and RealFft::inverse for the size the backend was made for.
+    virtual void forward(const double* in, double* re, double* im) = 0;
+    virtual void inverse(const double* re, const double* im, double* out) = 0;
+};
+
+// Makes a backend for one size. Null (the default) means our own transform.
+using RealFftBackendFactory = std::unique_ptr<RealFftBackend> (*)(int size);
+// Benchmarks only, never while transforms run: RealFft objects prepared afterwards use `factory`.
+void setRealFftBackendFactory(RealFftBackendFactory factory);
 
 class RealFft {
 public:
@@ -31,6 +47,7 @@ private:
     // The stages after the first two, in place over m_re/m_im.
     void laterStages();
 
+    std::unique_ptr<RealFftBackend> m_backend; // set only when a factory is installed
     int m_size = 0;
     int m_half = 0;
     std::vector<int> m_reverse;      // bit reversal of 0 … m_half − 1

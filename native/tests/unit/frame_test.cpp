@@ -262,6 +262,8 @@ TEST(SharedLibrary, ExportsExactlyTheFamilyNames)
         "mn_create", "mn_destroy", "mn_configure", "mn_start", "mn_stop", "mn_pause", "mn_resume", "mn_set_tempo",
         "mn_set_master_gain", "mn_select_device", "mn_get_snapshot", "mn_get_status", "mn_refresh_devices",
         "mn_get_device",
+        "sd_create", "sd_destroy", "sd_backend", "sd_find_input_by_name", "sd_start", "sd_stop", "sd_get_state",
+        "sd_output_latency_ms",
         "ta_analyze", "ta_clean",
     };
     EXPECT_EQ(definedDynamicSymbols(PITCHWELL_SHARED_LIBRARY), expected);

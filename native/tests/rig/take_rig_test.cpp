@@ -1,0 +1,215 @@
+// The take device on the private PulseAudio server of tools/audio-rig: a noise backing played
+// into the null sink comes back through its monitor in the take; the alignment finds that round
+// trip (checked against a plain full-rate cross-correlation made with FFTW) and the bleed cleaning
+// removes it.
+
+#include "support/audio_rig.h"
+
+#include "pitchwell.h"
+#include "take_wav.h"
+
+#include <gtest/gtest.h>
+
+#include <fftw3.h>
+
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kMaxLagMs = 2000;
+
+template <typename Pred>
+bool waitFor(Pred done, std::chrono::milliseconds limit)
+{
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock lock(mutex);
+    const auto deadline = SteadyClock::now() + limit;
+    while (!done()) {
+        if (SteadyClock::now() >= deadline)
+            return false;
+        never.wait_for(lock, 5ms);
+    }
+    return true;
+}
+
+// 16-bit stereo seeded noise at 44.1 kHz, a quarter of full scale.
+void writeNoiseBacking(const std::string& path, int seconds)
+{
+    std::mt19937 rng(20261214);
+    std::normal_distribution<double> noise(0.0, 0.25);
+    const std::uint32_t frames = static_cast<std::uint32_t>(kRate * seconds);
+    std::vector<std::int16_t> samples(2 * frames);
+    for (std::int16_t& s : samples)
+        s = static_cast<std::int16_t>(std::lround(std::clamp(noise(rng), -1.0, 1.0) * 32767.0));
+    const std::uint32_t dataBytes = 2 * static_cast<std::uint32_t>(samples.size());
+    std::vector<unsigned char> header;
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
+    };
+    auto tag = [&](const char* t) { header.insert(header.end(), t, t + 4); };
+    tag("RIFF");
+    put(36 + dataBytes, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(kRate, 4);
+    put(kRate * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    tag("data");
+    put(dataBytes, 4);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(dataBytes));
+}
+
+// The lag in 0 … maxLag where Σ take[n + lag] × reference[n] peaks, by FFTW.
+std::int64_t plainCorrelationPeak(const std::vector<float>& reference, const std::vector<float>& take, std::int64_t maxLag)
+{
+    std::size_t n = 1;
+    while (n < reference.size() + take.size())
+        n <<= 1;
+    const std::size_t bins = n / 2 + 1;
+    std::vector<double> a(n, 0.0), b(n, 0.0);
+    std::copy(reference.begin(), reference.end(), a.begin());
+    std::copy(take.begin(), take.end(), b.begin());
+    std::vector<std::complex<double>> fa(bins), fb(bins);
+    auto* ca = reinterpret_cast<fftw_complex*>(fa.data());
+    auto* cb = reinterpret_cast<fftw_complex*>(fb.data());
+    fftw_plan pa = fftw_plan_dft_r2c_1d(static_cast<int>(n), a.data(), ca, FFTW_ESTIMATE);
+    fftw_plan pb = fftw_plan_dft_r2c_1d(static_cast<int>(n), b.data(), cb, FFTW_ESTIMATE);
+    fftw_execute(pa);
+    fftw_execute(pb);
+    for (std::size_t k = 0; k < bins; ++k)
+        fb[k] *= std::conj(fa[k]);
+    std::vector<double> corr(n);
+    fftw_plan back = fftw_plan_dft_c2r_1d(static_cast<int>(n), cb, corr.data(), FFTW_ESTIMATE);
+    fftw_execute(back);
+    fftw_destroy_plan(pa);
+    fftw_destroy_plan(pb);
+    fftw_destroy_plan(back);
+    std::int64_t best = 0;
+    for (std::int64_t lag = 1; lag <= maxLag; ++lag)
+        if (corr[static_cast<std::size_t>(lag)] > corr[static_cast<std::size_t>(best)])
+            best = lag;
+    return best;
+}
+
+class TakeRigTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_rigError = audio_io_test::useAudioRig(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(s_rigError, "");
+        char pattern[] = "/tmp/take-rig-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        ASSERT_EQ(sd_create(), 0);
+    }
+
+    void TearDown() override
+    {
+        sd_destroy();
+        std::filesystem::remove_all(m_dir);
+    }
+
+    static inline std::string s_rigError;
+    std::string m_dir;
+};
+
+// A loaded machine can make the rig's server drop audio, and another process may play into the
+// same sink; a take so disturbed is no longer one delayed copy of its backing, which the checks
+// below rely on. Such a pass is repeated; a faithful pass must then be found and cleaned.
+constexpr int kAttempts = 5;
+constexpr double kFaithful = 0.995;
+
+double correlationCoefficient(const std::vector<float>& reference, const std::vector<float>& take, std::int64_t lag)
+{
+    double cross = 0.0, refEnergy = 0.0, takeEnergy = 0.0;
+    for (std::size_t n = 0; n < reference.size() && n + static_cast<std::size_t>(lag) < take.size(); ++n) {
+        const double r = reference[n];
+        const double t = take[n + static_cast<std::size_t>(lag)];
+        cross += r * t;
+        refEnergy += r * r;
+        takeEnergy += t * t;
+    }
+    return refEnergy > 0.0 && takeEnergy > 0.0 ? cross / std::sqrt(refEnergy * takeEnergy) : 0.0;
+}
+
+TEST_F(TakeRigTest, BackingComesBackInTheTakeAndIsFoundAndCleaned)
+{
+    EXPECT_EQ(sd_backend(), 7);
+    char id[300];
+    ASSERT_EQ(sd_find_input_by_name("Monitor of Null Output", id, sizeof id), 1);
+    EXPECT_STREQ(id, "4d6f6e69746f72206f66204e756c6c204f7574707574");
+
+    const std::string backing = m_dir + "/backing.wav";
+    const std::string take = m_dir + "/take.wav";
+    writeNoiseBacking(backing, 3);
+    pitchwell::MonoSignal reference, recorded;
+    ASSERT_TRUE(pitchwell::readMonoWav(pitchwell::TakeFileOps::posix(), backing, 0, reference));
+    const std::int64_t maxLag = std::int64_t{kMaxLagMs} * kRate / 1000;
+
+    std::int64_t roundTrip = -1;
+    for (int attempt = 1; attempt <= kAttempts && roundTrip < 0; ++attempt) {
+        // The default capture of the rig is the sink's monitor.
+        ASSERT_EQ(sd_start(backing.c_str(), take.c_str(), nullptr, 0), 0);
+        SdState state{};
+        const bool played = waitFor(
+            [&] { return sd_get_state(&state) == 0 && state.backingFinished == 1 && state.playedFrames >= 4 * kRate; },
+            30s);
+        ASSERT_TRUE(played) << "played " << state.playedFrames << " frames";
+        EXPECT_EQ(state.recording, 1);
+        EXPECT_GT(state.inputPeak, 0.0) << "the monitor delivered silence";
+        const std::int64_t ms = sd_stop();
+        EXPECT_GE(ms, 3500);
+        ASSERT_TRUE(pitchwell::readMonoWav(pitchwell::TakeFileOps::posix(), take, 0, recorded));
+
+        // How faithfully the rig carried the backing: the correlation coefficient at the peak. 0.995
+        // leaves under 1 % of the take's energy unexplained by one delayed copy.
+        const std::int64_t peak = plainCorrelationPeak(reference.samples, recorded.samples, maxLag);
+        const double fidelity = correlationCoefficient(reference.samples, recorded.samples, peak);
+        if (fidelity >= kFaithful)
+            roundTrip = peak;
+        else
+            std::cout << "[rig] attempt " << attempt << ": the rig disturbed the audio (coefficient " << fidelity
+                      << " at " << peak << " frames); the pass is repeated" << std::endl;
+    }
+    ASSERT_GE(roundTrip, 0) << "the rig disturbed every pass";
+
+    TaResult analysis{};
+    ASSERT_EQ(ta_analyze(backing.c_str(), take.c_str(), 0, 0, kMaxLagMs, &analysis), 0);
+    std::cout << "[rig] measured round trip " << roundTrip << " frames (" << roundTrip * 1000.0 / kRate
+              << " ms); ta_analyze lag " << analysis.lagFrames << " frames, score " << analysis.score << std::endl;
+    EXPECT_EQ(analysis.ok, 1) << "score " << analysis.score;
+    EXPECT_EQ(analysis.sampleRate, kRate);
+    EXPECT_LE(std::llabs(analysis.lagFrames - roundTrip), 1);
+
+    TaResult cleaning{};
+    ASSERT_EQ(ta_clean(backing.c_str(), take.c_str(), 0, analysis.lagFrames, &cleaning), 0);
+    std::cout << "[rig] ta_clean reductionDb " << cleaning.reductionDb << std::endl;
+    EXPECT_EQ(cleaning.ok, 1);
+    EXPECT_GT(cleaning.reductionDb, 20.0);
+}
+
+} // namespace
