@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <ctime>
 
@@ -46,6 +47,12 @@ LocalDateTime SystemClock::now() const
     return LocalDateTime::fromMicrosecondsSinceEpoch(qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000);
 }
 
+qint64 Clock::monotonicMicroseconds() const
+{
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+}
+
 Clock::TimerId SystemClock::startTimer(qint64 ms, std::function<void()> fn)
 {
     const TimerId id = m_impl->nextId++;
@@ -78,6 +85,12 @@ LocalDateTime ManualClock::now() const
     return m_now;
 }
 
+qint64 ManualClock::monotonicMicroseconds() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_advancedUs;
+}
+
 void ManualClock::setNow(LocalDateTime t)
 {
     std::lock_guard lock(m_mutex);
@@ -106,14 +119,19 @@ void ManualClock::advance(qint64 ms)
 {
     std::unique_lock lock(m_mutex);
     const qint64 end = m_now.microsecondsSinceEpoch() + ms * 1000;
+    // A callback may call setNow; the monotonic reading moves only by the steps taken here.
+    auto stepTo = [this](qint64 us) {
+        m_advancedUs += std::max<qint64>(us - m_now.microsecondsSinceEpoch(), 0);
+        m_now = LocalDateTime::fromMicrosecondsSinceEpoch(us);
+    };
     while (!m_timers.empty() && m_timers.begin()->first.first <= end) {
         auto node = m_timers.extract(m_timers.begin());
-        m_now = LocalDateTime::fromMicrosecondsSinceEpoch(std::max(node.key().first, m_now.microsecondsSinceEpoch()));
+        stepTo(std::max(node.key().first, m_now.microsecondsSinceEpoch()));
         lock.unlock();
         node.mapped()();
         lock.lock();
     }
-    m_now = LocalDateTime::fromMicrosecondsSinceEpoch(end);
+    stepTo(end);
 }
 
 int ManualClock::pendingTimers() const

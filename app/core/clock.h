@@ -20,6 +20,9 @@ public:
     // Calls fn once after ms milliseconds unless cancelled first. Never 0.
     virtual TimerId startTimer(qint64 ms, std::function<void()> fn) = 0;
     virtual void cancelTimer(TimerId id) = 0;
+    // A reading in microseconds that never goes backwards, for stopwatches (its zero means nothing):
+    // the steady clock unless a clock says otherwise.
+    virtual qint64 monotonicMicroseconds() const;
 
     // The process-wide clock: the system clock unless a test installed another.
     static Clock& instance();
@@ -48,6 +51,8 @@ public:
     void setNow(LocalDateTime t);
     TimerId startTimer(qint64 ms, std::function<void()> fn) override;
     void cancelTimer(TimerId id) override;
+    // The time advanced so far (setNow does not move it); within advance it follows each due timer.
+    qint64 monotonicMicroseconds() const override;
     // Moves time forward, firing every due timer in due order (ties in start order); a timer
     // started by a callback fires within the same advance when it falls due inside it.
     void advance(qint64 ms);
@@ -56,6 +61,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     LocalDateTime m_now;
+    qint64 m_advancedUs = 0;
     TimerId m_nextId = 1;
     // (due µs, id) → callback
     std::map<std::pair<qint64, TimerId>, std::function<void()>> m_timers;

@@ -129,6 +129,8 @@ public:
         return m_chain.write(path, std::move(produce));
     }
 
+    QCoro::Task<> writesSettled() override { return m_chain.idle(); }
+
     // Test seam: runs on the worker before each write's text is made (a latch holds it back).
     void setBeforeWriteForTest(std::function<void()> hook) { m_chain.setBeforeProduceForTest(std::move(hook)); }
 

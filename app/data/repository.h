@@ -26,6 +26,9 @@ public:
     virtual QCoro::Task<RecordList<T>> loadAll() = 0;
     // The records' state is taken when this is called; completes once it is on disk.
     virtual QCoro::Task<> saveAll(const RecordList<T>& records) = 0;
+    // Completes when no save of this store is running or queued (a restore waits for it before
+    // replacing the file).
+    virtual QCoro::Task<> writesSettled() { co_return; }
 };
 
 // The ids of the records, for merging a loaded list with held records.

@@ -13,7 +13,7 @@ PerformanceProject PerformanceProject::fromJson(const Json& obj)
     p.sourceNoteId = optText(obj, "sourceNoteId");
     p.finished = boolean(obj, "finished", false);
     p.isSample = boolean(obj, "isSample", false);
-    p.tracks = objects(obj, "tracks", DemoTrack::fromJson);
+    p.tracks = objects(obj, "tracks", [](const Json& t) { return std::make_shared<DemoTrack>(DemoTrack::fromJson(t)); });
     p.takes = objects(obj, "takes", AudioAttachment::fromJson);
     p.createdAt = requiredTimestamp(obj, "createdAt");
     p.updatedAt = requiredTimestamp(obj, "updatedAt");
@@ -33,8 +33,8 @@ Json PerformanceProject::toJson() const
     j["finished"] = finished;
     j["isSample"] = isSample;
     Json tracksJson = Json::array();
-    for (const DemoTrack& t : tracks)
-        tracksJson.push_back(t.toJson());
+    for (const std::shared_ptr<DemoTrack>& t : tracks)
+        tracksJson.push_back(t->toJson());
     j["tracks"] = std::move(tracksJson);
     Json takesJson = Json::array();
     for (const AudioAttachment& a : takes)
@@ -43,4 +43,23 @@ Json PerformanceProject::toJson() const
     j["createdAt"] = jsonwrite::stamp(createdAt);
     j["updatedAt"] = jsonwrite::stamp(updatedAt);
     return j;
+}
+
+bool PerformanceProject::operator==(const PerformanceProject& other) const
+{
+    const auto sameTracks = [&]() {
+        if (tracks.size() != other.tracks.size())
+            return false;
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            const std::shared_ptr<DemoTrack>& a = tracks[i];
+            const std::shared_ptr<DemoTrack>& b = other.tracks[i];
+            if (a != b && (!a || !b || !(*a == *b)))
+                return false;
+        }
+        return true;
+    };
+    return id == other.id && title == other.title && artist == other.artist && lyrics == other.lyrics &&
+           bpm == other.bpm && scrollSpeed == other.scrollSpeed && sourceNoteId == other.sourceNoteId &&
+           finished == other.finished && isSample == other.isSample && sameTracks() && takes == other.takes &&
+           createdAt == other.createdAt && updatedAt == other.updatedAt;
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // One demo of the studio: the song's words and tempo, its layers and the live takes recorded
@@ -24,7 +25,9 @@ struct PerformanceProject {
     std::optional<QString> sourceNoteId{};
     bool finished = false;
     bool isSample = false;
-    QList<DemoTrack> tracks{};
+    // Held by pointer so a layer handed to a screen stays the held one across inserts and removals;
+    // a copy of the project shares its layers.
+    QList<std::shared_ptr<DemoTrack>> tracks{};
     QList<AudioAttachment> takes{};
     LocalDateTime createdAt = LocalDateTime::now();
     LocalDateTime updatedAt = LocalDateTime::now();
@@ -33,5 +36,6 @@ struct PerformanceProject {
     // All 13 keys, always.
     Json toJson() const;
 
-    bool operator==(const PerformanceProject&) const = default;
+    // Compares the layers' contents, not their addresses.
+    bool operator==(const PerformanceProject& other) const;
 };

@@ -449,3 +449,13 @@ QCoro::Task<> NotesController::restoreFolder(std::shared_ptr<Folder> folder, QSt
     auto notesWrite = persistNotes();
     co_await awaitBoth(std::move(foldersWrite), std::move(notesWrite));
 }
+
+QCoro::Task<> NotesController::settleWrites()
+{
+    // An empty write queued last ends only after every write queued before it.
+    const SerialWrites::Write nothing = []() { return completedTask(); };
+    co_await m_noteWrites.run(nothing);
+    co_await m_folderWrites.run(nothing);
+    co_await m_noteStore.writesSettled();
+    co_await m_folderStore.writesSettled();
+}

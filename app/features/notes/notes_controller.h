@@ -95,6 +95,9 @@ public:
     // content. Album ids that name no album are cleared in memory. A failure is kept
     // (loadError, loadFailed) and rethrown.
     QCoro::Task<> load();
+    // Completes when no write of this controller's stores is queued or running (a restore
+    // waits for it before replacing the files).
+    QCoro::Task<> settleWrites();
 
     // Stamps updatedAt, adds a song not held yet, writes, then calls the note-changed callback.
     QCoro::Task<> save(std::shared_ptr<Note> note);

@@ -799,3 +799,13 @@ QCoro::Task<> SetlistController::removeChecklistTask(std::shared_ptr<Setlist> se
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
+
+QCoro::Task<> SetlistController::settleWrites()
+{
+    // An empty write queued last ends only after every write queued before it.
+    const SerialWrites::Write nothing = []() { return completedTask(); };
+    co_await m_songWrites.run(nothing);
+    co_await m_setlistWrites.run(nothing);
+    co_await m_songStore.writesSettled();
+    co_await m_setlistStore.writesSettled();
+}

@@ -122,6 +122,9 @@ public:
     // file's copy wins an equal id) and writes them; later loads replace both lists. A failure
     // is kept (loadError, loadFailed) and rethrown.
     QCoro::Task<> load();
+    // Completes when no write of this controller's stores is queued or running (a restore
+    // waits for it before replacing the files).
+    QCoro::Task<> settleWrites();
     // Mirrors a saved note into the library songs linked to it (or the one unlinked own song
     // of the same title, which is then linked).
     QCoro::Task<> syncFromNote(Note note);

@@ -232,12 +232,17 @@ TEST(PerformanceProject, NewProjectRoundTrips)
                          .lyrics = QStringLiteral("[G]Go"),
                          .bpm = 96,
                          .sourceNoteId = std::nullopt};
-    p.tracks.append(DemoTrack{.name = QStringLiteral("Gtr"),
-                              .fileName = QStringLiteral("g.m4a"),
-                              .durationMs = 2000,
-                              .effects = TrackEffects{.reverb = 0.25}});
+    p.tracks.append(std::make_shared<DemoTrack>(DemoTrack{.name = QStringLiteral("Gtr"),
+                                                          .fileName = QStringLiteral("g.m4a"),
+                                                          .durationMs = 2000,
+                                                          .effects = TrackEffects{.reverb = 0.25}}));
     EXPECT_EQ(p.id.size(), 36);
     EXPECT_EQ(PerformanceProject::fromJson(p.toJson()), p);
+
+    // Layers are held by pointer; equality still compares what they hold.
+    PerformanceProject other = PerformanceProject::fromJson(p.toJson());
+    other.tracks[0]->pan = 0.5;
+    EXPECT_NE(other, p);
 }
 
 } // namespace

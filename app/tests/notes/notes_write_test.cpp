@@ -286,3 +286,29 @@ TEST_F(NotesWrites, MovingPinningAndReorderingRecordings)
 }
 
 } // namespace
+
+TEST_F(NotesWrites, SettlingWaitsForEveryQueuedWrite)
+{
+    NotesController& notes = loaded({song("a", "a"), song("b", "b")});
+    noteStore.holdSaves();
+    QCoro::Task<> first = notes.save(notes.byId("a"));
+    QCoro::Task<> second = notes.save(notes.byId("b"));
+    bool settled = false;
+    auto settle = [&]() -> QCoro::Task<> {
+        co_await notes.settleWrites();
+        settled = true;
+    };
+    QCoro::Task<> settling = settle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(settled);
+    noteStore.releaseOneSave();
+    QCoreApplication::processEvents();
+    // The second write is still queued behind the first.
+    EXPECT_FALSE(settled);
+    noteStore.releaseSaves();
+    await(std::move(settling));
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(noteStore.saves().size(), 2);
+    await(std::move(first));
+    await(std::move(second));
+}

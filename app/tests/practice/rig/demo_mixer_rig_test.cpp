@@ -1,0 +1,321 @@
+// The demo mixer on the audio rig: three layers played on the real engine (stems) and through the
+// media player (a mixdown with a count-in click), recorded from the null sink's monitor in stereo.
+// Each layer must be heard at its offset, its pan and its volume.
+
+#include "core/clock.h"
+#include "features/notes/wav_format.h"
+#include "features/practice/jobs/mix_jobs.h"
+#include "features/practice/mixer/demo_mixer.h"
+#include "platform/playback/audio_mixer.h"
+#include "platform/playback/ensure_playback_engine.h"
+#include "platform/playback/media_player.h"
+
+#include "audio_io/context.h"
+#include "support/audio_rig.h"
+#include "support/await.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRate = 44'100;
+
+struct Tape {
+    explicit Tape(double seconds) : data(static_cast<std::size_t>(seconds * kRate) * 2) {}
+
+    static void onData(void* user, float*, const float* in, std::uint32_t n)
+    {
+        auto* t = static_cast<Tape*>(user);
+        const std::size_t at = t->frames.load(std::memory_order_relaxed);
+        const std::size_t take = std::min<std::size_t>(n, t->data.size() / 2 - at);
+        std::copy_n(in, take * 2, t->data.begin() + static_cast<std::ptrdiff_t>(2 * at));
+        t->frames.store(at + take, std::memory_order_release);
+    }
+    std::size_t recorded() const { return frames.load(std::memory_order_acquire); }
+
+    std::vector<float> data;
+    std::atomic<std::size_t> frames{0};
+};
+
+template<class Pred>
+bool waitFor(Pred done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Amplitude of freq in one channel over frames [from, from + n) (Goertzel).
+double amplitude(const std::vector<float>& stereo, int channel, std::size_t from, std::size_t n, double freq)
+{
+    const double w = 2.0 * std::numbers::pi * freq / kRate;
+    const double coeff = 2.0 * std::cos(w);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s0 = stereo[2 * (from + i) + static_cast<std::size_t>(channel)] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(n);
+}
+
+// The tone's onset in frames: 10-ms windows in 1-ms hops; the first window at half the steady level
+// (taken 300 ms later) holds the tone for half its length, so the onset is 5 ms into it.
+std::optional<double> onsetOf(const std::vector<float>& stereo, std::size_t frames, int channel, double freq,
+                              std::size_t from)
+{
+    const std::size_t window = 441;
+    double steady = 0.0;
+    for (double ms = static_cast<double>(from) * 1000.0 / kRate;; ms += 1.0) {
+        const auto at = static_cast<std::size_t>(std::llround(ms * 44.1));
+        if (at + window + 13'230 + window > frames)
+            return std::nullopt;
+        const double level = amplitude(stereo, channel, at, window, freq);
+        if (steady == 0.0 && level > 0.02) {
+            // A click's leak is not the tone: the tone is still there 300 ms later.
+            const double later = amplitude(stereo, channel, at + 13'230, window, freq);
+            if (later > 0.03)
+                steady = later;
+        }
+        if (steady > 0.0 && level >= steady / 2)
+            return static_cast<double>(at) + window / 2.0;
+    }
+}
+
+struct Layer {
+    double freq;
+    qint64 offsetMs;
+    double pan;
+    double volume;
+    int loudSide; // the channel the onset is read on
+};
+
+const Layer kLayers[] = {
+    {500.0, 0, -1.0, 1.0, 0},
+    {1300.0, 700, 0.0, 0.5, 0},
+    {3100.0, 1500, 0.5, 0.8, 1},
+};
+
+class DemoMixerRigTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_rigError = audio_io_test::useAudioRig(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(s_rigError, "");
+        ASSERT_TRUE(m_dir.isValid());
+        const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
+        ASSERT_EQ(audio_io::Context::create(m_context, pulse), audio_io::Result::Success);
+        await(ensurePlaybackEngine(*m_engine));
+        ASSERT_TRUE(m_engine->isRunning());
+        QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
+        for (const Layer& layer : kLayers) {
+            std::vector<std::int16_t> samples(2 * kRate);
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<std::int16_t>(std::lround(
+                    0.25 * 32767.0 * std::sin(2.0 * std::numbers::pi * layer.freq * static_cast<double>(i) / kRate)));
+            const QString path = m_dir.filePath(QStringLiteral("tone_%1.wav").arg(layer.freq));
+            const std::vector<std::uint8_t> wav = buildWav(kRate, 1, std::span<const std::int16_t>(samples));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(reinterpret_cast<const char*>(wav.data()), static_cast<qint64>(wav.size()));
+            MixEntry e;
+            e.id = QStringLiteral("tone-%1").arg(layer.freq);
+            e.path = path;
+            e.offsetMs = layer.offsetMs;
+            e.pan = layer.pan;
+            e.volume = layer.volume;
+            m_entries.push_back(e);
+        }
+    }
+
+    DemoMixerPlatform platform()
+    {
+        DemoMixerPlatform p = DemoMixerPlatform::processWide();
+        const std::shared_ptr<AudioMixer> engine = m_engine;
+        p.engine = engine;
+        p.ensureEngine = [engine]() { return ensurePlaybackEngine(*engine); };
+        p.makePlayer = [engine]() -> std::unique_ptr<MixPlayer> {
+            return std::make_unique<MediaMixPlayer>(
+                std::make_unique<MediaPlayer>(engine, Clock::instance(), MediaPlayer::EngineStart::OnPlay));
+        };
+        const QString folder = m_dir.filePath(QStringLiteral("tmp"));
+        p.tempFolder = [folder] { return folder; };
+        return p;
+    }
+
+    std::unique_ptr<audio_io::Stream> record(Tape& tape)
+    {
+        audio_io::StreamConfig c;
+        c.kind = audio_io::StreamKind::Capture;
+        c.captureChannels = 2;
+        c.periodFrames = 1'024;
+        c.onData = &Tape::onData;
+        c.user = &tape;
+        std::unique_ptr<audio_io::Stream> stream;
+        EXPECT_EQ(m_context->open(c, stream), audio_io::Result::Success);
+        if (!stream)
+            return nullptr;
+        EXPECT_EQ(stream->start(), audio_io::Result::Success);
+        EXPECT_TRUE(waitFor([&] { return tape.recorded() >= kRate / 10; }, 20s)) << "the monitor delivers nothing";
+        return stream;
+    }
+
+    // Plays the entries with a mixer over the rig's engine and answers the tape; expectStems says
+    // which path the prepare must take.
+    void playAndRecord(Tape& tape, bool expectStems, std::optional<int> clickBpm, double seconds)
+    {
+        auto* mixer = new DemoMixer(platform());
+        if (clickBpm)
+            mixer->setGuideClick(*clickBpm, {.leadInBar = true});
+        ASSERT_TRUE(await(mixer->prepare(m_entries)));
+        ASSERT_EQ(mixer->stemMode(), expectStems);
+        auto capture = record(tape);
+        ASSERT_TRUE(capture);
+        m_startFrame = tape.recorded();
+        await(mixer->start());
+        ASSERT_TRUE(mixer->playing());
+        const auto until = m_startFrame + static_cast<std::size_t>(seconds * kRate);
+        ASSERT_TRUE(waitFor([&] { return tape.recorded() >= until; }, 30s));
+        capture.reset();
+        await(mixer->stop());
+        mixer->dispose();
+        waitFor([] { return false; }, 100ms);
+    }
+
+    // Checks the three layers' onsets relative to zeroFrame (+ leadMs) and their levels per side.
+    void checkLayers(const Tape& tape, double zeroFrame, double leadMs)
+    {
+        const std::size_t frames = tape.recorded();
+        std::optional<double> onsets[3];
+        for (int i = 0; i < 3; ++i) {
+            onsets[i] = onsetOf(tape.data, frames, kLayers[i].loudSide, kLayers[i].freq, m_startFrame);
+            ASSERT_TRUE(onsets[i]) << kLayers[i].freq << " Hz never heard";
+        }
+        for (int i = 0; i < 3; ++i) {
+            const double ms = (*onsets[i] - zeroFrame) * 1000.0 / kRate;
+            EXPECT_NEAR(ms, leadMs + static_cast<double>(kLayers[i].offsetMs), 2.0) << kLayers[i].freq << " Hz";
+            std::cout << kLayers[i].freq << " Hz onset " << ms << " ms after the reference\n";
+        }
+        for (int i = 0; i < 3; ++i) {
+            const Layer& layer = kLayers[i];
+            const double theta = (layer.pan + 1.0) * std::numbers::pi / 4.0;
+            const double expected[2] = {0.25 * layer.volume * std::cos(theta), 0.25 * layer.volume * std::sin(theta)};
+            // 100 ms (a whole number of cycles of every tone) well inside the tone.
+            const auto at = static_cast<std::size_t>(*onsets[i]) + 22'050;
+            for (int side : {0, 1}) {
+                const double level = amplitude(tape.data, side, at, 4'410, layer.freq);
+                if (expected[side] < 1e-6) {
+                    EXPECT_LT(level, 0.25 * layer.volume / 100.0) << layer.freq << " Hz, side " << side << ": 40 dB down";
+                } else {
+                    EXPECT_NEAR(20.0 * std::log10(level / expected[side]), 0.0, 0.5) << layer.freq << " Hz, side " << side;
+                }
+                std::cout << layer.freq << " Hz side " << side << ": " << level << " (expected " << expected[side]
+                          << ")\n";
+            }
+        }
+    }
+
+    static inline std::string s_rigError;
+    QTemporaryDir m_dir;
+    std::unique_ptr<audio_io::Context> m_context;
+    std::shared_ptr<AudioMixer> m_engine = sharedAudioMixer();
+    QList<MixEntry> m_entries;
+    std::size_t m_startFrame = 0;
+};
+
+TEST_F(DemoMixerRigTest, StemsAreHeardAtTheirOffsetsPansAndVolumes)
+{
+    Tape tape(30);
+    playAndRecord(tape, true, std::nullopt, 4.5);
+    // The reference is the first layer (offset 0) itself.
+    const auto first = onsetOf(tape.data, tape.recorded(), 0, 500.0, m_startFrame);
+    ASSERT_TRUE(first);
+    checkLayers(tape, *first, 0.0);
+}
+
+TEST_F(DemoMixerRigTest, AMixdownWithACountInIsHeardAfterTheClick)
+{
+    Tape tape(30);
+    playAndRecord(tape, false, 120, 6.5);
+    // The click's first beat: the first frame loud on either side.
+    std::optional<double> click;
+    for (std::size_t f = m_startFrame; f < tape.recorded(); ++f)
+        if (std::abs(tape.data[2 * f]) > 0.05f || std::abs(tape.data[2 * f + 1]) > 0.05f) {
+            click = static_cast<double>(f);
+            break;
+        }
+    ASSERT_TRUE(click) << "no click heard";
+    checkLayers(tape, *click, 2000.0);
+}
+
+} // namespace
+
+namespace {
+
+// demo_tool in a fresh home: its output, failing the test when it does not exit with 0.
+QString runDemoTool(const QString& home, const QStringList& args)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        env.remove(QString::fromLatin1(name));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(DEMO_TOOL), args);
+    EXPECT_TRUE(tool.waitForFinished(120'000)) << args.join(' ').toStdString();
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_EQ(tool.exitCode(), 0) << args.join(' ').toStdString() << "\n"
+                                  << out.toStdString() << tool.readAllStandardError().toStdString();
+    return out;
+}
+
+} // namespace
+
+TEST(DemoToolPlayRig, TheSampleGroovePlaysAsStemsWithARisingPlayhead)
+{
+    ASSERT_EQ(audio_io_test::useAudioRig(), "");
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    runDemoTool(home.path(), {QStringLiteral("seed-sample")});
+    const QString listed = runDemoTool(home.path(), {QStringLiteral("list")});
+    const QString id = listed.section(QLatin1Char('\t'), 0, 0).trimmed();
+    ASSERT_EQ(id.size(), 36) << listed.toStdString();
+    const QString played = runDemoTool(home.path(), {QStringLiteral("play"), id, QStringLiteral("--seconds"), QStringLiteral("2")});
+    const QStringList lines = played.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4) << played.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("stems"));
+    EXPECT_EQ(lines[1], QStringLiteral("unplayable: 0"));
+    qint64 last = -1;
+    int heads = 0;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("playhead: ")))
+            continue;
+        const qint64 ms = line.section(QLatin1Char(' '), 1, 1).toLongLong();
+        EXPECT_GT(ms, last) << played.toStdString();
+        last = ms;
+        ++heads;
+    }
+    EXPECT_GE(heads, 3);
+}
