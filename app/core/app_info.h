@@ -7,6 +7,8 @@ namespace appinfo {
 
 // The platform a user-facing text names; the one place that says which one this build runs on.
 inline constexpr char kPlatform[] = "linux";
+// The same platform as people read it (device labels of the cloud backup).
+inline constexpr char kPlatformDisplayName[] = "Linux";
 inline constexpr char kVersion[] = "1.2.3";
 inline constexpr int kBuild = 57;
 

@@ -55,6 +55,8 @@ struct LogState {
     QtMessageHandler previousMessageHandler = nullptr;
     UncaughtErrorHook previousErrorHook;
     std::string lineBuffer; // reused: one line at a time under the mutex
+    bool suspended = false;
+    std::string heldLines; // written while suspended
 };
 
 LogState& state()
@@ -94,7 +96,51 @@ const QRegularExpression& bearerToken()
 struct Hints {
     bool drivePath = false;
     bool bearer = false;
+    bool email = false;
 };
+
+bool isEmailLocalChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+           c == u'_' || c == u'%' || c == u'+' || c == u'-';
+}
+
+bool isEmailDomainChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+}
+
+// E-mail addresses become "<email>" (bug reports send the log tail away). A plain scan, not an
+// expression: log text may hold lyrics with lone surrogates.
+QString withoutEmails(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < n; ++at) {
+        if (text[at] != u'@')
+            continue;
+        qsizetype start = at;
+        while (start > copied && isEmailLocalChar(text[start - 1].unicode()))
+            --start;
+        qsizetype end = at + 1;
+        while (end < n && isEmailDomainChar(text[end].unicode()))
+            ++end;
+        while (end > at + 1 && (text[end - 1] == u'.' || text[end - 1] == u'-'))
+            --end; // a full stop after an address ends the sentence
+        const QStringView domain = text.mid(at + 1, end - at - 1);
+        const qsizetype dot = domain.lastIndexOf(u'.');
+        if (start == at || dot <= 0 || dot == domain.size() - 1)
+            continue;
+        out += text.mid(copied, start - copied);
+        out += QStringLiteral("<email>");
+        copied = end;
+        at = end - 1;
+    }
+    out += text.mid(copied);
+    return out;
+}
 
 Hints scan(QStringView text)
 {
@@ -105,6 +151,8 @@ Hints scan(QStringView text)
         const char16_t c = p[i];
         if (c == u':' && p[i + 1] == u'\\') {
             h.drivePath = true;
+        } else if (c == u'@') {
+            h.email = true;
         } else if ((c | 0x20) == u'b' && i + 5 < n && (p[i + 1] | 0x20) == u'e' && (p[i + 2] | 0x20) == u'a' &&
                    (p[i + 3] | 0x20) == u'r' && (p[i + 4] | 0x20) == u'e' && (p[i + 5] | 0x20) == u'r') {
             h.bearer = true;
@@ -168,8 +216,8 @@ void appendScrubbedUtf8(std::string& out, QStringView text, const ScrubIdentity&
 {
     QString rewritten;
     const Hints hints = scan(text);
-    if (hints.bearer || hints.drivePath) {
-        rewritten = text.toString();
+    if (hints.bearer || hints.drivePath || hints.email) {
+        rewritten = hints.email ? withoutEmails(text) : text.toString();
         if (hints.bearer)
             rewritten.replace(bearerToken(), QStringLiteral("Bearer <redacted>"));
         if (hints.drivePath)
@@ -258,6 +306,8 @@ void writeLine(const QString& tag, const QString& text)
     writeAll(STDERR_FILENO, line.data(), line.size());
     if (s.fd >= 0)
         writeAll(s.fd, line.data(), line.size());
+    else if (s.suspended)
+        s.heldLines += line;
 }
 
 QCoro::Task<> storeQuietly(QPointer<Preferences> preferences, QString value)
@@ -514,6 +564,37 @@ QString AppLog::scrub(const QString& text)
     return scrubWith(text, identityLocked(s));
 }
 
+void AppLog::suspend()
+{
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.fd < 0 || s.suspended)
+        return;
+    ::close(s.fd);
+    s.fd = -1;
+    s.suspended = true;
+}
+
+void AppLog::resume()
+{
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.suspended || !s.logPath)
+        return;
+    s.suspended = false;
+    QDir().mkpath(QFileInfo(*s.logPath).absolutePath());
+    const int fd = ::open(QFile::encodeName(*s.logPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const std::string text = "[log] resume failed: " + errnoText(errno).toStdString() + "\n";
+        writeAll(STDERR_FILENO, text.data(), text.size());
+        s.heldLines.clear();
+        return;
+    }
+    s.fd = fd;
+    writeAll(fd, s.heldLines.data(), s.heldLines.size());
+    s.heldLines.clear();
+}
+
 std::optional<QString> AppLog::logPath()
 {
     LogState& s = state();
@@ -541,6 +622,8 @@ void AppLog::resetForTest()
     if (s.fd >= 0)
         ::close(s.fd);
     s.fd = -1;
+    s.suspended = false;
+    s.heldLines.clear();
     s.initialised = false;
     s.logPath.reset();
     s.lastErrorSaved = LocalDateTime::fromMicrosecondsSinceEpoch(0);

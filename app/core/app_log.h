@@ -11,7 +11,7 @@ class Preferences;
 
 // The process-wide diagnostics log: <data folder>/logs/melvarra.log, one line per entry
 // ("<local time with µs> [tag] text"), echoed to stderr and flushed per line, with user folders,
-// the home folder, the host name and bearer tokens scrubbed. All members are static; log and
+// the home folder, the host name, bearer tokens and e-mail addresses scrubbed. All members are static; log and
 // error may be called from any thread and never throw.
 class AppLog
 {
@@ -52,8 +52,14 @@ public:
     static QString osVersionLabelFrom(const QString& productText);
 
     // What a line's text becomes: Windows user folders and the home folder → "~", the host
-    // name → "this-device", "Bearer <token>" → "Bearer <redacted>".
+    // name → "this-device", "Bearer <token>" → "Bearer <redacted>", e-mail addresses → "<email>".
     static QString scrub(const QString& text);
+
+    // Around a swap of the data folder: suspend closes the log file (lines meanwhile still go to
+    // stderr and are held); resume opens the file at its path anew, creating its folder, and
+    // appends the held lines. Both do nothing when the log is not open or not suspended.
+    static void suspend();
+    static void resume();
 
     // Path of melvarra.log once init has set it.
     static std::optional<QString> logPath();

@@ -1,6 +1,9 @@
 #include "platform/plugin_registry.h"
 
 #include "core/screen_wake.h"
+#include "platform/account/cloud_core.h"
+#include "platform/account/rest_account_service.h"
+#include "platform/account/token_store.h"
 #include "platform/linux_file_selection.h"
 #include "platform/linux_keep_awake.h"
 #include "platform/linux_microphone_recording.h"
@@ -31,6 +34,11 @@ void registerPlugins(PluginRegistry& registry)
     // Each facility's issue adds its Linux implementation here, in facilityNames() order.
     registry.add<PlaybackEngine>(QStringLiteral("audio playback"), std::shared_ptr<PlaybackEngine>(sharedAudioMixer()));
     registry.add<FileSelection>(QStringLiteral("file selection"), std::make_shared<LinuxFileSelection>());
+    // The account client reads its options from the core once AuthController has initialised it.
+    auto cloudCore = std::make_shared<CloudCore>();
+    registry.add<AccountService>(QStringLiteral("cloud authentication"),
+        std::make_shared<RestAccountService>(cloudCore, TokenStore::forThisSystem()));
+    registry.add<CloudCore>(QStringLiteral("cloud core"), cloudCore);
     registry.add<MicrophoneRecording>(QStringLiteral("microphone recording"), std::make_shared<LinuxMicrophoneRecording>());
     registry.add<Sharing>(QStringLiteral("sharing"), std::make_shared<LinuxSharing>());
     // Not a named facility: ScreenWake, in core, switches it.

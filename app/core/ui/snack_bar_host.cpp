@@ -21,6 +21,7 @@ struct SnackBarHandle::State {
     QPointer<QWidget> bar;
     Clock* clock = nullptr;
     Clock::TimerId timer = 0;
+    bool banner = false;
 };
 
 namespace {
@@ -110,7 +111,11 @@ void SnackBarHandle::onClosed(std::function<void(SnackBarClosedReason)> fn) cons
 SnackBarHost::SnackBarHost(QWidget* area) : QObject(area)
 {
     setObjectName(QStringLiteral("snackBarHost"));
-    m_layer = new SnackBarLayer(area, [this]() { placeCurrent(); });
+    m_layer = new SnackBarLayer(area, [this]() {
+        placeCurrent();
+        if (m_banner && m_banner->bar)
+            placeBanner(m_banner->bar, 0.0);
+    });
 }
 
 SnackBarHost::~SnackBarHost()
@@ -120,6 +125,8 @@ SnackBarHost::~SnackBarHost()
         if (m_current->clock && m_current->timer)
             m_current->clock->cancelTimer(m_current->timer);
     }
+    if (m_banner && !m_banner->reason)
+        m_banner->reason = SnackBarClosedReason::dismissed;
     delete m_layer.data();
 }
 
@@ -174,6 +181,43 @@ SnackBarHandle SnackBarHost::current() const { return SnackBarHandle(m_current);
 
 QWidget* SnackBarHost::currentBar() const { return m_current ? m_current->bar.data() : nullptr; }
 
+SnackBarHandle SnackBarHost::showBanner(QWidget* content)
+{
+    if (m_banner)
+        close(m_banner, SnackBarClosedReason::replaced);
+    auto state = std::make_shared<SnackBarHandle::State>();
+    state->host = this;
+    state->banner = true;
+    auto* banner = new Surface(&ColorScheme::surfaceContainerHigh, CornerRadii::all(uiTheme().components.snackBar.radius));
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setShadow(BoxShadow{withOpacity(uiColours().shadow, 0.25), QPointF(0, 3), 8, 0});
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 12, 12, 12);
+    row->addWidget(content);
+    banner->setMinimumHeight(minHeight);
+    banner->setParent(m_layer);
+    state->bar = banner;
+    m_banner = state;
+    m_layer->raise();
+    banner->show();
+    QPointer<QWidget> guard(banner);
+    animate(banner, motion::snackBarEnter, QEasingCurve::OutCubic, [this, guard](double t) {
+        if (guard && m_banner && m_banner->bar == guard)
+            placeBanner(guard, 1.0 - t);
+    });
+    return SnackBarHandle(state);
+}
+
+void SnackBarHost::hideCurrentBanner()
+{
+    if (m_banner)
+        close(m_banner, SnackBarClosedReason::dismissed);
+}
+
+SnackBarHandle SnackBarHost::currentBanner() const { return SnackBarHandle(m_banner); }
+
+QWidget* SnackBarHost::currentBannerWidget() const { return m_banner ? m_banner->bar.data() : nullptr; }
+
 SnackBarHost* SnackBarHost::of(const QWidget* widget) { return nearestLayer<SnackBarHost>(widget); }
 
 void SnackBarHost::close(std::shared_ptr<SnackBarHandle::State> state, SnackBarClosedReason reason)
@@ -187,10 +231,17 @@ void SnackBarHost::close(std::shared_ptr<SnackBarHandle::State> state, SnackBarC
     }
     if (m_current == state)
         m_current.reset();
+    if (m_banner == state)
+        m_banner.reset();
     if (QPointer<QWidget> bar = state->bar) {
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        animate(bar, motion::snackBarExit, QEasingCurve::InCubic, [this, bar](double t) {
-            if (bar)
+        const bool banner = state->banner;
+        animate(bar, motion::snackBarExit, QEasingCurve::InCubic, [this, bar, banner](double t) {
+            if (!bar)
+                return;
+            if (banner)
+                placeBanner(bar, t);
+            else
                 place(bar, t);
         }, [bar]() {
             if (bar)
@@ -220,4 +271,15 @@ void SnackBarHost::placeCurrent()
 {
     if (m_current && m_current->bar)
         place(m_current->bar, 0.0);
+}
+
+void SnackBarHost::placeBanner(QWidget* banner, double hidden)
+{
+    if (!m_layer)
+        return;
+    const int inset = int(std::lround(uiTheme().components.snackBar.inset));
+    const int w = std::max(0, m_layer->width() - 2 * inset);
+    const int h = std::max(minHeight, banner->hasHeightForWidth() ? banner->heightForWidth(w) : banner->sizeHint().height());
+    const int y = inset - int(std::lround(hidden * (h + inset)));
+    banner->setGeometry(inset, y, w, h);
 }

@@ -70,6 +70,17 @@ public:
     // The widget of the bar showing; nullptr when none is.
     QWidget* currentBar() const;
 
+    // A banner: content on a surface across the top of the area, kept until it is closed (an
+    // action calls hideCurrentBanner()); one at a time, a new one replaces it. Independent of the
+    // snack bar. The host takes content.
+    SnackBarHandle showBanner(QWidget* content);
+    // Closes the banner showing (reason dismissed).
+    void hideCurrentBanner();
+    // The banner showing; a closed handle when none is.
+    SnackBarHandle currentBanner() const;
+    // The widget of the banner showing (holding the content); nullptr when none is.
+    QWidget* currentBannerWidget() const;
+
     // The host nearest to widget: the first of its ancestors (or itself) that has one as a child.
     static SnackBarHost* of(const QWidget* widget);
 
@@ -78,7 +89,9 @@ private:
     void close(std::shared_ptr<SnackBarHandle::State> state, SnackBarClosedReason reason);
     void place(QWidget* bar, double hidden);
     void placeCurrent();
+    void placeBanner(QWidget* banner, double hidden);
 
     QPointer<QWidget> m_layer;
     std::shared_ptr<SnackBarHandle::State> m_current;
+    std::shared_ptr<SnackBarHandle::State> m_banner;
 };

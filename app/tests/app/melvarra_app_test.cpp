@@ -87,7 +87,7 @@ TEST_F(AppTest, TheRealAccountControllerBecomesNotConfiguredOnTheNextTurn)
     EXPECT_EQ(real.status(), AuthStatus::initializing);
     settleEvents();
     EXPECT_EQ(real.status(), AuthStatus::notConfigured);
-    EXPECT_EQ(real.user(), std::nullopt);
+    EXPECT_EQ(real.user(), nullptr);
     EXPECT_EQ(changes, 1);
 }
 

@@ -1,0 +1,356 @@
+#include "features/settings/backup/restore_archive.h"
+
+#include <QFile>
+#include <QStorageInfo>
+
+#include <zip.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr qint64 kMiB = qint64(1) << 20;
+constexpr size_t kChunk = size_t(64) << 10;
+
+// Ends the unpack with a text shown after "Restore failed: ".
+struct UnpackFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+bool validUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == 0)
+            return false;
+        int extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size())
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static constexpr std::array<char32_t, 4> kMin = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// The entry's path inside the staging folder as its parts, or nothing when it may not be
+// restored there.
+std::optional<std::vector<std::string>> safeParts(std::string name)
+{
+    if (name.empty() || !validUtf8(name))
+        return std::nullopt;
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    if (name.front() == '/')
+        return std::nullopt;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string part = name.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return std::nullopt;
+        // "C:" and the like: a drive on the platform where the archive may come from.
+        if (parts.empty() && part.size() >= 2 && part[1] == ':')
+            return std::nullopt;
+        parts.push_back(std::move(part));
+    }
+    if (parts.empty())
+        return std::nullopt;
+    return parts;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool isStoreName(const std::string& lowerName)
+{
+    for (const QString& store : libraryStoreNames())
+        if (lowerName == store.toStdString())
+            return true;
+    return false;
+}
+
+QString shown(const std::string& raw) { return QString::fromUtf8(raw.data(), qsizetype(raw.size())); }
+
+struct Planned {
+    zip_uint64_t index = 0;
+    std::string raw;
+    std::vector<std::string> parts;
+    zip_uint64_t size = 0;
+};
+
+std::string libzipText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+// Makes dir (an existing real folder is fine); false when something else stands there.
+bool ensureFolder(const std::string& dir)
+{
+    if (::mkdir(dir.c_str(), 0755) == 0)
+        return true;
+    if (errno != EEXIST)
+        throw UnpackFailure("cannot create a folder: " + errnoText(errno));
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class Archive
+{
+public:
+    explicit Archive(const std::string& path)
+    {
+        int code = 0;
+        m_zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
+        if (!m_zip)
+            throw UnpackFailure(libzipText(code));
+    }
+    ~Archive() { zip_discard(m_zip); }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+    zip_t* get() const { return m_zip; }
+    std::string error() const { return zip_error_strerror(zip_get_error(m_zip)); }
+
+private:
+    zip_t* m_zip = nullptr;
+};
+
+class EntryReader
+{
+public:
+    EntryReader(zip_t* archive, zip_uint64_t index) : m_file(zip_fopen_index(archive, index, 0))
+    {
+        if (!m_file)
+            throw UnpackFailure(zip_error_strerror(zip_get_error(archive)));
+    }
+    ~EntryReader() { zip_fclose(m_file); }
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
+    zip_int64_t read(char* buffer, size_t size)
+    {
+        const zip_int64_t n = zip_fread(m_file, buffer, size);
+        if (n < 0)
+            throw UnpackFailure(zip_error_strerror(zip_file_get_error(m_file)));
+        return n;
+    }
+
+private:
+    zip_file_t* m_file;
+};
+
+void writeAllTo(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw UnpackFailure(errnoText(errno));
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void unpackEntry(zip_t* archive, const Planned& entry, const std::string& target, std::vector<char>& buffer)
+{
+    // An earlier entry of the same name gives way; a link planted there goes, never followed.
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+        throw UnpackFailure("cannot replace " + entry.raw + ": " + errnoText(errno));
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw UnpackFailure("cannot create " + entry.raw + ": " + errnoText(errno));
+    try {
+        EntryReader reader(archive, entry.index);
+        zip_uint64_t total = 0;
+        for (;;) {
+            const zip_int64_t n = reader.read(buffer.data(), buffer.size());
+            if (n == 0)
+                break;
+            total += static_cast<zip_uint64_t>(n);
+            if (total > entry.size)
+                throw UnpackFailure("that zip's " + entry.raw + " holds more than it declares — it looks damaged");
+            writeAllTo(fd, buffer.data(), static_cast<size_t>(n));
+        }
+        if (::close(fd) != 0)
+            throw UnpackFailure(errnoText(errno));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+void freshFolder(const fs::path& dir)
+{
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (ec)
+        throw UnpackFailure("cannot clear the restore folder: " + ec.message());
+    if (::mkdir(dir.c_str(), 0755) != 0)
+        throw UnpackFailure("cannot create the restore folder: " + errnoText(errno));
+}
+
+UnpackOutcome unpack(const QString& archivePath, const QString& stagingDir, const UnpackLimits& limits)
+{
+    UnpackOutcome outcome;
+    const std::string path = QFile::encodeName(archivePath).toStdString();
+    struct stat archiveStat {};
+    if (::stat(path.c_str(), &archiveStat) != 0)
+        throw UnpackFailure("cannot read " + path + ": " + errnoText(errno));
+    Archive archive(path);
+
+    std::vector<Planned> planned;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    unsigned __int128 declared = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            throw UnpackFailure(archive.error());
+        std::string raw = st.name;
+        if (!raw.empty() && raw.back() == '/')
+            continue; // a folder entry
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(archive.get(), index, 0, &opsys, &attributes) != 0)
+            throw UnpackFailure(archive.error());
+        const mode_t mode = static_cast<mode_t>(attributes >> 16);
+        if (opsys == ZIP_OPSYS_UNIX && (mode & S_IFMT) != 0 && !S_ISREG(mode)) {
+            outcome.skipped << shown(raw);
+            continue;
+        }
+        std::optional<std::vector<std::string>> parts = safeParts(raw);
+        if (!parts) {
+            outcome.skipped << shown(raw);
+            continue;
+        }
+        const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        declared += size;
+        planned.push_back({index, std::move(raw), std::move(*parts), size});
+    }
+
+    const unsigned __int128 allowed = static_cast<unsigned __int128>(limits.expansionFactor) *
+                                          static_cast<unsigned __int128>(archiveStat.st_size) +
+                                      static_cast<unsigned __int128>(limits.expansionSlackBytes);
+    if (declared > allowed)
+        throw UnpackFailure("that zip unpacks to far more than its size — it looks damaged");
+    const fs::path staging(QFile::encodeName(stagingDir).toStdString());
+    qint64 freeBytes = 0;
+    if (limits.freeBytes) {
+        freeBytes = *limits.freeBytes;
+    } else {
+        const QStorageInfo storage(QFile::decodeName(staging.parent_path().c_str()));
+        freeBytes = storage.isValid() ? storage.bytesAvailable() : 0;
+    }
+    if (declared + static_cast<unsigned __int128>(limits.reserveBytes) > static_cast<unsigned __int128>(std::max<qint64>(freeBytes, 0))) {
+        const auto mb = static_cast<unsigned long long>((declared + kMiB - 1) / kMiB);
+        throw UnpackFailure("not enough free space to unpack that backup (needs " + std::to_string(mb) + " MB)");
+    }
+
+    freshFolder(staging);
+    std::vector<char> buffer(kChunk);
+    for (Planned& entry : planned) {
+        const bool topLevel = entry.parts.size() == 1;
+        if (topLevel && isStoreName(lower(entry.parts[0])))
+            entry.parts[0] = lower(entry.parts[0]);
+        std::string target = staging.string();
+        bool placeable = true;
+        for (size_t k = 0; k + 1 < entry.parts.size() && placeable; ++k) {
+            target += '/' + entry.parts[k];
+            placeable = ensureFolder(target);
+        }
+        target += '/' + entry.parts.back();
+        struct stat existing {};
+        if (placeable && ::lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+            placeable = false;
+        if (!placeable) {
+            outcome.skipped << shown(entry.raw);
+            continue;
+        }
+        unpackEntry(archive.get(), entry, target, buffer);
+        ++outcome.written;
+        if (topLevel && isStoreName(entry.parts[0]))
+            outcome.holdsLibrary = true;
+    }
+    return outcome;
+}
+
+} // namespace
+
+const QStringList& libraryStoreNames()
+{
+    static const QStringList names = {
+        QStringLiteral("notes.json"),         QStringLiteral("folders.json"),          QStringLiteral("songs.json"),
+        QStringLiteral("setlists.json"),      QStringLiteral("performances.json"),     QStringLiteral("favourite_lyrics.json"),
+        QStringLiteral("lyrics_history.json")};
+    return names;
+}
+
+UnpackOutcome restoreArchiveToStaging(const QString& archivePath, const QString& stagingDir, const UnpackLimits& limits)
+{
+    try {
+        return unpack(archivePath, stagingDir, limits);
+    } catch (const std::exception& e) {
+        UnpackOutcome failed;
+        failed.error = QString::fromUtf8(e.what());
+        std::error_code ec;
+        fs::remove_all(fs::path(QFile::encodeName(stagingDir).toStdString()), ec);
+        return failed;
+    }
+}

@@ -1,0 +1,89 @@
+#include "backup_page_fixture.h"
+
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_fonts.h"
+#include "core/ui/icon_font.h"
+#include "core/ui/motion.h"
+#include "core/ui/navigator.h"
+#include "core/ui/route.h"
+#include "core/ui/snack_bar_host.h"
+#include "core/ui/ui_theme.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<> noWork() { co_return; }
+
+} // namespace
+
+BackupPageTest::BackupPageTest()
+    : clock(*LocalDateTime::fromFields({.year = 2026, .month = 3, .day = 5, .hour = 9, .minute = 7}))
+    , files(std::make_shared<FakeFileSelection>())
+    , backup(prefs, files, reloader, clock)
+{
+    setReducedMotion(true);
+    loadThemeFonts();
+    loadIconFont();
+    Clock::setInstance(&clock);
+    UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));
+    reloader.add({QStringLiteral("recorder"), [this] {
+                      reloads << QStringLiteral("reload");
+                      return noWork();
+                  }});
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    navigator = new Navigator(&window);
+    layout->addWidget(navigator);
+    snackBars = new SnackBarHost(&window);
+    auto* first = new QWidget;
+    navigator->pushRoute(new Route(RouteKind::page, first, QStringLiteral("first")));
+    page = new QWidget;
+    page->setObjectName(QStringLiteral("backupPage"));
+    navigator->pushRoute(new Route(RouteKind::page, page, QStringLiteral("backupPage")));
+    window.show();
+    layout->activate();
+    QCoreApplication::processEvents();
+}
+
+BackupPageTest::~BackupPageTest() { Clock::setInstance(nullptr); }
+
+QString BackupPageTest::snackText() const
+{
+    const SnackBarHandle current = snackBars->current();
+    return current.isClosed() ? QString() : current.text();
+}
+
+void BackupPageTest::click(const QString& objectName)
+{
+    auto* button = window.findChild<QAbstractButton*>(objectName);
+    ASSERT_NE(button, nullptr) << objectName.toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void BackupPageTest::waitForHeldDialog()
+{
+    while (files->openDialogs() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+QByteArray BackupPageTest::read(const QString& path) const
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void BackupPageTest::write(const QString& path, const QByteArray& bytes) const
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
