@@ -33,7 +33,7 @@ Json parseWhole(const QByteArray& text, const QString& fileName)
 {
     try {
         return Json::parse(text.constData(), text.constData() + text.size());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) { // parse_error, and out_of_range for a number like 1e999
         QString detail = QString::fromUtf8(e.what());
         if (const qsizetype end = detail.indexOf(QLatin1String("] ")); detail.startsWith(QLatin1Char('[')) && end > 0)
             detail = detail.mid(end + 2); // drop the library's "[json.exception.…]" tag
@@ -201,7 +201,7 @@ void readElements(const QByteArray& text, const QString& fileName, const std::fu
         Json element;
         try {
             element = Json::parse(first, r.second);
-        } catch (const Json::parse_error&) {
+        } catch (const Json::exception&) {
             malformed[static_cast<size_t>(i)] = 1;
             return;
         }
