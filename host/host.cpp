@@ -1,6 +1,7 @@
 #include "host/host.h"
 
 #include "channel/messenger_abi_bridge.h"
+#include "host/first_frame_probe.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -116,6 +117,7 @@ int Host::start(const QString& libraryPath, const QStringList& args)
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     QApplication::setQuitOnLastWindowClosed(false);
     m_quitOnDestroy = QObject::connect(m_window, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    installFirstFrameProbe(m_window);
 
     for (const QString& a : args)
         m_argBytes.push_back(a.toUtf8());

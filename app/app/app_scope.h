@@ -3,34 +3,111 @@
 #include "core/furniture/app_routes.h"
 #include "core/furniture/page_scope.h"
 #include "core/furniture/tool_lookup.h"
+#include "data/repositories.h"
+#include "features/settings/library_reloader.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
+class AnnouncementService;
+class AppLifecycle;
+class AudioStorage;
 class AuthController;
 class Clock;
+class LibraryLoadedPoint;
+class LyricsApi;
+class LyricsController;
+class LyricsHistory;
+class NotesController;
+class PerformanceController;
 class PluginRegistry;
+class PracticeStats;
+class SetlistController;
 class Sharing;
+class ShowClock;
+class StageSettings;
+class TrashStore;
+class UpdateService;
 
-// The application's one dependency scope, made by the entry and handed to every screen. It
-// holds what exists so far: the platform facilities, the clock, the preferences, the image
-// storage, the theme and account controllers, the tool registry, the route factories and the
-// root shell's control. Nothing in it is owned except the tool lookup.
+// The application's one dependency scope, made by the start-up and handed to every screen. It
+// offers the app-wide objects in this order: account, theme, (profile: a later addition, third),
+// audio storage, image storage, lyrics history, songs, lyrics search, gigs side, stage settings,
+// demos, practice statistics. The given ones were made by the start-up; the others are made the
+// first time they are asked for, once, and owned here. Beside them: the platform facilities, the
+// clock, the trash, the library-loaded point, the lifecycle, the announcement and update
+// services, the show clock, the library reload steps of the restores, the tool registry, the
+// route factories and the root shell's control.
 class AppScope final : public PageScope
 {
 public:
-    AppScope(PluginRegistry& registry, Clock& clock, Preferences& preferences, ImageStorage& images,
-        ThemeController& theme, AuthController& auth, std::unique_ptr<ToolLookup> tools = nullptr);
+    // What the start-up made before the scope; all must outlive it.
+    struct Given {
+        PluginRegistry& registry;
+        Clock& clock;
+        Preferences& preferences;
+        QString dataDir;
+        AuthController& auth;
+        ThemeController& theme;
+        AudioStorage& audio;
+        ImageStorage& images;
+        NotesController& notes;
+        SetlistController& setlists;
+        PerformanceController& performances;
+        TrashStore& trash;
+        LibraryLoadedPoint& libraryLoaded;
+        AppLifecycle& lifecycle;
+        LyricsApi& lyricsApi;
+        LyricsRepository& lyricsRepository;
+    };
+
+    static constexpr int kLyricsHistoryLimit = 20;
+
+    explicit AppScope(Given given, std::unique_ptr<ToolLookup> tools = nullptr);
     ~AppScope() override;
 
-    PluginRegistry& registry() const { return m_registry; }
-    Clock& clock() const { return m_clock; }
-    AuthController& authController() const { return m_auth; }
+    // ---- the twelve, in order
+    AuthController& authController() const { return m_given.auth; }
+    ThemeController& themeController() const override { return m_given.theme; }
+    AudioStorage& audioStorage() const { return m_given.audio; }
+    ImageStorage& imageStorage() const override { return m_given.images; }
+    LyricsHistory& lyricsHistory();
+    NotesController& notes() const { return m_given.notes; }
+    // Made with its load started (not awaited).
+    LyricsController& lyrics();
+    SetlistController& setlists() const { return m_given.setlists; }
+    StageSettings& stageSettings();
+    PerformanceController& performances() const { return m_given.performances; }
+    PracticeStats& practiceStats();
+
+    // The lazily made objects, or nullptr while nobody has asked for them.
+    LyricsHistory* lyricsHistoryIfMade() const { return m_lyricsHistory.get(); }
+    LyricsController* lyricsIfMade() const { return m_lyrics.get(); }
+    StageSettings* stageSettingsIfMade() const { return m_stageSettings.get(); }
+    PracticeStats* practiceStatsIfMade() const { return m_practiceStats.get(); }
+
+    // ---- beside them
+    PluginRegistry& registry() const { return m_given.registry; }
+    Clock& clock() const { return m_given.clock; }
+    Preferences& preferences() const override { return m_given.preferences; }
+    TrashStore& trash() const { return m_given.trash; }
+    LibraryLoadedPoint& libraryLoaded() const { return m_given.libraryLoaded; }
+    AppLifecycle& lifecycle() const { return m_given.lifecycle; }
+    AnnouncementService& announcements();
+    UpdateService& updates();
+    ShowClock& showClock();
+    // The reload steps the restores run after replacing the stores: the three controllers, the
+    // lyrics history and the favourite lyrics (the last two only once made).
+    LibraryReloader& libraryReloader() { return m_reloader; }
+
+    // Completes at once when the gigs side has loaded, else when its start-up load ends, failing
+    // with that load's failure. Whoever looks a gig up from a reminder awaits it first.
+    QCoro::Task<> whenSetlistsLoaded();
+
     // The "sharing" facility of the registry.
     std::shared_ptr<Sharing> sharing() const;
-
-    ThemeController& themeController() const override { return m_theme; }
-    Preferences& preferences() const override { return m_preferences; }
-    ImageStorage& imageStorage() const override { return m_images; }
     // The "file selection" facility of the registry.
     std::shared_ptr<FileSelection> fileSelection() const override;
     const ToolLookup& toolLookup() const override { return *m_tools; }
@@ -44,12 +121,15 @@ public:
     void setShell(ShellControl* shell) { m_shell = shell; }
 
 private:
-    PluginRegistry& m_registry;
-    Clock& m_clock;
-    Preferences& m_preferences;
-    ImageStorage& m_images;
-    ThemeController& m_theme;
-    AuthController& m_auth;
+    Given m_given;
+    std::unique_ptr<LyricsHistory> m_lyricsHistory;
+    std::unique_ptr<LyricsController> m_lyrics;
+    std::unique_ptr<StageSettings> m_stageSettings;
+    std::unique_ptr<PracticeStats> m_practiceStats;
+    std::unique_ptr<AnnouncementService> m_announcements;
+    std::unique_ptr<UpdateService> m_updates;
+    std::unique_ptr<ShowClock> m_showClock;
+    LibraryReloader m_reloader;
     std::unique_ptr<ToolLookup> m_tools;
     AppRoutes m_routes;
     ShellControl* m_shell = nullptr;

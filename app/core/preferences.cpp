@@ -55,7 +55,13 @@ void Preferences::readFile()
         m_unreadableAside = m_path
                             + QString::asprintf(".unreadable-%04d%02d%02d-%02d%02d%02d", f.year, f.month, f.day, f.hour,
                                                 f.minute, f.second);
+        m_asideName = QFileInfo(m_unreadableAside).fileName();
     }
+}
+
+QString Preferences::unreadableAsideName() const
+{
+    return m_loadError.isEmpty() ? QString() : m_asideName;
 }
 
 const Json* Preferences::value(const QString& key) const

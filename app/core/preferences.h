@@ -45,6 +45,9 @@ public:
 
     // Why the file could not be read at start or on the last reload; empty when it could.
     QString loadError() const { return m_loadError; }
+    // The name the unreadable file gets when it is kept aside (at the first write); empty when
+    // the file was readable.
+    QString unreadableAsideName() const;
     QString path() const { return m_path; }
 
 signals:
@@ -64,6 +67,7 @@ private:
     Json m_values = Json::object();
     QString m_loadError;
     QString m_unreadableAside; // set while an unreadable file still has to be moved aside
+    QString m_asideName;       // the file name of that kept-aside copy
     WriteChain m_chain;
 };
 

@@ -1,22 +1,32 @@
 #include "main/app_entry.h"
 
 #include "app/app_scope.h"
+#include "app/auto_upload_target.h"
+#include "app/crash_hooks.h"
 #include "app/melvarra_app.h"
 #include "channel/messenger_abi_bridge.h"
-#include "core/app_log.h"
+#include "core/app_lifecycle.h"
 #include "core/assets.h"
 #include "core/async.h"
 #include "core/auth/auth_controller.h"
+#include "core/auth/backend_options.h"
 #include "core/clock.h"
 #include "core/preferences.h"
-#include "core/theme/theme_controller.h"
 #include "core/theme/theme_fonts.h"
 #include "core/ui/icon_font.h"
 #include "data/app_dirs.h"
-#include "data/image_storage.h"
+#include "features/settings/auto_backup/auto_backup.h"
+#include "main/app_main.h"
+#include "main/startup_context.h"
+#include "platform/account/account_service.h"
+#include "platform/account/cloud_core.h"
+#include "platform/linux_notification_platform.h"
 #include "platform/plugin_registry.h"
+#include "services/cloud_backup/cloud_backup_service.h"
 #include "services/host_messenger.h"
+#include "services/notification_service.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,22 +41,55 @@ namespace {
 // order of static destruction.
 struct AppRuntime {
     PluginRegistry plugins;
-    std::unique_ptr<Preferences> preferences;
-    std::unique_ptr<ImageStorage> images;
-    std::unique_ptr<ThemeController> theme;
-    std::unique_ptr<AuthController> auth;
-    std::unique_ptr<AppScope> scope;
+    QtAppLifecycle* lifecycle = nullptr;
+    std::unique_ptr<NotificationService> notifications;
+    std::unique_ptr<StartupContext> started;
 };
 
-void reportFromHost(const char* what)
+QCoro::Task<std::unique_ptr<Preferences>> openPreferences() { co_return std::make_unique<Preferences>(); }
+
+std::unique_ptr<AuthController> makeAuth(Preferences& preferences, PluginRegistry& registry)
 {
-    reportUncaughtError(std::make_exception_ptr(std::runtime_error(what ? what : "unknown error")));
+    const QString core = QStringLiteral("cloud core");
+    const QString accounts = QStringLiteral("cloud authentication");
+    if (!registry.contains(core) || !registry.contains(accounts))
+        return std::make_unique<AuthController>();
+    return std::make_unique<AuthController>(AuthController::Backend{registry.get<CloudCore>(core),
+        registry.get<AccountService>(accounts), DefaultFirebaseOptions::fromPreferences(preferences)});
 }
 
-QCoro::Task<> driveToEnd(QCoro::Task<> task, bool& done, std::exception_ptr& error, QEventLoop& loop)
+// Fills the host's window with the root application and tells the host once it is laid out.
+void showRoot(const MelvarraHostContext& context, AppScope& scope)
+{
+    // A missing face is logged under "app"; the window still opens with the fallback font.
+    loadThemeFonts();
+    loadIconFont();
+    auto* parent = static_cast<QWidget*>(context.contentParent);
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(parent);
+    content->setObjectName(QStringLiteral("appContent"));
+    layout->addWidget(content);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    auto* app = new MelvarraApp(scope, {}, content);
+    contentLayout->addWidget(app);
+    parent->setWindowTitle(app->windowTitle());
+    layout->activate();
+
+    const auto frameReady = context.frameReady;
+    void* host = context.host;
+    QTimer::singleShot(0, parent, [frameReady, host]() {
+        if (frameReady)
+            frameReady(host);
+    });
+}
+
+QCoro::Task<> driveToEnd(QCoro::Task<std::unique_ptr<StartupContext>> task, AppRuntime& runtime, bool& done,
+    std::exception_ptr& error, QEventLoop& loop)
 {
     try {
-        co_await std::move(task);
+        runtime.started = co_await std::move(task);
     } catch (...) {
         error = std::current_exception();
     }
@@ -54,14 +97,14 @@ QCoro::Task<> driveToEnd(QCoro::Task<> task, bool& done, std::exception_ptr& err
     loop.quit();
 }
 
-// Runs the event loop until task has finished: the entry's steps wait for each other, and the
-// host's own loop has not started yet.
-void runToEnd(QCoro::Task<> task)
+// Runs the start-up until it has built the interface and registered the rest (it waits for no
+// load), so the entry answers whether the application started; the host's loop has not begun.
+void startToEnd(AppRuntime& runtime, StartupHost host)
 {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
-    QCoro::Task<> driver = driveToEnd(std::move(task), done, error, loop);
+    QCoro::Task<> driver = driveToEnd(appMain(std::move(host)), runtime, done, error, loop);
     if (!done)
         loop.exec();
     if (error)
@@ -81,51 +124,34 @@ extern "C" __attribute__((visibility("default"))) int melvarra_app_main(const Me
 
         setAssetRoot(QString::fromUtf8(context->dataDir) + QStringLiteral("/assets"));
         if (context->setUncaughtErrorHook)
-            context->setUncaughtErrorHook(context->host, reportFromHost);
+            context->setUncaughtErrorHook(context->host, reportToolkitError);
         if (context->messenger)
             setHostMessenger(std::make_shared<AbiMessenger>(*context->messenger));
+        runtime->lifecycle = new QtAppLifecycle(QCoreApplication::instance());
 
-        const QString dataDir = appDataDir();
-        AppLog::init(dataDir);
-        runtime->preferences = std::make_unique<Preferences>();
-        AppLog::setPreferences(runtime->preferences.get());
-        // A missing face is logged under "app"; the window still opens with the fallback font.
-        loadThemeFonts();
-        loadIconFont();
-        runtime->images = std::make_unique<ImageStorage>(dataDir);
-
-        try {
-            runToEnd(runtime->images->init());
-        } catch (const std::exception& e) {
-            // Left to the picture import, which tries again and reports its own failure.
-            AppLog::log(QStringLiteral("app"),
-                QStringLiteral("images folder unavailable: %1").arg(QString::fromUtf8(e.what())));
-        }
-        runtime->theme = std::make_unique<ThemeController>(*runtime->preferences);
-        runtime->auth = std::make_unique<AuthController>();
-        runtime->scope = std::make_unique<AppScope>(runtime->plugins, Clock::instance(), *runtime->preferences,
-            *runtime->images, *runtime->theme, *runtime->auth);
-
-        // The root application fills the host's window.
-        auto* parent = static_cast<QWidget*>(context->contentParent);
-        auto* layout = new QVBoxLayout(parent);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* content = new QWidget(parent);
-        content->setObjectName(QStringLiteral("appContent"));
-        layout->addWidget(content);
-        auto* contentLayout = new QVBoxLayout(content);
-        contentLayout->setContentsMargins(0, 0, 0, 0);
-        auto* app = new MelvarraApp(*runtime->scope, {}, content);
-        contentLayout->addWidget(app);
-        parent->setWindowTitle(app->windowTitle());
-        layout->activate();
-
-        const auto frameReady = context->frameReady;
-        void* host = context->host;
-        QTimer::singleShot(0, parent, [frameReady, host]() {
-            if (frameReady)
-                frameReady(host);
-        });
+        // The arguments are not used.
+        const MelvarraHostContext hostContext = *context;
+        StartupHost host;
+        host.dataDir = appDataDir;
+        host.clock = &Clock::instance();
+        host.openPreferences = openPreferences;
+        host.registry = &runtime->plugins;
+        host.lifecycle = runtime->lifecycle;
+        host.reminders = [](Preferences& preferences) {
+            runtime->notifications =
+                std::make_unique<NotificationService>(preferences, std::make_shared<LinuxNotificationPlatform>());
+            NotificationService::setInstance(runtime->notifications.get());
+            return ReminderSync::targetOf(*runtime->notifications);
+        };
+        host.uploads = [](Preferences& preferences) -> std::unique_ptr<AutoUploadTarget> {
+            CloudBackupService::configureInstance(preferences);
+            return std::make_unique<CloudAutoUploadTarget>();
+        };
+        host.autoBackup = [](Preferences& preferences) { return runAutoBackupIfDue(preferences); };
+        host.makeAuth = makeAuth;
+        host.makeStores = StartupStores::jsonFiles;
+        host.showRoot = [hostContext](AppScope& scope) { showRoot(hostContext, scope); };
+        startToEnd(*runtime, std::move(host));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "melvarra: the application could not start: %s\n", e.what());

@@ -8,6 +8,7 @@
 #include "platform/linux_keep_awake.h"
 #include "platform/linux_microphone_recording.h"
 #include "platform/linux_sharing.h"
+#include "platform/linux_url_launcher.h"
 #include "platform/playback/audio_mixer.h"
 
 const QStringList& PluginRegistry::facilityNames()
@@ -41,6 +42,7 @@ void registerPlugins(PluginRegistry& registry)
     registry.add<CloudCore>(QStringLiteral("cloud core"), cloudCore);
     registry.add<MicrophoneRecording>(QStringLiteral("microphone recording"), std::make_shared<LinuxMicrophoneRecording>());
     registry.add<Sharing>(QStringLiteral("sharing"), std::make_shared<LinuxSharing>());
+    registry.add<UrlLauncher>(QStringLiteral("URL launching"), std::make_shared<LinuxUrlLauncher>());
     // Not a named facility: ScreenWake, in core, switches it.
     ScreenWake::setFacility(std::make_shared<LinuxKeepAwake>());
 }

@@ -100,7 +100,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     for (const auto& [name, value] : request.headers)
         req.setRawHeader(name, value);
     req.setTransferTimeout(int(std::clamp<qint64>(request.timeoutMs, 1, std::numeric_limits<int>::max())));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Qt's default redirect policy stays: it never follows an https address to http.
 
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(request.body);

@@ -147,6 +147,12 @@ bool NotesController::holdsNote(const QString& id) const { return byId(id) != nu
 
 void NotesController::notesChanged() { ++m_notesVersion; }
 
+void NotesController::notifyLibraryChange()
+{
+    emit changed();
+    emit libraryChanged();
+}
+
 // ---- writes
 
 QCoro::Task<> NotesController::persist(SerialWrites& writes, bool& deferred, SerialWrites::Write write)
@@ -220,7 +226,7 @@ QCoro::Task<> NotesController::load()
     m_loaded = true;
     m_loadError.clear();
     notesChanged();
-    emit changed();
+    notifyLibraryChange();
 
     const bool writeNotes = std::exchange(m_notesDeferred, false) && first;
     const bool writeFolders = std::exchange(m_foldersDeferred, false) && first;
@@ -236,7 +242,7 @@ QCoro::Task<> NotesController::save(std::shared_ptr<Note> note)
         m_notes.append(note);
         notesChanged();
     }
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistNotes();
     co_await std::move(writing);
     if (m_onNoteChanged)
@@ -256,7 +262,7 @@ QCoro::Task<> NotesController::deleteNote(std::shared_ptr<Note> note)
             removed.append({i, m_notes[i]});
     m_notes.removeIf([&](const std::shared_ptr<Note>& n) { return n->id == note->id; });
     notesChanged();
-    emit changed();
+    notifyLibraryChange();
 
     const QString trimmed = note->title.trimmed();
     QStringList audio;
@@ -288,7 +294,7 @@ QCoro::Task<> NotesController::restore(std::shared_ptr<Note> note)
         m_notes.append(note);
         notesChanged();
     }
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistNotes();
     co_await std::move(writing);
 }
@@ -326,7 +332,7 @@ QCoro::Task<std::shared_ptr<Note>> NotesController::duplicate(std::shared_ptr<No
     });
     m_notes.append(copy);
     notesChanged();
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistNotes();
     co_await std::move(writing);
     co_return copy;
@@ -336,7 +342,7 @@ QCoro::Task<> NotesController::moveNote(std::shared_ptr<Note> note, std::optiona
 {
     note->folderId = std::move(folderId);
     note->updatedAt = now();
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistNotes();
     co_await std::move(writing);
 }
@@ -347,7 +353,7 @@ QCoro::Task<> NotesController::reorderAttachments(std::shared_ptr<Note> note, in
     if (from < 0 || from >= count || to < 0 || to >= count)
         co_return;
     note->attachments.move(from, to);
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistNotes();
     co_await std::move(writing);
 }
@@ -355,7 +361,7 @@ QCoro::Task<> NotesController::reorderAttachments(std::shared_ptr<Note> note, in
 QCoro::Task<> NotesController::togglePinNote(std::shared_ptr<Note> note)
 {
     note->pinned = !note->pinned;
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistNotes();
     co_await std::move(writing);
 }
@@ -376,7 +382,7 @@ QCoro::Task<std::shared_ptr<Folder>> NotesController::createFolder(QString name)
         .order = top ? *top + 1 : 0,
     });
     m_folders.append(folder);
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistFolders();
     co_await std::move(writing);
     co_return folder;
@@ -385,7 +391,7 @@ QCoro::Task<std::shared_ptr<Folder>> NotesController::createFolder(QString name)
 QCoro::Task<> NotesController::renameFolder(std::shared_ptr<Folder> folder, QString name)
 {
     folder->name = name.trimmed();
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistFolders();
     co_await std::move(writing);
 }
@@ -393,7 +399,7 @@ QCoro::Task<> NotesController::renameFolder(std::shared_ptr<Folder> folder, QStr
 QCoro::Task<> NotesController::setFolderAppearance(std::shared_ptr<Folder> folder, Appearance appearance)
 {
     folder->appearance = std::move(appearance);
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistFolders();
     co_await std::move(writing);
 }
@@ -401,7 +407,7 @@ QCoro::Task<> NotesController::setFolderAppearance(std::shared_ptr<Folder> folde
 QCoro::Task<> NotesController::togglePinFolder(std::shared_ptr<Folder> folder)
 {
     folder->pinned = !folder->pinned;
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistFolders();
     co_await std::move(writing);
 }
@@ -414,7 +420,7 @@ QCoro::Task<> NotesController::reorderFolders(int from, int to)
     sorted.move(from, to);
     for (qsizetype i = 0; i < sorted.size(); ++i)
         sorted[i]->order = i;
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistFolders();
     co_await std::move(writing);
 }
@@ -429,7 +435,7 @@ QCoro::Task<QStringList> NotesController::deleteFolder(std::shared_ptr<Folder> f
             note->folderId.reset(); // the change time stays: moving out is not an edit of the song
             songs.append(note->id);
         }
-    emit changed();
+    notifyLibraryChange();
     auto foldersWrite = persistFolders();
     auto notesWrite = songs.isEmpty() ? completedTask() : persistNotes();
     co_await awaitBoth(std::move(foldersWrite), std::move(notesWrite));
@@ -444,7 +450,7 @@ QCoro::Task<> NotesController::restoreFolder(std::shared_ptr<Folder> folder, QSt
     for (const std::shared_ptr<Note>& note : std::as_const(m_notes))
         if (ids.contains(note->id))
             note->folderId = folder->id;
-    emit changed();
+    notifyLibraryChange();
     auto foldersWrite = persistFolders();
     auto notesWrite = persistNotes();
     co_await awaitBoth(std::move(foldersWrite), std::move(notesWrite));

@@ -129,11 +129,15 @@ public:
 
 signals:
     void changed();
+    // Beside changed() whenever the stored songs or albums changed (a write or a load that
+    // replaced them); not for the sort, which is a preference.
+    void libraryChanged();
     void loadFailed(const QString& reason);
 
 private:
     bool holdsNote(const QString& id) const;
     void notesChanged(); // the held song list itself changed
+    void notifyLibraryChange(); // changed() and libraryChanged()
     // The chained whole-list writes, deferred before the first load, refused after a failed one.
     QCoro::Task<> persistNotes();
     QCoro::Task<> persistFolders();

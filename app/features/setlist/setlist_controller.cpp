@@ -178,6 +178,12 @@ QList<KnownVenue> SetlistController::knownVenues() const
 
 // ---- writes
 
+void SetlistController::notifyLibraryChange()
+{
+    emit changed();
+    emit libraryChanged();
+}
+
 QCoro::Task<> SetlistController::persist(SerialWrites& writes, bool& deferred, SerialWrites::Write write)
 {
     if (!m_loadError.isEmpty()) {
@@ -280,7 +286,7 @@ QCoro::Task<> SetlistController::load()
 
     m_loaded = true;
     m_loadError.clear();
-    emit changed();
+    notifyLibraryChange();
 
     const bool songsDeferred = std::exchange(m_songsDeferred, false) && first;
     const bool setlistsDeferred = std::exchange(m_setlistsDeferred, false) && first;
@@ -316,7 +322,7 @@ QCoro::Task<> SetlistController::syncFromNote(Note note)
     }
     if (!updated)
         co_return;
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSongs();
     co_await std::move(writing);
 }
@@ -331,7 +337,7 @@ QCoro::Task<> SetlistController::saveSong(std::shared_ptr<Song> song)
         m_songs.append(song);
     else
         *slot = song; // a screen's copy from before a reload carries the edit
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSongs();
     co_await std::move(writing);
 }
@@ -370,7 +376,7 @@ QCoro::Task<QList<SetlistMembership>> SetlistController::deleteSong(std::shared_
         if (m_songs[i]->id == id)
             removedSongs.append({i, m_songs[i]});
     m_songs.removeIf([&](const std::shared_ptr<Song>& s) { return s->id == id; });
-    emit changed();
+    notifyLibraryChange();
 
     const QString trimmed = record->title.trimmed();
     const QString title = trimmed.isEmpty() ? QStringLiteral("Untitled song") : trimmed;
@@ -416,7 +422,7 @@ QCoro::Task<> SetlistController::restoreSong(std::shared_ptr<Song> song, QList<S
         setlist->items.insert(clampedIndex(m.index, setlist->items.size()),
                               SetlistItem{.songId = id, .played = m.played});
     }
-    emit changed();
+    notifyLibraryChange();
     auto songsWrite = persistSongs();
     auto setlistsWrite = persistSetlists();
     co_await awaitBoth(std::move(songsWrite), std::move(setlistsWrite));
@@ -427,7 +433,7 @@ QCoro::Task<> SetlistController::restoreSong(std::shared_ptr<Song> song, QList<S
 QCoro::Task<std::shared_ptr<Setlist>> SetlistController::appendSetlist(std::shared_ptr<Setlist> setlist)
 {
     m_setlists.append(setlist);
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
     co_return std::shared_ptr<Setlist>(setlist);
@@ -499,7 +505,7 @@ QCoro::Task<> SetlistController::renameSetlist(std::shared_ptr<Setlist> setlist,
     if (!target)
         co_return;
     target->name = name.trimmed();
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -518,7 +524,7 @@ QCoro::Task<> SetlistController::deleteSetlist(std::shared_ptr<Setlist> setlist)
         if (m_setlists[i]->id == id)
             removed.append({i, m_setlists[i]});
     m_setlists.removeIf([&](const std::shared_ptr<Setlist>& s) { return s->id == id; });
-    emit changed();
+    notifyLibraryChange();
 
     QStringList audio;
     for (const SetlistItem& row : std::as_const(target->items))
@@ -545,7 +551,7 @@ QCoro::Task<> SetlistController::restoreSetlist(std::shared_ptr<Setlist> setlist
     co_await std::move(taking);
     if (!setlistById(setlist->id))
         m_setlists.append(setlist);
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -566,7 +572,7 @@ QCoro::Task<> SetlistController::setGigDetails(std::shared_ptr<Setlist> setlist,
         target->rating = std::clamp<qint64>(*details.rating, 1, 5);
     if (details.paid)
         target->paid = *details.paid;
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -577,7 +583,7 @@ QCoro::Task<> SetlistController::setPaid(std::shared_ptr<Setlist> setlist, bool 
     if (!target)
         co_return;
     target->paid = paid;
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -588,7 +594,7 @@ QCoro::Task<> SetlistController::setFinished(std::shared_ptr<Setlist> setlist, b
     if (!target)
         co_return;
     target->finished = finished;
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -599,7 +605,7 @@ QCoro::Task<> SetlistController::setTargetMinutes(std::shared_ptr<Setlist> setli
     if (!target)
         co_return;
     target->targetMinutes = minutes;
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -612,7 +618,7 @@ QCoro::Task<> SetlistController::addSongToSetlist(std::shared_ptr<Setlist> setli
     if (!target || hasSongRow(*target, songId))
         co_return;
     target->items.append(SetlistItem{.songId = songId});
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -623,7 +629,7 @@ QCoro::Task<> SetlistController::removeSongFromSetlist(std::shared_ptr<Setlist> 
     if (!target)
         co_return;
     target->items.removeIf([&](const SetlistItem& row) { return row.songId == songId; });
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -634,7 +640,7 @@ QCoro::Task<> SetlistController::addNoteToSetlist(std::shared_ptr<Setlist> setli
     if (!target)
         co_return;
     target->items.append(SetlistItem{.note = text.trimmed()});
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -645,7 +651,7 @@ QCoro::Task<> SetlistController::updateItemNote(std::shared_ptr<Setlist> setlist
     if (!row)
         co_return;
     row->note = text.trimmed();
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -656,7 +662,7 @@ QCoro::Task<> SetlistController::insertItem(std::shared_ptr<Setlist> setlist, in
     if (!target || (row.songId && hasSongRow(*target, *row.songId)))
         co_return;
     target->items.insert(clampedIndex(index, target->items.size()), std::move(row));
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -667,7 +673,7 @@ QCoro::Task<> SetlistController::removeItemAt(std::shared_ptr<Setlist> setlist, 
     if (!rowAt(target, index))
         co_return;
     target->items.removeAt(index);
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -678,7 +684,7 @@ QCoro::Task<> SetlistController::reorderItems(std::shared_ptr<Setlist> setlist, 
     if (!rowAt(target, from) || !rowAt(target, to))
         co_return;
     target->items.move(from, to);
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -689,7 +695,7 @@ QCoro::Task<> SetlistController::setItemCue(std::shared_ptr<Setlist> setlist, in
     if (!row)
         co_return;
     row->cue = cue.trimmed();
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -702,7 +708,7 @@ QCoro::Task<> SetlistController::markPlayed(std::shared_ptr<Setlist> setlist, QS
     for (SetlistItem& row : target->items)
         if (row.songId == songId)
             row.played = played;
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -714,7 +720,7 @@ QCoro::Task<> SetlistController::setLiveNotes(std::shared_ptr<Setlist> setlist, 
     if (!row)
         co_return;
     row->liveNotes = text.trimmed();
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -726,7 +732,7 @@ QCoro::Task<> SetlistController::addLiveRecording(std::shared_ptr<Setlist> setli
     if (!row)
         co_return;
     row->liveRecordings.append(std::move(recording));
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -738,7 +744,7 @@ QCoro::Task<> SetlistController::removeLiveRecording(std::shared_ptr<Setlist> se
     if (!row)
         co_return;
     row->liveRecordings.removeIf([&](const AudioAttachment& a) { return a.id == recording.id; });
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -755,7 +761,7 @@ QCoro::Task<> SetlistController::renameLiveRecording(std::shared_ptr<Setlist> se
     if (found == row->liveRecordings.end())
         co_return;
     *found = found->copyWith(label.trimmed());
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -773,7 +779,7 @@ QCoro::Task<> SetlistController::addChecklistTask(std::shared_ptr<Setlist> setli
                     [&](const ChecklistTask& t) { return t.label.toLower() == lower; }))
         co_return;
     target->checklist.append(ChecklistTask{.label = trimmed});
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -784,7 +790,7 @@ QCoro::Task<> SetlistController::toggleChecklistTask(std::shared_ptr<Setlist> se
     if (!target || index < 0 || index >= target->checklist.size())
         co_return;
     target->checklist[index].done = !target->checklist[index].done;
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }
@@ -795,7 +801,7 @@ QCoro::Task<> SetlistController::removeChecklistTask(std::shared_ptr<Setlist> se
     if (!target || index < 0 || index >= target->checklist.size())
         co_return;
     target->checklist.removeAt(index);
-    emit changed();
+    notifyLibraryChange();
     auto writing = persistSetlists();
     co_await std::move(writing);
 }

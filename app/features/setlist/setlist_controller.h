@@ -195,9 +195,13 @@ public:
 
 signals:
     void changed();
+    // Beside changed() whenever the stored songs or setlists changed (a write or a load that
+    // replaced them).
+    void libraryChanged();
     void loadFailed(const QString& reason);
 
 private:
+    void notifyLibraryChange(); // changed() and libraryChanged()
     std::shared_ptr<Setlist> held(const std::shared_ptr<Setlist>& setlist) const;
     // The held setlist's row at index when in range (and, when expected, a song row of that id).
     SetlistItem* rowAt(const std::shared_ptr<Setlist>& setlist, int index,

@@ -21,6 +21,17 @@ void settleEvents()
     QCoreApplication::processEvents();
 }
 
+ScopeLibrary::ScopeLibrary(const QString& dataDir, Clock& clock, Preferences& prefs)
+    : audio(dataDir, clock)
+    , trash(dataDir, clock)
+    , notes(noteStore, audio, folderStore, prefs, trash, clock)
+    , setlists(songStore, setlistStore, trash, clock)
+    , performances(demoStore, audio, trash, clock)
+    , loaded(notes.load(), setlists.load(), performances.load())
+    , lyricsApi(DefaultFirebaseOptions::buildDefaults(), clock)
+{
+}
+
 RecordingShellPage::RecordingShellPage() { setObjectName(QStringLiteral("recordingShell")); }
 
 void RecordingShellPage::switchTo(int index, Navigator* nav)
@@ -55,7 +66,25 @@ AppTest::AppTest()
     registry.add<Sharing>(QStringLiteral("sharing"), std::make_shared<FakeSharing>());
     theme = std::make_unique<ThemeController>(prefs);
     theme->setPlatformBrightness([] { return Brightness::light; });
-    scope = std::make_unique<AppScope>(registry, clock, prefs, images, *theme, auth);
+    library = std::make_unique<ScopeLibrary>(home.dataDir(), clock, prefs);
+    scope = std::make_unique<AppScope>(AppScope::Given{
+        .registry = registry,
+        .clock = clock,
+        .preferences = prefs,
+        .dataDir = home.dataDir(),
+        .auth = auth,
+        .theme = *theme,
+        .audio = library->audio,
+        .images = images,
+        .notes = library->notes,
+        .setlists = library->setlists,
+        .performances = library->performances,
+        .trash = library->trash,
+        .libraryLoaded = library->loaded,
+        .lifecycle = library->lifecycle,
+        .lyricsApi = library->lyricsApi,
+        .lyricsRepository = library->lyricsStore,
+    });
     scope->routes().globalSearch = [this]() {
         ++searchPagesMade;
         auto* page = new QWidget;

@@ -1,6 +1,15 @@
 #pragma once
 
 #include "app/app_scope.h"
+#include "app/library_loaded_point.h"
+#include "core/app_lifecycle.h"
+#include "data/audio_storage.h"
+#include "data/trash_store.h"
+#include "features/notes/notes_controller.h"
+#include "features/practice/projects/performance_controller.h"
+#include "features/setlist/setlist_controller.h"
+#include "services/lyrics_api.h"
+#include "support/in_memory_repository.h"
 #include "core/auth/auth_controller.h"
 #include "core/clock.h"
 #include "core/furniture/shell_control.h"
@@ -47,6 +56,26 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
+// The library side of the scope over empty in-memory stores, already loaded.
+struct ScopeLibrary {
+    ScopeLibrary(const QString& dataDir, Clock& clock, Preferences& prefs);
+
+    InMemoryRepository<Note> noteStore;
+    InMemoryRepository<Folder> folderStore;
+    InMemoryRepository<Song> songStore;
+    InMemoryRepository<Setlist> setlistStore;
+    InMemoryRepository<PerformanceProject> demoStore;
+    InMemoryRepository<FavouriteLyrics> lyricsStore;
+    AudioStorage audio;
+    TrashStore trash;
+    NotesController notes;
+    SetlistController setlists;
+    PerformanceController performances;
+    LibraryLoadedPoint loaded;
+    FakeAppLifecycle lifecycle;
+    LyricsApi lyricsApi;
+};
+
 // The root application in a shown, active 1000 × 700 window over fakes: in-memory preferences,
 // a temporary data folder, fake file selection and sharing, a manual clock, reduced motion.
 class AppTest : public ::testing::Test
@@ -73,6 +102,7 @@ protected:
     ImageStorage images;
     std::unique_ptr<ThemeController> theme;
     HeldAuthController auth;
+    std::unique_ptr<ScopeLibrary> library;
     std::unique_ptr<AppScope> scope;
     QWidget window;
     MelvarraApp* app = nullptr;
