@@ -6,6 +6,7 @@
 #include "core/json_read.h"
 #include "core/net/http_client.h"
 #include "core/preferences.h"
+#include "services/bounded_get.h"
 
 #include <QUrl>
 
@@ -42,17 +43,14 @@ AnnouncementService::AnnouncementService(Preferences& preferences, DefaultFireba
 
 QCoro::Task<std::optional<Announcement>> AnnouncementService::fetch()
 {
-    HttpRequest request;
-    request.url = QUrl(QStringLiteral("%1/v1/projects/%2/databases/(default)/documents/app/announcement")
-                           .arg(m_options.databaseUrl, m_options.projectId));
-    request.timeoutMs = kDeadlineMs;
-    request.deadlineMs = kDeadlineMs;
-    request.clock = &m_clock;
+    HttpRequest request = boundedGet(QUrl(QStringLiteral("%1/v1/projects/%2/databases/(default)/documents/app/announcement")
+                                              .arg(m_options.databaseUrl, m_options.projectId)),
+        kDeadlineMs, m_clock);
     try {
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         if (response.status != 200)
             co_return std::nullopt;
-        const Json body = Json::parse(response.body.constData(), response.body.constData() + response.body.size());
+        const Json body = jsonBody(response);
         if (!body.is_object())
             throw std::runtime_error(std::string("the document is a ") + body.type_name() + ", not an object");
         const auto fields = body.find("fields");

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/json_read.h"
 #include "core/net/http_client.h"
+#include "services/bounded_get.h"
 
 #include <QUrl>
 
@@ -52,14 +53,11 @@ QCoro::Task<QList<LyricsHit>> LyricsApi::search(QString query)
     if (trimmed.isEmpty())
         co_return QList<LyricsHit>{};
 
-    HttpRequest request;
     // Built as encoded bytes so that "+" and "%2B" go out exactly as made.
-    request.url = QUrl::fromEncoded(m_options.lyricsUrl.toUtf8() + "/search?q=" + encodeQueryComponent(trimmed),
-        QUrl::StrictMode);
+    HttpRequest request = boundedGet(
+        QUrl::fromEncoded(m_options.lyricsUrl.toUtf8() + "/search?q=" + encodeQueryComponent(trimmed), QUrl::StrictMode),
+        kDeadlineMs, m_clock);
     request.headers = {{"User-Agent", "Melvarra (songwriting app)"}};
-    request.timeoutMs = kDeadlineMs;
-    request.deadlineMs = kDeadlineMs;
-    request.clock = &m_clock;
 
     HttpResponse response;
     try {
@@ -72,7 +70,7 @@ QCoro::Task<QList<LyricsHit>> LyricsApi::search(QString query)
 
     Json body;
     try {
-        body = Json::parse(response.body.constData(), response.body.constData() + response.body.size());
+        body = jsonBody(response);
     } catch (const std::exception& e) {
         throw LyricsDecodeError(QString::fromUtf8(e.what()));
     }

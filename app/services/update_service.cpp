@@ -8,6 +8,7 @@
 #include "core/net/http_client.h"
 #include "core/preferences.h"
 #include "platform/url_launcher.h"
+#include "services/bounded_get.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -41,16 +42,12 @@ QCoro::Task<std::optional<QString>> UpdateService::latestWindowsVersion()
 {
     if (m_options.siteUrl.isEmpty())
         co_return std::nullopt;
-    HttpRequest request;
-    request.url = QUrl(m_options.siteUrl + QStringLiteral("/version.json"));
-    request.timeoutMs = kDeadlineMs;
-    request.deadlineMs = kDeadlineMs;
-    request.clock = &m_clock;
+    HttpRequest request = boundedGet(QUrl(m_options.siteUrl + QStringLiteral("/version.json")), kDeadlineMs, m_clock);
     try {
         const HttpResponse response = co_await HttpClient::send(std::move(request));
         if (response.status != 200)
             co_return std::nullopt;
-        const Json body = Json::parse(response.body.constData(), response.body.constData() + response.body.size());
+        const Json body = jsonBody(response);
         if (!body.is_object())
             co_return std::nullopt;
         const auto it = body.find(appinfo::kPlatform);

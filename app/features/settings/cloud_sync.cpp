@@ -48,6 +48,22 @@ struct BannerAction {
     std::function<void()> onPressed;
 };
 
+// Hides the banner before the action does its work.
+std::function<void()> hidingBanner(QPointer<SnackBarHost> host, std::function<void()> then)
+{
+    return [host, then = std::move(then)]() {
+        if (host)
+            host->hideCurrentBanner();
+        then();
+    };
+}
+
+BannerAction notNowAction(QPointer<SnackBarHost> host, std::function<void()> notNow)
+{
+    return {QStringLiteral("Not now"), QStringLiteral("cloudBanner.notNow"), ButtonKind::text,
+        hidingBanner(std::move(host), std::move(notNow))};
+}
+
 // The banner's content: icon, text (plain: device names come from the server), actions on the right.
 QWidget* bannerContent(const QString& icon, const QString& text, const QList<BannerAction>& actions)
 {
@@ -188,6 +204,17 @@ void CloudSync::notNow(const CloudBackupInfo& info)
     fireAndForget(m_preferences.setString(kPromptedUploadAt, info.snapshotKey()));
 }
 
+void CloudSync::startSyncFlow(
+    QPointer<QWidget> context, std::shared_ptr<AccountUser> user, CloudBackupInfo info, bool skipConfirmWhenSafe)
+{
+    if (isStillShown(context))
+        fireAndForget([](CloudSync* self, QPointer<QWidget> page, std::shared_ptr<AccountUser> who,
+                          CloudBackupInfo snapshot, bool skip) -> QCoro::Task<> {
+            QCoro::Task<bool> flow = self->runCloudSyncFlow(page, who, snapshot, skip);
+            co_await std::move(flow);
+        }(this, context, user, info, skipConfirmWhenSafe));
+}
+
 void CloudSync::showSyncBanner(
     QPointer<QWidget> context, std::shared_ptr<AccountUser> user, CloudBackupInfo info, bool safe)
 {
@@ -196,23 +223,9 @@ void CloudSync::showSyncBanner(
         return;
     const QString text = QStringLiteral("Your library changed on %1 (%2).").arg(info.device, formatShortStamp(info.uploadedAt));
     QList<BannerAction> actions{
-        {QStringLiteral("Not now"), QStringLiteral("cloudBanner.notNow"), ButtonKind::text,
-            [this, host, info]() {
-                if (host)
-                    host->hideCurrentBanner();
-                notNow(info);
-            }},
+        notNowAction(host, [this, info]() { notNow(info); }),
         {QStringLiteral("Sync"), QStringLiteral("cloudBanner.sync"), ButtonKind::filled,
-            [this, host, context, user, info, safe]() {
-                if (host)
-                    host->hideCurrentBanner();
-                if (isStillShown(context))
-                    fireAndForget([](CloudSync* self, QPointer<QWidget> page, std::shared_ptr<AccountUser> who,
-                                      CloudBackupInfo snapshot, bool skip) -> QCoro::Task<> {
-                        QCoro::Task<bool> flow = self->runCloudSyncFlow(page, who, snapshot, skip);
-                        co_await std::move(flow);
-                    }(this, context, user, info, safe));
-            }},
+            hidingBanner(host, [this, context, user, info, safe]() { startSyncFlow(context, user, info, safe); })},
     };
     host->showBanner(bannerContent(QStringLiteral("cloud_download"), text, actions));
 }
@@ -226,29 +239,11 @@ void CloudSync::showKeepWhichBanner(QPointer<QWidget> context, std::shared_ptr<A
         "Your account has a backup from %1, but this device also has its own songs. Which should Melvarra keep?")
                              .arg(info.device);
     QList<BannerAction> actions{
-        {QStringLiteral("Not now"), QStringLiteral("cloudBanner.notNow"), ButtonKind::text,
-            [this, host, info]() {
-                if (host)
-                    host->hideCurrentBanner();
-                notNow(info);
-            }},
+        notNowAction(host, [this, info]() { notNow(info); }),
         {QStringLiteral("Use cloud copy"), QStringLiteral("cloudBanner.useCloud"), ButtonKind::text,
-            [this, host, context, user, info]() {
-                if (host)
-                    host->hideCurrentBanner();
-                if (isStillShown(context))
-                    fireAndForget([](CloudSync* self, QPointer<QWidget> page, std::shared_ptr<AccountUser> who,
-                                      CloudBackupInfo snapshot) -> QCoro::Task<> {
-                        QCoro::Task<bool> flow = self->runCloudSyncFlow(page, who, snapshot, false);
-                        co_await std::move(flow);
-                    }(this, context, user, info));
-            }},
+            hidingBanner(host, [this, context, user, info]() { startSyncFlow(context, user, info, false); })},
         {QStringLiteral("Keep this device"), QStringLiteral("cloudBanner.keepDevice"), ButtonKind::filled,
-            [this, host, context, user, info]() {
-                if (host)
-                    host->hideCurrentBanner();
-                fireAndForget(keepThisDevice(context, user, info));
-            }},
+            hidingBanner(host, [this, context, user, info]() { fireAndForget(keepThisDevice(context, user, info)); })},
     };
     host->showBanner(bannerContent(QStringLiteral("cloud_sync"), text, actions));
 }

@@ -54,6 +54,9 @@ private:
     void showSyncBanner(QPointer<QWidget> context, std::shared_ptr<AccountUser> user, CloudBackupInfo info, bool safe);
     void showKeepWhichBanner(QPointer<QWidget> context, std::shared_ptr<AccountUser> user, CloudBackupInfo info);
     void notNow(const CloudBackupInfo& info);
+    // The flow, started from a banner, unless the page has gone meanwhile.
+    void startSyncFlow(
+        QPointer<QWidget> context, std::shared_ptr<AccountUser> user, CloudBackupInfo info, bool skipConfirmWhenSafe);
     QCoro::Task<> keepThisDevice(QPointer<QWidget> context, std::shared_ptr<AccountUser> user, CloudBackupInfo info);
 
     CloudBackupService& m_service;

@@ -57,24 +57,14 @@ QCoro::Task<> LibraryReloader::reload() const
 
 namespace {
 
+// step of the controller while it exists; nothing once it has gone.
 template<class C>
-LibraryReloader::Work loadOf(C* controller)
+LibraryReloader::Work whileAlive(C* controller, QCoro::Task<> (C::*step)())
 {
     QPointer<C> guard(controller);
-    return [guard]() -> QCoro::Task<> {
+    return [guard, step]() -> QCoro::Task<> {
         if (guard)
-            return guard->load();
-        return []() -> QCoro::Task<> { co_return; }();
-    };
-}
-
-template<class C>
-LibraryReloader::Work settleOf(C* controller)
-{
-    QPointer<C> guard(controller);
-    return [guard]() -> QCoro::Task<> {
-        if (guard)
-            return guard->settleWrites();
+            return (guard.data()->*step)();
         return []() -> QCoro::Task<> { co_return; }();
     };
 }
@@ -85,9 +75,12 @@ void addLibraryControllers(LibraryReloader& reloader, NotesController* notes, Se
     PerformanceController* performances)
 {
     if (notes)
-        reloader.add({QStringLiteral("notes"), loadOf(notes), settleOf(notes)});
+        reloader.add({QStringLiteral("notes"), whileAlive(notes, &NotesController::load),
+            whileAlive(notes, &NotesController::settleWrites)});
     if (setlists)
-        reloader.add({QStringLiteral("setlists"), loadOf(setlists), settleOf(setlists)});
+        reloader.add({QStringLiteral("setlists"), whileAlive(setlists, &SetlistController::load),
+            whileAlive(setlists, &SetlistController::settleWrites)});
     if (performances)
-        reloader.add({QStringLiteral("performances"), loadOf(performances), settleOf(performances)});
+        reloader.add({QStringLiteral("performances"), whileAlive(performances, &PerformanceController::load),
+            whileAlive(performances, &PerformanceController::settleWrites)});
 }

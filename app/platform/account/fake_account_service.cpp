@@ -1,8 +1,5 @@
 #include "platform/account/fake_account_service.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 namespace {
 
 std::shared_ptr<FakeAccountService> lockOrThrow(const std::weak_ptr<FakeAccountService>& weak)
@@ -69,32 +66,16 @@ std::shared_ptr<FakeAccountUser> FakeAccountService::userFor(const Account& a)
 void FakeAccountService::setUser(std::shared_ptr<FakeAccountUser> user)
 {
     m_user = std::move(user);
-    std::vector<AccountStateListener> listeners;
-    for (const auto& [id, fn] : m_listeners)
-        listeners.push_back(fn);
-    for (const auto& fn : listeners)
+    for (const auto& fn : m_listeners.snapshot())
         fn(m_user);
 }
 
 AccountSubscription FakeAccountService::subscribe(AccountStateListener listener)
 {
-    const quint64 id = m_nextListener++;
-    m_listeners[id] = std::move(listener);
-    std::weak_ptr<FakeAccountService> weak = weak_from_this();
-    QTimer::singleShot(0, QCoreApplication::instance(), [weak, id]() {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        auto it = self->m_listeners.find(id);
-        if (it != self->m_listeners.end()) {
-            AccountStateListener fn = it->second;
-            fn(self->m_user);
-        }
-    });
-    return AccountSubscription([weak, id]() {
-        if (auto self = weak.lock())
-            self->m_listeners.erase(id);
-    });
+    const quint64 id = m_listeners.add(std::move(listener));
+    const std::weak_ptr<const FakeAccountService> weak = weak_from_this();
+    m_listeners.reportLater(weak, id, [this]() { return std::shared_ptr<AccountUser>(m_user); });
+    return m_listeners.subscription(weak, id);
 }
 
 QCoro::Task<std::shared_ptr<AccountUser>> FakeAccountService::signInWithEmailAndPassword(QString email, QString password)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/account/account_listeners.h"
 #include "platform/account/account_service.h"
 
 #include <QHash>
@@ -70,7 +71,7 @@ public:
     int totalCalls() const;
     // "VERIFY_EMAIL a@b.c", "PASSWORD_RESET a@b.c"
     QStringList mails() const { return m_mails; }
-    int subscriptions() const { return int(m_listeners.size()); }
+    int subscriptions() const { return m_listeners.size(); }
 
 private:
     friend class FakeAccountUser;
@@ -80,8 +81,7 @@ private:
 
     std::map<QString, Account> m_accounts; // by lower-case e-mail
     std::shared_ptr<FakeAccountUser> m_user;
-    std::map<quint64, AccountStateListener> m_listeners;
-    quint64 m_nextListener = 1;
+    AccountListeners m_listeners;
     QHash<QString, int> m_calls;
     std::map<QString, std::exception_ptr> m_failures;
     QStringList m_mails;

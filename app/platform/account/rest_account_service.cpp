@@ -6,8 +6,6 @@
 #include "platform/account/rest_account_user.h"
 #include "platform/account/token_store.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <cstdio>
@@ -86,29 +84,16 @@ std::shared_ptr<AccountUser> RestAccountService::currentUser() const { return m_
 
 AccountSubscription RestAccountService::subscribe(AccountStateListener listener)
 {
-    const quint64 id = m_nextListener++;
-    m_listeners[id] = std::move(listener);
-    std::weak_ptr<RestAccountService> weak = weak_from_this();
+    const quint64 id = m_listeners.add(std::move(listener));
+    const std::weak_ptr<const RestAccountService> weak = weak_from_this();
     if (!m_loadStarted) {
         m_loadStarted = true;
         fireAndForget(loadStored());
     } else if (m_loaded) {
         // The current state, on a later turn like every other first event.
-        QTimer::singleShot(0, QCoreApplication::instance(), [weak, id]() {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            auto it = self->m_listeners.find(id);
-            if (it != self->m_listeners.end()) {
-                AccountStateListener fn = it->second;
-                fn(self->m_user);
-            }
-        });
+        m_listeners.reportLater(weak, id, [this]() { return std::shared_ptr<AccountUser>(m_user); });
     }
-    return AccountSubscription([weak, id]() {
-        if (auto self = weak.lock())
-            self->m_listeners.erase(id);
-    });
+    return m_listeners.subscription(weak, id);
 }
 
 QCoro::Task<> RestAccountService::loadStored()
@@ -131,11 +116,8 @@ void RestAccountService::notify()
 {
     if (!m_loaded)
         return; // the first event waits for the stored sign-in
-    std::vector<AccountStateListener> listeners;
-    for (const auto& [id, fn] : m_listeners)
-        listeners.push_back(fn);
     const std::shared_ptr<AccountUser> user = m_user;
-    for (const auto& fn : listeners)
+    for (const auto& fn : m_listeners.snapshot())
         fn(user);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/json_read.h"
 #include "core/net/http_client.h"
+#include "platform/account/account_listeners.h"
 #include "platform/account/account_service.h"
 
 #include <map>
@@ -57,8 +58,7 @@ private:
     NetworkTimeouts m_timeouts;
     Clock* m_clock;
     std::shared_ptr<RestAccountUser> m_user;
-    std::map<quint64, AccountStateListener> m_listeners;
-    quint64 m_nextListener = 1;
+    AccountListeners m_listeners;
     bool m_loadStarted = false;
     bool m_loaded = false;
 };

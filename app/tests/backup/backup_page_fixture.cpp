@@ -8,6 +8,7 @@
 #include "core/ui/route.h"
 #include "core/ui/snack_bar_host.h"
 #include "core/ui/ui_theme.h"
+#include "support/page_window.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -37,19 +37,14 @@ BackupPageTest::BackupPageTest()
                       reloads << QStringLiteral("reload");
                       return noWork();
                   }});
-    window.resize(800, 600);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    navigator = new Navigator(&window);
-    layout->addWidget(navigator);
-    snackBars = new SnackBarHost(&window);
+    setUpPageWindow(window, navigator, snackBars);
     auto* first = new QWidget;
     navigator->pushRoute(new Route(RouteKind::page, first, QStringLiteral("first")));
     page = new QWidget;
     page->setObjectName(QStringLiteral("backupPage"));
     navigator->pushRoute(new Route(RouteKind::page, page, QStringLiteral("backupPage")));
     window.show();
-    layout->activate();
+    window.layout()->activate();
     QCoreApplication::processEvents();
 }
 

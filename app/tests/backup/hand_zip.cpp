@@ -45,6 +45,22 @@ QByteArray zip64Extra(const Placed& p, bool withOffset)
     return extra;
 }
 
+// What the local header and the directory entry both hold, from "version needed" to the name's
+// length; sizes too large for 32 bits are left to the ZIP64 extra.
+void putSharedFields(QByteArray& out, const HandEntry& e, const Placed& p)
+{
+    const bool big = needs64(p);
+    put16(out, big ? 45 : 20);
+    put16(out, e.utf8Flag ? 0x0800 : 0);
+    put16(out, e.method);
+    put16(out, 0);
+    put16(out, 0x21);
+    put32(out, p.crc);
+    put32(out, big ? 0xFFFFFFFFu : uint32_t(p.compressed));
+    put32(out, big ? 0xFFFFFFFFu : uint32_t(p.uncompressed));
+    put16(out, uint32_t(e.name.size()));
+}
+
 } // namespace
 
 uint32_t crc32Of(const QByteArray& data)
@@ -114,15 +130,7 @@ QByteArray handZip(const std::vector<HandEntry>& entries)
         p.offset = uint64_t(out.size());
         const bool big = needs64(p);
         put32(out, 0x04034b50);
-        put16(out, big ? 45 : 20);
-        put16(out, e.utf8Flag ? 0x0800 : 0);
-        put16(out, e.method);
-        put16(out, 0);
-        put16(out, 0x21);
-        put32(out, p.crc);
-        put32(out, big ? 0xFFFFFFFFu : uint32_t(p.compressed));
-        put32(out, big ? 0xFFFFFFFFu : uint32_t(p.uncompressed));
-        put16(out, uint32_t(e.name.size()));
+        putSharedFields(out, e, p);
         const QByteArray extra = big ? zip64Extra(p, false) : QByteArray();
         put16(out, uint32_t(extra.size()));
         out.append(e.name);
@@ -136,15 +144,7 @@ QByteArray handZip(const std::vector<HandEntry>& entries)
         const bool big = needs64(p);
         put32(out, 0x02014b50);
         put16(out, (3 << 8) | 45); // made on Unix
-        put16(out, big ? 45 : 20);
-        put16(out, e.utf8Flag ? 0x0800 : 0);
-        put16(out, e.method);
-        put16(out, 0);
-        put16(out, 0x21);
-        put32(out, p.crc);
-        put32(out, big ? 0xFFFFFFFFu : uint32_t(p.compressed));
-        put32(out, big ? 0xFFFFFFFFu : uint32_t(p.uncompressed));
-        put16(out, uint32_t(e.name.size()));
+        putSharedFields(out, e, p);
         const QByteArray extra = big ? zip64Extra(p, true) : QByteArray();
         put16(out, uint32_t(extra.size()));
         put16(out, 0);

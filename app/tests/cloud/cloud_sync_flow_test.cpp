@@ -19,13 +19,13 @@
 #include "models/note.h"
 #include "models/setlist.h"
 #include "support/await.h"
+#include "support/page_window.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <ctime>
 #include <functional>
@@ -78,12 +78,7 @@ protected:
         tzset();
         Clock::setInstance(&clock);
         setReducedMotion(true);
-        window.resize(800, 600);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&window);
-        layout->addWidget(navigator);
-        snackBars = new SnackBarHost(&window);
+        setUpPageWindow(window, navigator, snackBars);
         page = new QWidget;
         page->setObjectName(QStringLiteral("root"));
         navigator->pushRoute(new Route(RouteKind::page, page, QStringLiteral("root")));

@@ -6,57 +6,21 @@
 #include "fake_metronome_library.h"
 #include "platform/native_library.h"
 #include "support/await.h"
+#include "support/console_capture.h"
+#include "support/fake_library_script.h"
 
 #include "core/clock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
-
-#include <dlfcn.h>
 
 namespace {
 
-class ConsoleCapture
-{
-public:
-    ConsoleCapture()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            std::lock_guard lock(mutex());
-            lines().append(text);
-        });
-    }
-    ~ConsoleCapture() { qInstallMessageHandler(m_previous); }
-    QStringList taken() const
-    {
-        std::lock_guard lock(mutex());
-        return lines();
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler m_previous = nullptr;
-};
-
 FakeMetronomeScript& scriptOf(const char* libraryPath)
 {
-    void* library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(library, nullptr) << dlerror();
-    auto get = reinterpret_cast<void* (*)()>(dlsym(library, kFakeMetronomeScriptExport));
-    return *static_cast<FakeMetronomeScript*>(get());
+    return fakeLibraryScript<FakeMetronomeScript>(libraryPath, kFakeMetronomeScriptExport);
 }
 
 // The message of the error `task` ends with, or "" when it completes.

@@ -1,6 +1,7 @@
 #include "core/assets.h"
 #include "features/practice/dsp/loop_sf.h"
 #include "features/practice/jobs/soundfont_engine.h"
+#include "support/console_capture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,39 +28,6 @@ SfRenderJob chordJob(std::int64_t frames, int velocity = 100, std::int64_t lengt
 }
 
 bool allZero(const Samples& s) { return std::all_of(s.begin(), s.end(), [](std::int16_t v) { return v == 0; }); }
-
-// Collects the debug-console lines while alive.
-class ConsoleCapture
-{
-public:
-    ConsoleCapture()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            std::lock_guard lock(mutex());
-            lines().append(text);
-        });
-    }
-    ~ConsoleCapture() { qInstallMessageHandler(m_previous); }
-    QStringList taken() const
-    {
-        std::lock_guard lock(mutex());
-        return lines();
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler m_previous;
-};
 
 TEST(SoundFontEngine, AnEmptyJobIsTheTailOfSilenceInWholeBlocks)
 {

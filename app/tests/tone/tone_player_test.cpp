@@ -11,6 +11,7 @@
 #include "features/practice/jobs/soundfont_tones.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "support/await.h"
+#include "support/console_capture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,43 +20,15 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 using namespace std::chrono_literals;
 
 namespace {
 
-// The debug-console lines written while alive.
-class Console
+// The "[tone]" lines of the debug console written while alive.
+class Console : public ConsoleCapture
 {
 public:
-    Console()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            std::lock_guard lock(mutex());
-            lines().append(text);
-        });
-    }
-    ~Console() { qInstallMessageHandler(m_previous); }
-    QStringList taken() const
-    {
-        std::lock_guard lock(mutex());
-        return lines().filter(QStringLiteral("[tone]"));
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler m_previous = nullptr;
+    QStringList taken() const { return ConsoleCapture::taken().filter(QStringLiteral("[tone]")); }
 };
 
 template<class T>

@@ -6,6 +6,8 @@
 #include "fake_pitchwell.h"
 #include "platform/native_library.h"
 #include "support/await.h"
+#include "support/console_capture.h"
+#include "support/fake_library_script.h"
 
 #include "core/clock.h"
 
@@ -15,9 +17,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-
-#include <dlfcn.h>
 
 // Readable failure messages for texts and lists of texts.
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -25,45 +24,9 @@ void PrintTo(const QStringList& texts, std::ostream* os) { *os << "[\"" << texts
 
 namespace {
 
-// Collects the debug-console lines while alive.
-class ConsoleCapture
-{
-public:
-    ConsoleCapture()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            std::lock_guard lock(mutex());
-            lines().append(text);
-        });
-    }
-    ~ConsoleCapture() { qInstallMessageHandler(m_previous); }
-    QStringList taken() const
-    {
-        std::lock_guard lock(mutex());
-        return lines();
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler m_previous = nullptr;
-};
-
 FakePitchwellScript& scriptOf(const char* libraryPath)
 {
-    void* library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(library, nullptr) << dlerror();
-    auto get = reinterpret_cast<void* (*)()>(dlsym(library, kFakePitchwellScriptExport));
-    return *static_cast<FakePitchwellScript*>(get());
+    return fakeLibraryScript<FakePitchwellScript>(libraryPath, kFakePitchwellScriptExport);
 }
 
 void copyText(char* field, std::size_t capacity, const char* text) { std::strncpy(field, text, capacity); }

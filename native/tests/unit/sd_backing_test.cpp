@@ -2,6 +2,7 @@
 // a legal low-rate file whose conversion would not fit in memory) and the linear interpolation.
 
 #include "support/take_device_test_support.h"
+#include "support/wav_bytes.h"
 
 #include "sd_backing.h"
 
@@ -14,6 +15,8 @@
 
 using namespace take_device_test;
 using pitchwell::BackingFormat;
+using wav_bytes::fmtBody;
+using wav_bytes::riff;
 
 namespace {
 
@@ -24,34 +27,13 @@ void chunk(Bytes& b, const char* id, const Bytes& body, std::uint32_t declared)
     b.insert(b.end(), body.begin(), body.end());
 }
 
-Bytes fmtBody(unsigned channels, std::uint32_t rate, unsigned bits)
-{
-    Bytes f;
-    put16(f, 1);
-    put16(f, channels);
-    put32(f, rate);
-    put32(f, rate * channels * bits / 8);
-    put16(f, channels * bits / 8);
-    put16(f, bits);
-    return f;
-}
-
-Bytes riff(const Bytes& chunks)
-{
-    Bytes b{'R', 'I', 'F', 'F'};
-    put32(b, static_cast<std::uint32_t>(chunks.size() + 4));
-    b.insert(b.end(), {'W', 'A', 'V', 'E'});
-    b.insert(b.end(), chunks.begin(), chunks.end());
-    return b;
-}
-
 TEST(BackingFormat, ChunkWalkTakesTheLastChunksPadBytesAndThePresentData)
 {
     Bytes chunks;
-    chunk(chunks, "fmt ", fmtBody(1, 8000, 8), 16);
+    chunk(chunks, "fmt ", fmtBody(1, 1, 8000, 8), 16);
     chunk(chunks, "odd ", {1, 2, 3, 0}, 3); // odd size: a pad byte follows
     chunk(chunks, "data", {9, 9}, 2);
-    chunk(chunks, "fmt ", fmtBody(2, 22050, 16), 16);
+    chunk(chunks, "fmt ", fmtBody(1, 2, 22050, 16), 16);
     chunk(chunks, "data", {1, 0, 2, 0, 3, 0}, 1000); // declared beyond the file
     const Bytes file = riff(chunks);
 
@@ -65,7 +47,7 @@ TEST(BackingFormat, ChunkWalkTakesTheLastChunksPadBytesAndThePresentData)
     EXPECT_EQ(file[f.dataStart], 1);
 
     Bytes truncatedFmt;
-    const Bytes fullFmt = fmtBody(1, 8000, 16);
+    const Bytes fullFmt = fmtBody(1, 1, 8000, 16);
     chunk(truncatedFmt, "fmt ", Bytes(fullFmt.begin(), fullFmt.begin() + 15), 16);
     const Bytes shortFmt = riff(truncatedFmt);
     ASSERT_TRUE(pitchwell::parseBackingFormat(shortFmt.data(), shortFmt.size(), f));

@@ -3,6 +3,8 @@
 
 #include "take_wav.h"
 
+#include "support/wav_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,22 +20,9 @@
 
 using pitchwell::MonoSignal;
 using pitchwell::TakeFileOps;
+using namespace wav_bytes;
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-void put16(Bytes& b, unsigned v)
-{
-    b.push_back(static_cast<unsigned char>(v & 0xFF));
-    b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-}
-
-void put32(Bytes& b, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
-}
 
 void chunk(Bytes& b, const char* id, const Bytes& body, std::uint32_t declared)
 {
@@ -46,42 +35,12 @@ void chunk(Bytes& b, const char* id, const Bytes& body, std::uint32_t declared)
 
 void chunk(Bytes& b, const char* id, const Bytes& body) { chunk(b, id, body, static_cast<std::uint32_t>(body.size())); }
 
-Bytes fmtBody(unsigned tag, unsigned channels, std::uint32_t rate, unsigned bits, std::size_t size = 16,
-              unsigned subFormat = 1)
-{
-    Bytes f;
-    put16(f, tag);
-    put16(f, channels);
-    put32(f, rate);
-    put32(f, rate * channels * bits / 8);
-    put16(f, channels * bits / 8);
-    put16(f, bits);
-    if (size >= 18)
-        put16(f, static_cast<unsigned>(size - 18));
-    while (f.size() < size)
-        f.push_back(0);
-    if (size >= 26) {
-        f[24] = static_cast<unsigned char>(subFormat & 0xFF);
-        f[25] = static_cast<unsigned char>(subFormat >> 8);
-    }
-    return f;
-}
-
 Bytes pcm(const std::vector<int>& samples)
 {
     Bytes d;
     for (int s : samples)
         put16(d, static_cast<unsigned>(s) & 0xFFFF);
     return d;
-}
-
-Bytes riff(const Bytes& chunks)
-{
-    Bytes b{'R', 'I', 'F', 'F'};
-    put32(b, static_cast<std::uint32_t>(chunks.size() + 4));
-    b.insert(b.end(), {'W', 'A', 'V', 'E'});
-    b.insert(b.end(), chunks.begin(), chunks.end());
-    return b;
 }
 
 Bytes plainWav(unsigned channels, const std::vector<int>& samples, std::uint32_t rate = 44100)

@@ -579,29 +579,25 @@ QCoro::Task<> DemoMixer::cycleRate()
 
 QCoro::Task<> DemoMixer::updateVolume(QString id, double volume)
 {
-    Busy busy(this);
-    QList<MixEntry> next = m_entries;
-    bool found = false;
-    for (MixEntry& entry : next)
-        if (entry.id == id) {
-            MixEntry::Changes change;
-            change.volume = volume;
-            entry = entry.copyWith(change);
-            found = true;
-        }
-    if (found)
-        co_await updateEntries(std::move(next));
+    MixEntry::Changes change;
+    change.volume = volume;
+    co_await updateEntry(std::move(id), std::move(change));
 }
 
 QCoro::Task<> DemoMixer::updatePan(QString id, double pan)
+{
+    MixEntry::Changes change;
+    change.pan = pan;
+    co_await updateEntry(std::move(id), std::move(change));
+}
+
+QCoro::Task<> DemoMixer::updateEntry(QString id, MixEntry::Changes change)
 {
     Busy busy(this);
     QList<MixEntry> next = m_entries;
     bool found = false;
     for (MixEntry& entry : next)
         if (entry.id == id) {
-            MixEntry::Changes change;
-            change.pan = pan;
             entry = entry.copyWith(change);
             found = true;
         }

@@ -129,6 +129,8 @@ private:
     QCoro::Task<bool> prepareMixdown(bool clickWanted);
     QCoro::Task<> teardownStems();
     QCoro::Task<> updateEntries(QList<MixEntry> next);
+    // Applies change to the entry of id; nothing happens when there is none.
+    QCoro::Task<> updateEntry(QString id, MixEntry::Changes change);
     QCoro::Task<> delay(qint64 ms);
 
     void notifyListeners();
