@@ -332,6 +332,9 @@ TEST_F(Recorder, AMoveIsTriedFiveTimesWithGrowingWaitsAndAStrandedTakeIsKeptFrom
     const QString detour = detourFile();
     auto s = service();
     await(s->start(target));
+    // This run's sweep (of a still empty folder) must be over before the files below are aged,
+    // or a late worker would sweep them with this run's empty keep list.
+    AudioRecorderService::detourSweep().waitForFinished();
 
     // Waits of 120, 240, 360, 480 and 600 ms: the answer comes at 1800 ms, not before.
     auto stopping = s->stop();
