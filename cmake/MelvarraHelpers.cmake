@@ -69,7 +69,9 @@ function(add_audio_test)
   if(A_ENVIRONMENT)
     list(APPEND env ${A_ENVIRONMENT})
   endif()
-  set(props LABELS audio FIXTURES_REQUIRED audio_rig RESOURCE_LOCK audio_rig TIMEOUT 300)
+  # Alone: a rig test judges real-time audio, and parallel CPU-heavy tests make the sound server
+  # miss its deadlines (dropouts inside the recorded tones).
+  set(props LABELS audio FIXTURES_REQUIRED audio_rig RESOURCE_LOCK audio_rig RUN_SERIAL TRUE TIMEOUT 300)
   if(A_NAME)
     add_test(NAME ${A_NAME} COMMAND ${A_COMMAND})
     set_tests_properties(${A_NAME} PROPERTIES ${props} ENVIRONMENT "${env}")

@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::size_t kBlockFrames = 1'024;
 constexpr std::size_t kBlocks = 64; // about 1.5 s ahead at rate 1
+// What a fresh ring holds before its first frame is heard (about 370 ms at rate 1): a ring played
+// as soon as it has a block runs dry within the mixer's first block or two whenever the feeder is
+// slow to follow, and the silence then falls inside the audio and delays everything after it.
+constexpr std::size_t kPrimeBlocks = 16;
 constexpr std::size_t kReadFrames = 4'096;
 constexpr std::uint64_t kMicrosMask = (std::uint64_t{1} << 48) - 1;
 
@@ -37,6 +41,7 @@ struct Ring {
     std::atomic<std::uint64_t> written{0};
     std::atomic<std::uint64_t> read{0};
     std::atomic<bool> endWritten{false};
+    std::atomic<bool> primed{false}; // set by the mixer when it starts to play the ring
     std::size_t offset = 0; // mixer only: frames already taken from the block at `read`
 };
 
@@ -101,6 +106,14 @@ struct MediaStream::Impl {
         } while (r != published.load());
         if (!r)
             return 0;
+        if (!r->primed.load(std::memory_order_relaxed)) {
+            // Silence without time passing: the position stays at the seek target until the
+            // ring can carry the start, then the audio runs on from exactly there.
+            const std::uint64_t held = r->written.load(std::memory_order_acquire) - r->read.load(std::memory_order_relaxed);
+            if (held < kPrimeBlocks && !r->endWritten.load(std::memory_order_acquire))
+                return 0;
+            r->primed.store(true, std::memory_order_release);
+        }
         const auto ch = static_cast<std::size_t>(channels);
         std::size_t got = 0;
         double atMs = -1.0;
@@ -225,7 +238,11 @@ struct MediaStream::Impl {
 
 std::shared_ptr<MediaStream> MediaStream::open(const std::string& path, int outputRate)
 {
-    std::unique_ptr<MediaDecoder> decoder = MediaDecoder::open(path);
+    return open(MediaDecoder::open(path), outputRate);
+}
+
+std::shared_ptr<MediaStream> MediaStream::open(std::unique_ptr<MediaDecoder> decoder, int outputRate)
+{
     std::shared_ptr<MediaStream> stream(new MediaStream);
     auto impl = std::make_shared<Impl>();
     impl->outputRate = outputRate;
@@ -299,6 +316,11 @@ bool MediaStream::waitBuffered(std::size_t frames, std::chrono::milliseconds lim
     return d.buffered.wait_for(lock, limit, [&d, frames] {
         const Ring& r = *d.current;
         const std::uint64_t blocks = r.written.load() - r.read.load();
-        return r.endWritten.load() || blocks == kBlocks || blocks * kBlockFrames >= frames + kBlockFrames;
+        if (r.endWritten.load() || blocks == kBlocks)
+            return true;
+        // A ring that is not playing yet needs its start as well, or the mixer would hear nothing.
+        if (!r.primed.load() && blocks < kPrimeBlocks)
+            return false;
+        return blocks * kBlockFrames >= frames + kBlockFrames;
     });
 }

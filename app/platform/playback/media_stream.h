@@ -4,7 +4,9 @@
 // to the output rate and changes the tempo without the pitch (TempoFilter) into a lock-free ring of
 // blocks; the mixer's thread pulls from the ring. Every seek and rate change starts a fresh ring, so
 // nothing from before it is heard and the feeder never waits for the mixer to clear stale audio. A
-// starved ring gives silence and the position stands still. Plain C++ (no Qt).
+// fresh ring is heard only once it holds a good stretch (or the rest of the file), so a slow start
+// delays the audio instead of breaking it up; until then, and whenever a ring starves, the voice
+// gives silence and the position stands still. Plain C++ (no Qt).
 
 #include "platform/playback/playback_engine.h"
 
@@ -13,11 +15,15 @@
 #include <memory>
 #include <string>
 
+class MediaDecoder;
+
 class MediaStream final : public StreamFeed
 {
 public:
     // Opens the file and starts the feeder at the file's start, at rate 1. Throws MediaError.
     static std::shared_ptr<MediaStream> open(const std::string& path, int outputRate = 44'100);
+    // The same over a decoder that is already open (tests hand in their own).
+    static std::shared_ptr<MediaStream> open(std::unique_ptr<MediaDecoder> decoder, int outputRate = 44'100);
 
     ~MediaStream() override;
     MediaStream(const MediaStream&) = delete;
@@ -38,8 +44,9 @@ public:
     // Every frame up to the end was pulled since the last seek or rate change.
     bool finished() const;
 
-    // Blocks until the feeder holds at least `frames` frames ahead of the mixer (or the rest of
-    // the file) or `limit` passes; answers whether it does. For callers that drive mix themselves.
+    // Blocks until the feeder holds at least `frames` frames ahead of the mixer, and a ring not heard
+    // yet enough to start (or the rest of the file, or a full ring), or `limit` passes; answers
+    // whether it does. For callers that drive mix themselves.
     bool waitBuffered(std::size_t frames, std::chrono::milliseconds limit);
 
 private:

@@ -127,7 +127,11 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
         ASSERT_EQ(audio_io::Context::create(m_context, pulse), audio_io::Result::Success);
-        await(ensurePlaybackEngine(*m_engine));
+        // The rig shares the machine with the rest of a parallel test run: a device buffer of 4,096
+        // frames rides out scheduling delays that a 1,024-frame one turns into gaps in the
+        // recording. Where the mixer places each layer does not depend on it.
+        if (!m_engine->isRunning())
+            m_engine->start(PlaybackConfig{.bufferFrames = 4'096});
         ASSERT_TRUE(m_engine->isRunning());
         QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
         for (const Layer& layer : kLayers) {
@@ -205,13 +209,28 @@ protected:
     }
 
     // Checks the three layers' onsets relative to zeroFrame (+ leadMs) and their levels per side.
-    void checkLayers(const Tape& tape, double zeroFrame, double leadMs)
+    // The onsets are read in hops from gridFrame on: a reference that lies on the same grid adds no
+    // error of its own, where one between two hops would add up to a whole hop.
+    void checkLayers(const Tape& tape, double zeroFrame, double leadMs, std::size_t gridFrame)
     {
         const std::size_t frames = tape.recorded();
         std::optional<double> onsets[3];
         for (int i = 0; i < 3; ++i) {
-            onsets[i] = onsetOf(tape.data, frames, kLayers[i].loudSide, kLayers[i].freq, m_startFrame);
+            onsets[i] = onsetOf(tape.data, frames, kLayers[i].loudSide, kLayers[i].freq, gridFrame);
             ASSERT_TRUE(onsets[i]) << kLayers[i].freq << " Hz never heard";
+        }
+        // The layers overlap from the first onset to the end of the last one: silence in between
+        // means playback broke off (a starved voice or device), which moves everything after it.
+        const auto toneEnd = std::min(frames, static_cast<std::size_t>(*onsets[2]) + 2 * kRate - 2'205);
+        std::size_t silent = 0;
+        for (auto f = static_cast<std::size_t>(*onsets[0]); f < toneEnd; ++f) {
+            silent = tape.data[2 * f] == 0.0f && tape.data[2 * f + 1] == 0.0f ? silent + 1 : 0;
+            if (silent == 44) {
+                ADD_FAILURE() << "silence inside the layers from "
+                              << (static_cast<double>(f + 1 - silent) - zeroFrame) * 1000.0 / kRate
+                              << " ms after the reference";
+                break;
+            }
         }
         for (int i = 0; i < 3; ++i) {
             const double ms = (*onsets[i] - zeroFrame) * 1000.0 / kRate;
@@ -252,14 +271,15 @@ TEST_F(DemoMixerRigTest, StemsAreHeardAtTheirOffsetsPansAndVolumes)
     // The reference is the first layer (offset 0) itself.
     const auto first = onsetOf(tape.data, tape.recorded(), 0, 500.0, m_startFrame);
     ASSERT_TRUE(first);
-    checkLayers(tape, *first, 0.0);
+    checkLayers(tape, *first, 0.0, m_startFrame);
 }
 
 TEST_F(DemoMixerRigTest, AMixdownWithACountInIsHeardAfterTheClick)
 {
     Tape tape(30);
     playAndRecord(tape, false, 120, 6.5);
-    // The click's first beat: the first frame loud on either side.
+    // The click's first beat: the first frame loud on either side (sample-exact, as the file, the
+    // engine and the sink share one rate).
     std::optional<double> click;
     for (std::size_t f = m_startFrame; f < tape.recorded(); ++f)
         if (std::abs(tape.data[2 * f]) > 0.05f || std::abs(tape.data[2 * f + 1]) > 0.05f) {
@@ -267,7 +287,7 @@ TEST_F(DemoMixerRigTest, AMixdownWithACountInIsHeardAfterTheClick)
             break;
         }
     ASSERT_TRUE(click) << "no click heard";
-    checkLayers(tape, *click, 2000.0);
+    checkLayers(tape, *click, 2000.0, static_cast<std::size_t>(*click));
 }
 
 } // namespace
