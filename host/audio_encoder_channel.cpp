@@ -2,7 +2,6 @@
 
 #include "channel/method_codec.h"
 #include "channel/standard_codec.h"
-#include "host/transcode_wav_to_m4a.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -21,7 +20,7 @@ QByteArray argsError()
 QString Utf8PathToWide(const QByteArray& utf8) { return utf8.isEmpty() ? QString() : QString::fromUtf8(utf8); }
 
 AudioEncoderChannel::AudioEncoderChannel(BinaryMessenger& messenger, Transcode transcode, QObject* parent)
-    : QObject(parent), m_messenger(messenger), m_transcode(transcode ? std::move(transcode) : Transcode(&TranscodeWavToM4a))
+    : QObject(parent), m_messenger(messenger), m_transcode(std::move(transcode))
 {
     m_worker.setMaxThreadCount(1);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &AudioEncoderChannel::finishRunning);

@@ -28,8 +28,8 @@ public:
     static inline const QString kChannelName = QStringLiteral("melvarra/audio_encoder");
 
     // Installs the handler on messenger, which must outlive the channel. transcode is the
-    // conversion (TranscodeWavToM4a unless a test hands another); it runs on the worker.
-    explicit AudioEncoderChannel(BinaryMessenger& messenger, Transcode transcode = {}, QObject* parent = nullptr);
+    // conversion (the program's is EncoderModule::lazyTranscode); it runs on the worker.
+    AudioEncoderChannel(BinaryMessenger& messenger, Transcode transcode, QObject* parent = nullptr);
     // Removes the handler; the running call is waited for and answered, then the calls still
     // queued are answered as not implemented (the channel is gone).
     ~AudioEncoderChannel() override;

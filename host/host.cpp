@@ -1,6 +1,7 @@
 #include "host/host.h"
 
 #include "channel/messenger_abi_bridge.h"
+#include "host/encoder_module.h"
 #include "host/first_frame_probe.h"
 
 #include <QCoreApplication>
@@ -133,8 +134,9 @@ int Host::start(const QString& libraryPath, const QStringList& args)
     m_context.frameReady = &Host::frameReady;
     m_context.host = this;
     m_context.setUncaughtErrorHook = &Host::setHook;
-    // The window's channel, ready before the app's first call.
-    m_encoderChannel = std::make_unique<AudioEncoderChannel>(m_messenger);
+    // The window's channel, ready before the app's first call; FFmpeg is loaded on its first call.
+    m_encoderChannel = std::make_unique<AudioEncoderChannel>(m_messenger, EncoderModule::lazyTranscode(
+                                                                              EncoderModule::besideLibrary(absolute)));
     m_messengerAbi = exportMessenger(m_messenger);
     m_context.messenger = &m_messengerAbi;
 

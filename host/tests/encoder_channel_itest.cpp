@@ -1,12 +1,14 @@
 // The encoder channel end to end: standard-codec bytes made on the app's side cross the C view
-// of the host's messenger, the host's channel converts with FFmpeg on its worker, and ffprobe
-// reads what it wrote. Fixtures are made by sox in the run.
+// of the host's messenger, the host's channel converts with FFmpeg (the encoder module, loaded on
+// the first call) on its worker, and ffprobe reads what it wrote. Fixtures are made by sox in the
+// run.
 
 #include "channel/local_messenger.h"
 #include "channel/messenger_abi_bridge.h"
 #include "channel/method_codec.h"
 #include "core/app_log.h"
 #include "host/audio_encoder_channel.h"
+#include "host/encoder_module.h"
 #include "services/audio_encoder_client.h"
 #include "support/await.h"
 #include "support/temp_home.h"
@@ -105,7 +107,8 @@ protected:
         AppLog::resetForTest();
         AppLog::init(home.dataDir());
         // The two ends, as the program wires them: the app only holds the C view.
-        m_channel = std::make_unique<AudioEncoderChannel>(m_hostMessenger);
+        m_channel = std::make_unique<AudioEncoderChannel>(
+            m_hostMessenger, EncoderModule::lazyTranscode(QStringLiteral(HOST_TEST_ENCODER_MODULE)));
         m_abi = exportMessenger(m_hostMessenger);
         m_app = std::make_shared<AbiMessenger>(m_abi);
     }
