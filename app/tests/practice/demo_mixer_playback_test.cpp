@@ -109,6 +109,28 @@ TEST_F(DemoMixerTest, AtTheSongEndStemsStopAndTheNextStartPlaysFromTheBeginning)
     EXPECT_NEAR(double(ms(mixer->position())), 100.0, 15.0);
 }
 
+// An output that takes a while to start (a sound server waking up) consumes nothing: the
+// playhead waits at the start instead of running ahead of the audio and jumping back.
+TEST_F(DemoMixerTest, ThePlayheadWaitsForTheOutputToStartMoving)
+{
+    const QString a = layer(QStringLiteral("a.wav"), constant(44'100, 6000));
+    ASSERT_TRUE(finish(mixer->prepare({entry(QStringLiteral("a"), a)})));
+    finish(mixer->start());
+    for (int i = 0; i < 30; ++i) { // 900 ms without a mixed block
+        clock.advance(30);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(mixer->playhead(), Us::zero());
+    qint64 last = 0;
+    for (int i = 0; i < 10; ++i) {
+        advance(100);
+        const qint64 now = ms(mixer->playhead());
+        EXPECT_GE(now, last) << "step " << i;
+        last = now;
+    }
+    EXPECT_NEAR(double(last), 1000.0 - 58.44, 40.0);
+}
+
 TEST_F(DemoMixerTest, LiveLevelsOnStemsChangeTheVoicesWithoutRendering)
 {
     const QString a = layer(QStringLiteral("a.wav"), constant(88'200, 4000));

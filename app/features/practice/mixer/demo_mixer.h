@@ -168,6 +168,8 @@ private:
     qint64 m_stemSongMs = 0;
     qint64 m_stemStartUs = 0;
     std::optional<qint64> m_lastEnginePosUs;
+    // The engine has reported the voices moving since the last launch (until then nothing is heard).
+    bool m_stemsMoving = false;
     std::map<QString, CachedStem> m_stemCache;
     qint64 m_stemLatencyUs = kDefaultStemLatencyUs;
     std::optional<qint64> m_loopStartUs;

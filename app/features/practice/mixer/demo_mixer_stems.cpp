@@ -232,6 +232,7 @@ void DemoMixer::launchStemVoices()
         AppLog::log(QStringLiteral("demo"), QStringLiteral("stems did not start: ") + QString::fromUtf8(e.what()));
     }
     m_lastEnginePosUs.reset();
+    m_stemsMoving = false;
     setAnchor(m_stemStartUs);
 }
 
@@ -247,6 +248,7 @@ void DemoMixer::tickStems()
     }
     const qint64 posUs = framesToUs(*frames);
     if (posUs != m_lastEnginePosUs) {
+        m_stemsMoving = m_stemsMoving || m_lastEnginePosUs.has_value();
         m_lastEnginePosUs = posUs;
         setAnchor(posUs);
     }
@@ -258,7 +260,11 @@ void DemoMixer::tickStems()
         finishStems();
         return;
     } else {
-        const qint64 smoothed = m_anchorPosUs + (elapsedUs() - m_anchorUs) - m_stemLatencyUs;
+        // Extrapolated only once the engine reports the voices moving: an output that takes a
+        // while to start (a waking sound server) would otherwise run the playhead ahead of the
+        // audio and then throw it back.
+        const qint64 sinceAnchor = m_stemsMoving ? elapsedUs() - m_anchorUs : 0;
+        const qint64 smoothed = m_anchorPosUs + sinceAnchor - m_stemLatencyUs;
         m_playheadUs = std::clamp<qint64>(smoothed, 0, m_stemSongMs * 1000);
     }
     notifyListeners();

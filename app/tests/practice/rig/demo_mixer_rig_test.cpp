@@ -322,7 +322,7 @@ TEST(DemoToolPlayRig, TheSampleGroovePlaysAsStemsWithARisingPlayhead)
     const QString listed = runDemoTool(home.path(), {QStringLiteral("list")});
     const QString id = listed.section(QLatin1Char('\t'), 0, 0).trimmed();
     ASSERT_EQ(id.size(), 36) << listed.toStdString();
-    const QString played = runDemoTool(home.path(), {QStringLiteral("play"), id, QStringLiteral("--seconds"), QStringLiteral("2")});
+    const QString played = runDemoTool(home.path(), {QStringLiteral("play"), id, QStringLiteral("--seconds"), QStringLiteral("4")});
     const QStringList lines = played.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 4) << played.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("stems"));
@@ -333,9 +333,11 @@ TEST(DemoToolPlayRig, TheSampleGroovePlaysAsStemsWithARisingPlayhead)
         if (!line.startsWith(QStringLiteral("playhead: ")))
             continue;
         const qint64 ms = line.section(QLatin1Char(' '), 1, 1).toLongLong();
-        EXPECT_GT(ms, last) << played.toStdString();
+        // It may wait at 0 while the output starts, but never goes back.
+        EXPECT_GE(ms, last) << played.toStdString();
         last = ms;
         ++heads;
     }
     EXPECT_GE(heads, 3);
+    EXPECT_GT(last, 500) << played.toStdString();
 }
