@@ -243,6 +243,11 @@ Result RtAudioStream::open(const OpenPlan& plan)
     }
     StreamInfo& info = mutableInfo();
     info.framesPerPeriod = static_cast<int>(frames);
+    // PulseAudio starts a playback stream in an underrun and ends it with a rewind of the sink
+    // that drops the stream's first frames (as many as were rewound, up to the sink's latency):
+    // the stream starts with a buffer's worth of silence, so the owner's first frame is heard.
+    if (m_api == RtAudio::LINUX_PULSE && plan.config.kind == StreamKind::Playback)
+        m_core.setLeadIn(frames * static_cast<unsigned int>(plan.bufferPeriods));
     if (plan.hasPlayback()) {
         long latency = 0;
         if (plan.config.kind == StreamKind::Playback) {

@@ -15,8 +15,10 @@ StreamCore::StreamCore(const StreamConfig& config, int openCaptureChannels, int 
 
 void StreamCore::setRunning(bool running)
 {
-    if (running)
+    if (running) {
+        m_leadInLeft.store(m_leadIn, std::memory_order_relaxed);
         m_startedPending.store(true, std::memory_order_release);
+    }
     m_running.store(running, std::memory_order_release);
 }
 
@@ -52,6 +54,13 @@ void StreamCore::process(float* out, const float* in, std::uint32_t frames)
         m_config.onNotification(m_config.user, Notification::Started);
     const std::size_t outStride = out ? static_cast<std::size_t>(m_config.playbackChannels) : 0;
     const std::size_t inStride = in ? static_cast<std::size_t>(m_openCaptureChannels) : 0;
+    if (const std::uint32_t left = m_leadInLeft.load(std::memory_order_relaxed); left > 0 && out && !in) {
+        const std::uint32_t n = std::min(frames, left);
+        std::fill_n(out, n * outStride, 0.0f);
+        m_leadInLeft.store(left - n, std::memory_order_relaxed);
+        out += n * outStride;
+        frames -= n;
+    }
     while (frames > 0) {
         const std::uint32_t n = std::min(frames, m_maxFrames);
         deliver(out, in, n);

@@ -24,6 +24,10 @@ public:
     // nothing but silence the output after a failure.
     void process(float* out, const float* in, std::uint32_t frames);
 
+    // Owner side, before the first start: every start then hands the device `frames` frames of
+    // silence before the owner's callback sees its first frame (playback only).
+    void setLeadIn(std::uint32_t frames) { m_leadIn = frames; }
+
     // Owner side.
     void setRunning(bool running);
     bool running() const { return m_running.load(std::memory_order_acquire); }
@@ -46,6 +50,8 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_startedPending{false};
+    std::uint32_t m_leadIn = 0;
+    std::atomic<std::uint32_t> m_leadInLeft{0}; // device thread while running
 };
 
 } // namespace audio_io

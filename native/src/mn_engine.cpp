@@ -169,6 +169,7 @@ int MnEngine::openPlayback(const std::string& idText)
     config.playbackChannels = 2;
     config.sampleRate = 0;
     config.periodMs = kPeriodMs;
+    config.bufferPeriods = kBufferPeriods;
     config.onData = &MnEngine::onData;
     config.onNotification = &MnEngine::onNotification;
     config.user = this;
@@ -260,6 +261,7 @@ void MnEngine::watchdogLoop()
         const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kWatchdogWaitMs);
         while (m_alive.load(std::memory_order_acquire) && Clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_watchdogRounds.fetch_add(1, std::memory_order_acq_rel);
     }
 }
 

@@ -28,6 +28,9 @@ namespace pitchwell {
 class MnEngine {
 public:
     static constexpr int kPeriodMs = 6;
+    // Periods the server may hold: a busy machine must not starve the device into underruns,
+    // which shift every later click.
+    static constexpr int kBufferPeriods = 16;
     static constexpr int kWatchdogWaitMs = 50;
 
     // 0, or -10 when the audio context could not be made (then `out` stays empty).
@@ -54,6 +57,10 @@ public:
     // One watchdog round without its wait; the thread runs one every 50 ms, tests without the
     // thread run them by hand.
     void watchdogRound();
+
+    // Rounds the watchdog thread has finished, waits included; tests wait on it to know that a
+    // notification raised before has been handled.
+    std::uint64_t watchdogRounds() const { return m_watchdogRounds.load(std::memory_order_acquire); }
 
     // Tests only: the scheduler, to observe its clicks (set before the device runs).
     ClickScheduler& schedulerForTesting() { return m_scheduler; }
@@ -82,6 +89,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_alive{false};
     std::atomic<bool> m_restart{false};
+    std::atomic<std::uint64_t> m_watchdogRounds{0};
     std::thread m_watchdog;
 };
 

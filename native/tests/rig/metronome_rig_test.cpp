@@ -1,0 +1,222 @@
+// The metronome engine on the private PulseAudio server of tools/audio-rig: clicks played into the
+// null sink while its monitor is recorded; every recorded onset must lie on its ideal frame.
+//
+// The monitor's capture is not sample-locked to the playback stream, so the ideal frames count from
+// the first recorded click. That click is held to the same standard as the others: it must sound
+// whole (a cut attack moves its onset off the grid and lowers its fit) and be the bar's accent.
+
+#include "support/audio_rig.h"
+#include "support/click_test_support.h"
+
+#include "audio_io/context.h"
+#include "click_synthesis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRate = 44100; // the rig's null sink
+constexpr std::int64_t kBeat = kRate / 2; // 120 BPM
+const char* const kMonitor = "Monitor of Null Output";
+
+// The binding's fixed gains; the render step scales every click by 0.85 on top.
+constexpr double kMasterGain = 0.9;
+constexpr double kAccentGain = 0.9;
+constexpr double kBeatGain = 0.8;
+constexpr double kSoftGain = 0.55;
+constexpr double kMixScale = 0.85;
+
+template <typename Pred>
+bool waitFor(Pred done, std::chrono::milliseconds limit)
+{
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock lock(mutex);
+    const auto deadline = SteadyClock::now() + limit;
+    while (!done()) {
+        if (SteadyClock::now() >= deadline)
+            return false;
+        never.wait_for(lock, 2ms);
+    }
+    return true;
+}
+
+// Records the monitor (mono) into a buffer made before the device starts.
+struct Recorder {
+    explicit Recorder(std::size_t capacity) : samples(capacity, 0.0f) {}
+
+    static void onData(void* user, float*, const float* in, std::uint32_t frames)
+    {
+        auto* r = static_cast<Recorder*>(user);
+        const std::size_t at = r->recorded.load(std::memory_order_relaxed);
+        const std::size_t n = std::min<std::size_t>(frames, r->samples.size() - at);
+        std::copy(in, in + n, r->samples.begin() + static_cast<std::ptrdiff_t>(at));
+        r->recorded.store(at + n, std::memory_order_release);
+    }
+
+    std::vector<float> samples;
+    std::atomic<std::size_t> recorded{0};
+};
+
+struct Fit {
+    std::int64_t at = 0;
+    double gain = -1e9; // the recording ÷ the sample, least squares over the compared frames
+};
+
+// The onset within ±4 frames of `rough` where the first 600 frames of `sample` fit the recording
+// best, and the gain they were recorded at.
+Fit bestFit(const std::vector<float>& rec, std::int64_t rough, const std::vector<float>& sample)
+{
+    Fit best{rough, -1e9};
+    const std::size_t span = std::min<std::size_t>(sample.size(), 600);
+    double energy = 0;
+    for (std::size_t i = 0; i < span; ++i)
+        energy += double(sample[i]) * sample[i];
+    for (std::int64_t at = rough - 4; at <= rough + 4; ++at) {
+        if (at < 0 || static_cast<std::size_t>(at) + span > rec.size())
+            continue;
+        double dot = 0;
+        for (std::size_t i = 0; i < span; ++i)
+            dot += double(rec[static_cast<std::size_t>(at) + i]) * sample[i];
+        if (dot / energy > best.gain)
+            best = {at, dot / energy};
+    }
+    return best;
+}
+
+class MetronomeRigTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_rigError = audio_io_test::useAudioRig(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(s_rigError, "");
+        ASSERT_EQ(mn_create(), 0);
+    }
+
+    void TearDown() override { mn_destroy(); }
+
+    static inline std::string s_rigError;
+};
+
+TEST_F(MetronomeRigTest, ListsTheNullSinkAsDefault)
+{
+    const int count = mn_refresh_devices();
+    ASSERT_GT(count, 0);
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        MnDevice d{};
+        ASSERT_EQ(mn_get_device(i, &d), 1);
+        if (std::string(d.name) == "Null Output") {
+            found = true;
+            EXPECT_EQ(d.isDefault, 1);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MetronomeRigTest, RecordedClicksLieOnTheirIdealFramesWithAccentedBarStarts)
+{
+    std::unique_ptr<audio_io::Context> context;
+    ASSERT_EQ(audio_io::Context::create(context), audio_io::Result::Success);
+    std::vector<audio_io::Device> inputs;
+    ASSERT_EQ(context->devices(audio_io::Direction::Capture, inputs), audio_io::Result::Success);
+    const auto monitor = std::find_if(inputs.begin(), inputs.end(), [](const auto& d) { return d.name == kMonitor; });
+    ASSERT_NE(monitor, inputs.end());
+
+    // The capture runs and delivers before the metronome starts, so the first click is recorded.
+    Recorder recorder(static_cast<std::size_t>(kRate) * 26);
+    audio_io::StreamConfig capture;
+    capture.kind = audio_io::StreamKind::Capture;
+    capture.captureId = monitor->id;
+    capture.captureChannels = 1;
+    capture.periodFrames = 441;
+    capture.onData = &Recorder::onData;
+    capture.user = &recorder;
+    std::unique_ptr<audio_io::Stream> stream;
+    ASSERT_EQ(context->open(capture, stream), audio_io::Result::Success);
+    ASSERT_EQ(stream->start(), audio_io::Result::Success);
+    ASSERT_TRUE(waitFor([&] { return recorder.recorded.load() > kRate / 4; }, 20s)) << "the monitor delivers nothing";
+
+    MnConfig config = clicktest::baseConfig();
+    config.masterGain = kMasterGain;
+    config.accentGain = kAccentGain;
+    config.beatGain = kBeatGain;
+    config.softGain = kSoftGain;
+    const std::size_t startAt = recorder.recorded.load();
+    ASSERT_EQ(mn_start(&config, nullptr), 0);
+    const std::size_t stopAt = startAt + static_cast<std::size_t>(kRate) * 20;
+    ASSERT_TRUE(waitFor([&] { return recorder.recorded.load() >= stopAt; }, 40s));
+    ASSERT_EQ(mn_stop(), 0);
+    const std::size_t endAt = recorder.recorded.load() + kRate;
+    ASSERT_TRUE(waitFor([&] { return recorder.recorded.load() >= endAt; }, 20s));
+    stream.reset();
+    const std::vector<float>& rec = recorder.samples;
+    const std::size_t length = recorder.recorded.load();
+    ASSERT_GE(length, endAt);
+    for (std::size_t i = 0; i < startAt; ++i)
+        ASSERT_EQ(rec[i], 0.0f) << "the monitor is not silent before the start, frame " << i;
+
+    // Onsets: the first loud frame after at least 10 ms of silence, refined against the clicks.
+    const std::vector<float> normal = pitchwell::synthesiseClick(0, false, kRate);
+    const std::vector<float> accent = pitchwell::synthesiseClick(0, true, kRate);
+    struct Onset {
+        std::int64_t frame;
+        bool accented;
+        double gain;
+    };
+    std::vector<Onset> onsets;
+    std::int64_t quiet = kRate; // the recording opens with silence, checked above
+    for (std::size_t i = startAt; i < stopAt; ++i) {
+        if (std::fabs(rec[i]) < 0.002f) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= kRate / 100) {
+            const Fit fitNormal = bestFit(rec, static_cast<std::int64_t>(i) - 1, normal);
+            const Fit fitAccent = bestFit(rec, static_cast<std::int64_t>(i) - 1, accent);
+            const bool isAccent = fitAccent.gain > fitNormal.gain;
+            const Fit& fit = isAccent ? fitAccent : fitNormal;
+            onsets.push_back({fit.at, isAccent, fit.gain});
+        }
+        quiet = 0;
+    }
+    // 20 s at 120 BPM less the device's start-up: 39 or 40 clicks.
+    ASSERT_GE(onsets.size(), 39u);
+    EXPECT_LE(onsets.size(), 40u);
+
+    const double accentLevel = kAccentGain * kMasterGain * kMixScale;
+    const double beatLevel = kBeatGain * kMasterGain * kMixScale;
+    std::int64_t worst = 0;
+    for (std::size_t k = 0; k < onsets.size(); ++k) {
+        const Onset& o = onsets[k];
+        const std::int64_t ideal = onsets[0].frame + static_cast<std::int64_t>(k) * kBeat;
+        const double level = o.accented ? accentLevel : beatLevel;
+        worst = std::max<std::int64_t>(worst, std::llabs(o.frame - ideal));
+        EXPECT_LE(std::llabs(o.frame - ideal), 1) << "click " << k << " at " << o.frame << ", ideal " << ideal;
+        EXPECT_EQ(o.accented, k % 4 == 0) << "click " << k;
+        EXPECT_NEAR(o.gain, level, 0.02 * level) << "click " << k << " is not the whole click";
+        std::cout << "click " << k << (o.accented ? " (accent)" : "") << ": recorded " << o.frame - onsets[0].frame
+                  << ", ideal " << ideal - onsets[0].frame << ", off " << o.frame - ideal << ", gain " << o.gain
+                  << '\n';
+    }
+    std::cout << onsets.size() << " clicks over 20 s; first click " << onsets[0].frame - static_cast<std::int64_t>(startAt)
+              << " frames after the start; largest offset from the ideal frame: " << worst << '\n';
+
+    // After the stop only faded tails remain; the last half second is silent.
+    for (std::size_t i = endAt - kRate / 2; i < endAt; ++i)
+        ASSERT_EQ(rec[i], 0.0f) << "frame " << i - stopAt << " after the stop";
+}
+
+} // namespace
