@@ -107,9 +107,9 @@ struct Tape {
     Notes notes;
 };
 
-// Plays a stereo signal once after half a second of silence, then silence. The lead-in matters:
-// a stream that starts makes the sink rewind what it had already mixed ahead, and the monitor
-// has handed part of that to its readers, so the first few milliseconds never show there.
+// Plays a stereo signal once after half a second of silence, then silence. The lead-in keeps the
+// signal clear of the stream's start, whose first frames the server drops when it ends the start
+// underrun with a rewind of the sink.
 struct Player {
     static constexpr std::size_t kLeadIn = kRate / 2;
 
