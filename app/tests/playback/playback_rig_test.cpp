@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/monitor_tape.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -28,38 +30,11 @@ namespace {
 
 constexpr int kRate = 44'100;
 
-// Records the monitor into memory allocated up front.
-struct Tape {
-    explicit Tape(double seconds) : data(static_cast<std::size_t>(seconds * kRate) * 2) {}
+using rigtest::waitFor;
 
-    static void onData(void* user, float*, const float* in, std::uint32_t n)
-    {
-        auto* t = static_cast<Tape*>(user);
-        const std::size_t at = t->frames.load(std::memory_order_relaxed);
-        const std::size_t take = std::min<std::size_t>(n, t->data.size() / 2 - at);
-        std::copy_n(in, take * 2, t->data.begin() + static_cast<std::ptrdiff_t>(2 * at));
-        t->frames.store(at + take, std::memory_order_release);
-    }
-
-    std::size_t recorded() const { return frames.load(std::memory_order_acquire); }
-
-    std::vector<float> data;
-    std::atomic<std::size_t> frames{0};
+struct Tape : rigtest::Tape {
+    explicit Tape(double seconds) : rigtest::Tape(seconds, kRate) {}
 };
-
-// Polls a condition while Qt's events run (the player's ticks and coroutines need them).
-template<class Pred>
-bool waitFor(Pred done, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // RMS of one channel over frames from..to.
 double rms(const std::vector<float>& stereo, int channel, std::size_t from, std::size_t to)

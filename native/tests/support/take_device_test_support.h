@@ -7,6 +7,7 @@
 
 #include "audio_io/context.h"
 #include "audio_io/test_backend.h"
+#include "support/wav_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,9 @@
 
 namespace take_device_test {
 
-using Bytes = std::vector<unsigned char>;
-
-inline void put16(Bytes& b, unsigned v)
-{
-    b.push_back(static_cast<unsigned char>(v & 0xFF));
-    b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-}
-
-inline void put32(Bytes& b, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
-}
+using Bytes = wav_bytes::Bytes;
+using wav_bytes::put16;
+using wav_bytes::put32;
 
 inline std::uint32_t u32At(const Bytes& b, std::size_t at)
 {

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/monitor_tape.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -33,35 +35,11 @@ namespace {
 
 constexpr int kRate = 44'100;
 
-struct Tape {
-    explicit Tape(double seconds) : data(static_cast<std::size_t>(seconds * kRate) * 2) {}
+using rigtest::waitFor;
 
-    static void onData(void* user, float*, const float* in, std::uint32_t n)
-    {
-        auto* t = static_cast<Tape*>(user);
-        const std::size_t at = t->frames.load(std::memory_order_relaxed);
-        const std::size_t take = std::min<std::size_t>(n, t->data.size() / 2 - at);
-        std::copy_n(in, take * 2, t->data.begin() + static_cast<std::ptrdiff_t>(2 * at));
-        t->frames.store(at + take, std::memory_order_release);
-    }
-    std::size_t recorded() const { return frames.load(std::memory_order_acquire); }
-
-    std::vector<float> data;
-    std::atomic<std::size_t> frames{0};
+struct Tape : rigtest::Tape {
+    explicit Tape(double seconds) : rigtest::Tape(seconds, kRate) {}
 };
-
-template<class Pred>
-bool waitFor(Pred done, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // Amplitude of freq in one channel over frames [from, from + n) (Goertzel).
 double amplitude(const std::vector<float>& stereo, int channel, std::size_t from, std::size_t n, double freq)
