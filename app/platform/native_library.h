@@ -2,11 +2,19 @@
 // Where the native audio library pitchwell lies, and opening it. The app never asks the loader to
 // search for it (a library planted in the working directory or on LD_LIBRARY_PATH would run inside
 // the app): it opens exactly libpitchwell.so in the program's own folder. Tests point the path at
-// a fake. Shared by the tuner, metronome and take bindings.
+// a fake. Shared by the tuner, metronome and take bindings, with the loading and record helpers
+// the engine bindings have in common.
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 #include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
 
 #include <dlfcn.h>
 
@@ -75,5 +83,56 @@ private:
     void* m_library;
     QString m_missing;
 };
+
+// One line of a binding's log.
+inline void logLine(const QString& text) { qDebug().noquote() << text; }
+
+// Opens the library and binds an engine's exports: `bindAll(binder, bindings)` names them all, and
+// then the bound `abiVersion` must answer `expectedAbi`. Every outcome is logged under `tag`, as in
+// "[tuner] native engine loaded (ABI 1)". Answers the bindings, or none when the engine is unavailable.
+template<class Bindings, class BindAll>
+std::optional<Bindings> loadBindings(const QString& tag, std::int32_t expectedAbi, BindAll&& bindAll)
+{
+    const QString prefix = QLatin1Char('[') + tag + QStringLiteral("] ");
+    QString error;
+    void* library = open(&error);
+    if (!library) {
+        logLine(prefix + QStringLiteral("native engine unavailable: ") + error);
+        return std::nullopt;
+    }
+
+    Bindings bindings;
+    SymbolBinder binder(library);
+    bindAll(binder, bindings);
+    if (!binder.missing().isEmpty()) {
+        logLine(prefix + QStringLiteral("native engine unavailable: ") + binder.missing());
+        return std::nullopt;
+    }
+
+    const std::int32_t version = bindings.abiVersion();
+    if (version != expectedAbi) {
+        logLine(prefix + QStringLiteral("native ABI %1 != %2 — fallback").arg(version).arg(expectedAbi));
+        return std::nullopt;
+    }
+    logLine(prefix + QStringLiteral("native engine loaded (ABI %1)").arg(version));
+    return bindings;
+}
+
+// A zeroed record on the C heap, as the library's records are handed over; freed with std::free.
+template<typename T>
+T* allocateZeroed()
+{
+    void* p = std::calloc(1, sizeof(T));
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<T*>(p);
+}
+
+// A fixed character array of a record as text: its bytes up to the first zero byte (or its end),
+// decoded as UTF-8; malformed or cut sequences become U+FFFD.
+inline QString arrayToString(const char* bytes, std::size_t capacity)
+{
+    return QString::fromUtf8(bytes, static_cast<qsizetype>(strnlen(bytes, capacity)));
+}
 
 } // namespace native_library

@@ -1,5 +1,6 @@
 #include "mn_engine.h"
 
+#include "engine_stream.h"
 #include "mn_config.h"
 
 #include "audio_io/result.h"
@@ -20,14 +21,8 @@ void setManualMetronomeWatchdogForTesting(bool manual) { g_manualWatchdog.store(
 int MnEngine::build(std::unique_ptr<MnEngine>& out)
 {
     std::unique_ptr<MnEngine> engine(new MnEngine());
-    if (const audio_io::Result r = audio_io::Context::create(engine->m_context); r != audio_io::Result::Success) {
-        engine->m_status.update([r](MnStatus& s) {
-            s.lifecycle = 3;
-            s.code = PW_CONTEXT_FAILED;
-            s.backendResult = audio_io::toInt(r);
-        });
-        return PW_CONTEXT_FAILED;
-    }
+    if (const int r = createEngineContext(engine->m_context, engine->m_status); r != PW_OK)
+        return r;
     engine->m_alive.store(true, std::memory_order_release);
     if (!g_manualWatchdog.load())
         engine->m_watchdog = std::thread([e = engine.get()] { e->watchdogLoop(); });
@@ -157,10 +152,9 @@ int MnEngine::openPlayback(const std::string& idText)
         return PW_CONTEXT_FAILED;
     m_stream.reset();
 
-    const std::optional<audio_io::DeviceId> id = audio_io::parseIdText(idText);
-    const bool found = id
-        && m_devices.refresh(*m_context, audio_io::Direction::Playback, &audio_io::metronomeCode) >= 0
-        && m_devices.contains(*id);
+    const std::optional<audio_io::DeviceId> id
+        = listedDevice(*m_context, m_devices, audio_io::Direction::Playback, &audio_io::metronomeCode, idText);
+    const bool found = id.has_value();
 
     audio_io::StreamConfig config;
     config.kind = audio_io::StreamKind::Playback;
@@ -174,16 +168,7 @@ int MnEngine::openPlayback(const std::string& idText)
     config.onNotification = &MnEngine::onNotification;
     config.user = this;
 
-    auto fail = [this](audio_io::Result r) {
-        const int raw = audio_io::toInt(r);
-        const int code = audio_io::metronomeCode(raw);
-        m_status.update([&](MnStatus& s) {
-            s.lifecycle = 3;
-            s.code = code;
-            s.backendResult = raw;
-        });
-        return code;
-    };
+    auto fail = [this](audio_io::Result r) { return recordStreamFailure(m_status, r, &audio_io::metronomeCode); };
 
     std::unique_ptr<audio_io::Stream> stream;
     if (const audio_io::Result r = m_context->open(config, stream); r != audio_io::Result::Success)
@@ -196,16 +181,7 @@ int MnEngine::openPlayback(const std::string& idText)
         m_stream.reset();
         return fail(r);
     }
-    const int rate = m_stream->sampleRate();
-    const int channels = m_stream->deviceChannels();
-    m_status.update([&](MnStatus& s) {
-        s.lifecycle = 1;
-        s.code = 0;
-        s.backendResult = 0;
-        s.sampleRate = rate;
-        s.deviceValue = channels;
-        s.usedDefaultDevice = found ? 0 : 1;
-    });
+    recordStreamRunning(m_status, *m_stream, found);
     return PW_OK;
 }
 
@@ -220,9 +196,7 @@ void MnEngine::onData(void* user, float* out, const float*, std::uint32_t frames
 void MnEngine::onNotification(void* user, audio_io::Notification kind)
 {
     auto* engine = static_cast<MnEngine*>(user);
-    const bool restarts = kind == audio_io::Notification::Stopped || kind == audio_io::Notification::Rerouted
-        || kind == audio_io::Notification::InterruptionEnded;
-    if (engine != nullptr && restarts && engine->m_alive.load(std::memory_order_acquire))
+    if (engine != nullptr && restartsStream(kind) && engine->m_alive.load(std::memory_order_acquire))
         engine->m_restart.store(true, std::memory_order_release);
 }
 
@@ -234,11 +208,7 @@ void MnEngine::watchdogRound()
     const bool running = m_running.load(std::memory_order_acquire);
     if (!m_stream && !running)
         return;
-    m_status.update([](MnStatus& s) {
-        s.lifecycle = 2;
-        s.code = 0;
-        s.backendResult = 0;
-    });
+    recordStreamRestarting(m_status);
     if (openPlayback(m_storedId) != PW_OK && openPlayback(std::string()) != PW_OK)
         return;
     if (running) {

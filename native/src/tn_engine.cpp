@@ -1,5 +1,7 @@
 #include "tn_engine.h"
 
+#include "engine_stream.h"
+
 #include "audio_io/result.h"
 
 #include <algorithm>
@@ -29,14 +31,8 @@ TnEngine::TnEngine(const TnConfig& config)
 int TnEngine::build(const TnConfig& config, std::unique_ptr<TnEngine>& out)
 {
     std::unique_ptr<TnEngine> engine(new TnEngine(config));
-    if (const audio_io::Result r = audio_io::Context::create(engine->m_context); r != audio_io::Result::Success) {
-        engine->m_status.update([r](TnStatus& s) {
-            s.lifecycle = 3;
-            s.code = PW_CONTEXT_FAILED;
-            s.backendResult = audio_io::toInt(r);
-        });
-        return PW_CONTEXT_FAILED;
-    }
+    if (const int r = createEngineContext(engine->m_context, engine->m_status); r != PW_OK)
+        return r;
     engine->m_running.store(true, std::memory_order_release);
     if (!g_manualWorker.load())
         engine->m_worker = std::thread([e = engine.get()] { e->workerLoop(); });
@@ -103,13 +99,7 @@ int TnEngine::openCapture(const std::string& idText)
     } catch (...) {
         m_capturing.store(false, std::memory_order_release);
         m_stream.reset();
-        const int raw = audio_io::toInt(audio_io::Result::Error);
-        m_status.update([raw](TnStatus& s) {
-            s.lifecycle = 3;
-            s.code = audio_io::tunerCode(raw);
-            s.backendResult = raw;
-        });
-        return audio_io::tunerCode(raw);
+        return recordStreamFailure(m_status, audio_io::Result::Error, &audio_io::tunerCode);
     }
 }
 
@@ -120,10 +110,9 @@ int TnEngine::openCaptureOnce(const std::string& idText)
     m_capturing.store(false, std::memory_order_release);
     m_stream.reset();
 
-    std::optional<audio_io::DeviceId> id = audio_io::parseIdText(idText);
-    const bool found = id
-        && m_devices.refresh(*m_context, audio_io::Direction::Capture, &audio_io::tunerCode) >= 0
-        && m_devices.contains(*id);
+    const std::optional<audio_io::DeviceId> id
+        = listedDevice(*m_context, m_devices, audio_io::Direction::Capture, &audio_io::tunerCode, idText);
+    const bool found = id.has_value();
 
     audio_io::StreamConfig config;
     config.kind = audio_io::StreamKind::Capture;
@@ -151,29 +140,13 @@ int TnEngine::openCaptureOnce(const std::string& idText)
         m_capturing.store(true, std::memory_order_release);
         r = m_stream->start();
         if (r == audio_io::Result::Success) {
-            const int rate = m_stream->sampleRate();
-            const int channels = m_stream->deviceChannels();
-            m_status.update([&](TnStatus& s) {
-                s.lifecycle = 1;
-                s.code = 0;
-                s.backendResult = 0;
-                s.sampleRate = rate;
-                s.deviceValue = channels;
-                s.usedDefaultDevice = found ? 0 : 1;
-            });
+            recordStreamRunning(m_status, *m_stream, found);
             return PW_OK;
         }
         m_capturing.store(false, std::memory_order_release);
         m_stream.reset();
     }
-    const int raw = audio_io::toInt(r);
-    const int code = audio_io::tunerCode(raw);
-    m_status.update([&](TnStatus& s) {
-        s.lifecycle = 3;
-        s.code = code;
-        s.backendResult = raw;
-    });
-    return code;
+    return recordStreamFailure(m_status, r, &audio_io::tunerCode);
 }
 
 void TnEngine::onData(void* user, float*, const float* in, std::uint32_t frames)
@@ -198,9 +171,7 @@ void TnEngine::onData(void* user, float*, const float* in, std::uint32_t frames)
 void TnEngine::onNotification(void* user, audio_io::Notification kind)
 {
     auto* engine = static_cast<TnEngine*>(user);
-    const bool restarts = kind == audio_io::Notification::Stopped || kind == audio_io::Notification::Rerouted
-        || kind == audio_io::Notification::InterruptionEnded;
-    if (engine && restarts && engine->m_capturing.load(std::memory_order_acquire))
+    if (engine && restartsStream(kind) && engine->m_capturing.load(std::memory_order_acquire))
         engine->m_restartRequested.store(true, std::memory_order_release);
 }
 
@@ -211,11 +182,7 @@ void TnEngine::workerRound()
         std::lock_guard lock(m_startMutex);
         // Checked under the start lock: a stop that got in first wins over a late notification.
         if (restart && m_capturing.load(std::memory_order_acquire)) {
-            m_status.update([](TnStatus& s) {
-                s.lifecycle = 2;
-                s.code = 0;
-                s.backendResult = 0;
-            });
+            recordStreamRestarting(m_status);
             if (openCapture(m_requestedId) != PW_OK)
                 openCapture(std::string());
         }

@@ -25,24 +25,6 @@ constexpr double kSoftGain = 0.55;
 constexpr std::int32_t kPolySound = 5;
 constexpr double kPolyGain = 0.8;
 
-void debugLine(const QString& text) { qDebug().noquote() << text; }
-
-template<typename T>
-T* allocateZeroed()
-{
-    void* p = std::calloc(1, sizeof(T));
-    if (!p)
-        throw std::bad_alloc();
-    return static_cast<T*>(p);
-}
-
-// A fixed character array as text: its bytes up to the first zero byte (or its end), decoded as
-// UTF-8; malformed or cut sequences become U+FFFD.
-QString arrayToString(const char* bytes, std::size_t capacity)
-{
-    return QString::fromUtf8(bytes, static_cast<qsizetype>(strnlen(bytes, capacity)));
-}
-
 // Zero-terminated UTF-8 of a non-empty id, else none (the library reads null).
 std::optional<QByteArray> nativeId(const std::optional<QString>& id)
 {
@@ -55,52 +37,38 @@ std::optional<QByteArray> nativeId(const std::optional<QString>& id)
 
 std::unique_ptr<NativeMetronomeEngine> NativeMetronomeEngine::tryLoad()
 {
-    QString error;
-    void* library = native_library::open(&error);
-    if (!library) {
-        debugLine(QStringLiteral("[metronome] native engine unavailable: ") + error);
+    const auto bindAll = [](native_library::SymbolBinder& binder, Bindings& b) {
+        const auto bind = [&](auto& slot, const char* name) { binder.bind(slot, name); };
+        bind(b.abiVersion, "mn_abi_version");
+        bind(b.create, "mn_create");
+        bind(b.destroy, "mn_destroy");
+        bind(b.start, "mn_start");
+        bind(b.stop, "mn_stop");
+        bind(b.pause, "mn_pause");
+        bind(b.resume, "mn_resume");
+        bind(b.setTempo, "mn_set_tempo");
+        bind(b.setMasterGain, "mn_set_master_gain");
+        bind(b.configure, "mn_configure");
+        bind(b.getSnapshot, "mn_get_snapshot");
+        bind(b.getStatus, "mn_get_status");
+        bind(b.refreshDevices, "mn_refresh_devices");
+        bind(b.getDevice, "mn_get_device");
+        bind(b.selectDevice, "mn_select_device");
+    };
+    const std::optional<Bindings> bindings
+        = native_library::loadBindings<Bindings>(QStringLiteral("metronome"), kAbiVersion, bindAll);
+    if (!bindings)
         return nullptr;
-    }
-
-    Bindings b;
-    native_library::SymbolBinder binder(library);
-    const auto bind = [&](auto& slot, const char* name) { binder.bind(slot, name); };
-    bind(b.abiVersion, "mn_abi_version");
-    bind(b.create, "mn_create");
-    bind(b.destroy, "mn_destroy");
-    bind(b.start, "mn_start");
-    bind(b.stop, "mn_stop");
-    bind(b.pause, "mn_pause");
-    bind(b.resume, "mn_resume");
-    bind(b.setTempo, "mn_set_tempo");
-    bind(b.setMasterGain, "mn_set_master_gain");
-    bind(b.configure, "mn_configure");
-    bind(b.getSnapshot, "mn_get_snapshot");
-    bind(b.getStatus, "mn_get_status");
-    bind(b.refreshDevices, "mn_refresh_devices");
-    bind(b.getDevice, "mn_get_device");
-    bind(b.selectDevice, "mn_select_device");
-    if (const QString& missing = binder.missing(); !missing.isEmpty()) {
-        debugLine(QStringLiteral("[metronome] native engine unavailable: ") + missing);
-        return nullptr;
-    }
-
-    const std::int32_t version = b.abiVersion();
-    if (version != kAbiVersion) {
-        debugLine(QStringLiteral("[metronome] native ABI %1 != %2 — fallback").arg(version).arg(kAbiVersion));
-        return nullptr;
-    }
-    debugLine(QStringLiteral("[metronome] native engine loaded (ABI %1)").arg(version));
-    return std::unique_ptr<NativeMetronomeEngine>(new NativeMetronomeEngine(b));
+    return std::unique_ptr<NativeMetronomeEngine>(new NativeMetronomeEngine(*bindings));
 }
 
 NativeMetronomeEngine::NativeMetronomeEngine(const Bindings& bindings)
     : m_bindings(bindings)
 {
-    m_config = allocateZeroed<MnConfig>();
-    m_snapshot = allocateZeroed<MnSnapshot>();
-    m_status = allocateZeroed<MnStatus>();
-    m_device = allocateZeroed<MnDevice>();
+    m_config = native_library::allocateZeroed<MnConfig>();
+    m_snapshot = native_library::allocateZeroed<MnSnapshot>();
+    m_status = native_library::allocateZeroed<MnStatus>();
+    m_device = native_library::allocateZeroed<MnDevice>();
 }
 
 NativeMetronomeEngine::~NativeMetronomeEngine()
@@ -227,8 +195,8 @@ QCoro::Task<QList<AudioOutputDevice>> NativeMetronomeEngine::listOutputDevices()
     for (std::int32_t i = 0; i < n; ++i) {
         if (m_bindings.getDevice(i, m_device) != 1)
             continue;
-        devices.append(AudioOutputDevice{arrayToString(m_device->idHex, sizeof m_device->idHex),
-                                         arrayToString(m_device->name, sizeof m_device->name),
+        devices.append(AudioOutputDevice{native_library::arrayToString(m_device->idHex, sizeof m_device->idHex),
+                                         native_library::arrayToString(m_device->name, sizeof m_device->name),
                                          m_device->isDefault != 0});
     }
     co_return devices;

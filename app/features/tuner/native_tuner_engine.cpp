@@ -20,25 +20,6 @@ constexpr int kAbiVersion = 1;
 // Whatever the configuration holds, the library judges "in tune" by 5 cents.
 constexpr double kInTuneCents = 5.0;
 
-void debugLine(const QString& text) { qDebug().noquote() << text; }
-
-template<typename T>
-T* allocateZeroed()
-{
-    void* p = std::calloc(1, sizeof(T));
-    if (!p)
-        throw std::bad_alloc();
-    return static_cast<T*>(p);
-}
-
-// A fixed character array as text: its bytes up to the first zero byte (or its end), decoded as
-// UTF-8; malformed or cut sequences become U+FFFD.
-QString arrayToString(const char* bytes, std::size_t capacity)
-{
-    const std::size_t length = strnlen(bytes, capacity);
-    return QString::fromUtf8(bytes, static_cast<qsizetype>(length));
-}
-
 TunerReadingData readingFrom(const TnReading& r)
 {
     TunerReadingData out;
@@ -62,47 +43,33 @@ TunerReadingData readingFrom(const TnReading& r)
 
 std::unique_ptr<NativeTunerEngine> NativeTunerEngine::tryLoad()
 {
-    QString error;
-    void* library = native_library::open(&error);
-    if (!library) {
-        debugLine(QStringLiteral("[tuner] native engine unavailable: ") + error);
+    const auto bindAll = [](native_library::SymbolBinder& binder, Bindings& b) {
+        const auto bind = [&](auto& slot, const char* name) { binder.bind(slot, name); };
+        bind(b.abiVersion, "tn_abi_version");
+        bind(b.engineCreate, "tn_engine_create");
+        bind(b.engineDestroy, "tn_engine_destroy");
+        bind(b.engineStart, "tn_engine_start");
+        bind(b.engineStop, "tn_engine_stop");
+        bind(b.engineConfigure, "tn_engine_configure");
+        bind(b.engineGetReading, "tn_engine_get_reading");
+        bind(b.engineGetStatus, "tn_engine_get_status");
+        bind(b.engineRefreshDevices, "tn_engine_refresh_devices");
+        bind(b.engineGetDevice, "tn_engine_get_device");
+    };
+    const std::optional<Bindings> bindings
+        = native_library::loadBindings<Bindings>(QStringLiteral("tuner"), kAbiVersion, bindAll);
+    if (!bindings)
         return nullptr;
-    }
-
-    Bindings b;
-    native_library::SymbolBinder binder(library);
-    const auto bind = [&](auto& slot, const char* name) { binder.bind(slot, name); };
-    bind(b.abiVersion, "tn_abi_version");
-    bind(b.engineCreate, "tn_engine_create");
-    bind(b.engineDestroy, "tn_engine_destroy");
-    bind(b.engineStart, "tn_engine_start");
-    bind(b.engineStop, "tn_engine_stop");
-    bind(b.engineConfigure, "tn_engine_configure");
-    bind(b.engineGetReading, "tn_engine_get_reading");
-    bind(b.engineGetStatus, "tn_engine_get_status");
-    bind(b.engineRefreshDevices, "tn_engine_refresh_devices");
-    bind(b.engineGetDevice, "tn_engine_get_device");
-    if (const QString& missing = binder.missing(); !missing.isEmpty()) {
-        debugLine(QStringLiteral("[tuner] native engine unavailable: ") + missing);
-        return nullptr;
-    }
-
-    const std::int32_t version = b.abiVersion();
-    if (version != kAbiVersion) {
-        debugLine(QStringLiteral("[tuner] native ABI %1 != %2 — fallback").arg(version).arg(kAbiVersion));
-        return nullptr;
-    }
-    debugLine(QStringLiteral("[tuner] native engine loaded (ABI %1)").arg(version));
-    return std::unique_ptr<NativeTunerEngine>(new NativeTunerEngine(b));
+    return std::unique_ptr<NativeTunerEngine>(new NativeTunerEngine(*bindings));
 }
 
 NativeTunerEngine::NativeTunerEngine(const Bindings& bindings)
     : m_bindings(bindings)
 {
-    m_config = allocateZeroed<TnConfig>();
-    m_reading = allocateZeroed<TnReading>();
-    m_status = allocateZeroed<TnStatus>();
-    m_device = allocateZeroed<TnDevice>();
+    m_config = native_library::allocateZeroed<TnConfig>();
+    m_reading = native_library::allocateZeroed<TnReading>();
+    m_status = native_library::allocateZeroed<TnStatus>();
+    m_device = native_library::allocateZeroed<TnDevice>();
 }
 
 NativeTunerEngine::~NativeTunerEngine()
@@ -215,8 +182,8 @@ QCoro::Task<QList<AudioInputDevice>> NativeTunerEngine::listInputDevices()
     for (std::int32_t i = 0; i < count; ++i) {
         if (m_bindings.engineGetDevice(i, m_device) != 1)
             continue;
-        devices.append(AudioInputDevice{arrayToString(m_device->idHex, sizeof m_device->idHex),
-                                        arrayToString(m_device->name, sizeof m_device->name),
+        devices.append(AudioInputDevice{native_library::arrayToString(m_device->idHex, sizeof m_device->idHex),
+                                        native_library::arrayToString(m_device->name, sizeof m_device->name),
                                         m_device->isDefault != 0});
     }
     co_return devices;
