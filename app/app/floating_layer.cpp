@@ -2,24 +2,14 @@
 
 #include "core/ui/motion.h"
 
-#include <QChildEvent>
-#include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QRegion>
 #include <QVariantAnimation>
 
-FloatingLayer::FloatingLayer(QWidget* parent) : QWidget(parent), m_effect(new QGraphicsOpacityEffect(this))
+FloatingLayer::FloatingLayer(QWidget* parent) : PassThroughLayer(parent), m_effect(new QGraphicsOpacityEffect(this))
 {
     setObjectName(QStringLiteral("floatingLayer"));
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_TranslucentBackground);
     setGraphicsEffect(m_effect);
     setOpacity(0);
-    if (parent) {
-        setGeometry(parent->rect());
-        parent->installEventFilter(this);
-    }
-    hide();
 }
 
 void FloatingLayer::setShown(bool shown)
@@ -55,49 +45,8 @@ void FloatingLayer::setOpacity(double opacity)
     m_effect->setEnabled(opacity < 1.0);
 }
 
-bool FloatingLayer::eventFilter(QObject* watched, QEvent* event)
+bool FloatingLayer::wantsToShow() const
 {
-    if (watched == parentWidget()) {
-        if (event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-    } else {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::ShowToParent:
-        case QEvent::HideToParent:
-            refresh();
-            break;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void FloatingLayer::childEvent(QChildEvent* event)
-{
-    QWidget::childEvent(event);
-    if (event->added() && event->child()->isWidgetType())
-        event->child()->installEventFilter(this);
-    if (event->added() || event->removed())
-        refresh();
-}
-
-void FloatingLayer::refresh()
-{
-    QRegion region;
-    for (QObject* child : children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && !w->isHidden())
-            region += w->geometry();
-    }
     // A layer fading out still shows (without taking input) until it is transparent.
-    if (region.isEmpty() || (!m_shown && m_opacity <= 0)) {
-        clearMask();
-        hide();
-        return;
-    }
-    setMask(region);
-    show();
+    return m_shown || m_opacity > 0;
 }

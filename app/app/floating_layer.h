@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/ui/pass_through_layer.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -10,7 +11,7 @@ class QVariantAnimation;
 // Its children are the floating widgets, placed by their owner; input reaches only them. Shown
 // and hidden fade into each other over 200 ms with an ease-out curve; a hidden (or fading out)
 // layer lets all input through.
-class FloatingLayer final : public QWidget
+class FloatingLayer final : public PassThroughLayer
 {
     Q_OBJECT
 public:
@@ -23,12 +24,10 @@ public:
     double opacity() const { return m_opacity; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void childEvent(QChildEvent* event) override;
+    bool wantsToShow() const override;
 
 private:
     void setOpacity(double opacity);
-    void refresh();
 
     bool m_shown = false;
     double m_opacity = 0;

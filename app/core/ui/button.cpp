@@ -1,7 +1,7 @@
 #include "core/ui/button.h"
 
-#include "core/ui/icon_font.h"
 #include "core/ui/focus_visibility.h"
+#include "core/ui/pressable_paint.h"
 #include "core/ui/ui_theme.h"
 
 #include <QFontMetricsF>
@@ -13,8 +13,6 @@
 #include <cmath>
 
 namespace {
-constexpr double glyphSize = 18;
-constexpr double glyphGap = 8;
 constexpr double minHeight = 40;
 } // namespace
 
@@ -115,9 +113,8 @@ QSize Button::sizeHint() const
 {
     const Metrics m = metrics();
     const QFontMetricsF fm(m.font);
-    double w = fm.horizontalAdvance(text()) + m.padding.left() + m.padding.right();
-    if (!m_iconName.isEmpty())
-        w += glyphSize + glyphGap;
+    const double w = fm.horizontalAdvance(text()) + m.padding.left() + m.padding.right()
+        + pressable::leadingIconWidth(m_iconName);
     const double h = std::max(minHeight, fm.height() + m.padding.top() + m.padding.bottom());
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
@@ -141,18 +138,12 @@ void Button::paintEvent(QPaintEvent*)
         p.drawPath(shape);
         p.setPen(Qt::NoPen);
     }
-    // State layer in the foreground colour: hover 8 %, focus and press 10 %.
-    if (isEnabled() && (isDown() || m_focusShown || m_hovered))
-        p.fillPath(shape, withOpacity(fg, isDown() || m_focusShown ? 0.10 : 0.08));
+    pressable::paintStateLayer(p, shape, fg, isEnabled(), isDown(), m_focusShown, m_hovered);
 
     const QFontMetricsF fm(m.font);
     const double textWidth = fm.horizontalAdvance(text());
-    const double contentWidth = textWidth + (m_iconName.isEmpty() ? 0 : glyphSize + glyphGap);
-    double x = (box.width() - contentWidth) / 2;
-    if (!m_iconName.isEmpty()) {
-        paintIcon(p, QRectF(x, (box.height() - glyphSize) / 2, glyphSize, glyphSize), m_iconName, glyphSize, fg);
-        x += glyphSize + glyphGap;
-    }
+    const double contentWidth = textWidth + pressable::leadingIconWidth(m_iconName);
+    const double x = pressable::paintLeadingIcon(p, (box.width() - contentWidth) / 2, box.height(), m_iconName, fg);
     p.setFont(m.font);
     p.setPen(fg);
     p.drawText(

@@ -1,7 +1,7 @@
 #include "core/ui/chip.h"
 
-#include "core/ui/icon_font.h"
 #include "core/ui/focus_visibility.h"
+#include "core/ui/pressable_paint.h"
 #include "core/ui/ui_theme.h"
 
 #include <QFontMetricsF>
@@ -11,11 +11,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-
-namespace {
-constexpr double glyphSize = 18;
-constexpr double glyphGap = 8;
-} // namespace
 
 Chip::Chip(const QString& label, QWidget* parent) : QAbstractButton(parent)
 {
@@ -60,10 +55,10 @@ QSize Chip::sizeHint() const
 {
     const ChipStyle& style = uiTheme().components.chip;
     const QFontMetricsF fm(labelFont());
-    double w = fm.horizontalAdvance(text()) + 2 * style.paddingHorizontal;
-    if (!m_iconName.isEmpty())
-        w += glyphSize + glyphGap;
-    const double h = std::max(fm.height(), m_iconName.isEmpty() ? 0.0 : glyphSize) + 2 * style.paddingVertical;
+    const double w =
+        fm.horizontalAdvance(text()) + 2 * style.paddingHorizontal + pressable::leadingIconWidth(m_iconName);
+    const double h =
+        std::max(fm.height(), m_iconName.isEmpty() ? 0.0 : pressable::glyphSize) + 2 * style.paddingVertical;
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
 
@@ -77,14 +72,9 @@ void Chip::paintEvent(QPaintEvent*)
     shape.addRoundedRect(box, style.radius, style.radius);
     p.fillPath(shape, backgroundColour());
     const QColor fg = style.label;
-    if (isEnabled() && (isDown() || m_focusShown || m_hovered))
-        p.fillPath(shape, withOpacity(fg, isDown() || m_focusShown ? 0.10 : 0.08));
+    pressable::paintStateLayer(p, shape, fg, isEnabled(), isDown(), m_focusShown, m_hovered);
 
-    double x = style.paddingHorizontal;
-    if (!m_iconName.isEmpty()) {
-        paintIcon(p, QRectF(x, (box.height() - glyphSize) / 2, glyphSize, glyphSize), m_iconName, glyphSize, fg);
-        x += glyphSize + glyphGap;
-    }
+    const double x = pressable::paintLeadingIcon(p, style.paddingHorizontal, box.height(), m_iconName, fg);
     p.setFont(labelFont());
     p.setPen(isEnabled() ? fg : withOpacity(fg, 0.38));
     p.drawText(QRectF(x, 0, box.width() - x - style.paddingHorizontal + 1, box.height()),

@@ -52,7 +52,7 @@ void PassThroughLayer::refresh()
         if (w && !w->isHidden())
             region += w->geometry();
     }
-    if (region.isEmpty()) {
+    if (region.isEmpty() || !wantsToShow()) {
         clearMask();
         hide();
         return;

@@ -15,8 +15,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void childEvent(QChildEvent* event) override;
 
-private:
+    // Recomputes the input mask from the visible children; shows or hides the layer.
     void refresh();
+    // False keeps the layer hidden even with visible children.
+    virtual bool wantsToShow() const { return true; }
+
+private:
     bool m_refreshQueued = false;
 };
 

@@ -51,97 +51,95 @@ constexpr SuffixIntervals entry(std::string_view suffix, std::initializer_list<i
     return e;
 }
 
-constexpr std::array<SuffixIntervals, 42> kFormulas{{
-    entry("major", {0, 4, 7}),
-    entry("minor", {0, 3, 7}),
-    entry("dim", {0, 3, 6}),
-    entry("dim7", {0, 3, 6, 9}),
-    entry("aug", {0, 4, 8}),
-    entry("sus2", {0, 2, 7}),
-    entry("sus4", {0, 5, 7}),
-    entry("sus2sus4", {0, 2, 5, 7}),
-    entry("7sus4", {0, 5, 7, 10}),
-    entry("5", {0, 7}),
-    entry("6", {0, 4, 7, 9}),
-    entry("69", {0, 2, 4, 7, 9}),
-    entry("7", {0, 4, 7, 10}),
-    entry("7b5", {0, 4, 6, 10}),
-    entry("7b9", {0, 1, 4, 7, 10}),
-    entry("7#9", {0, 3, 4, 7, 10}),
-    entry("aug7", {0, 4, 8, 10}),
-    entry("aug9", {0, 2, 4, 8, 10}),
-    entry("alt", {0, 1, 4, 8, 10}),
-    entry("9", {0, 2, 4, 7, 10}),
-    entry("9b5", {0, 2, 4, 6, 10}),
-    entry("9#11", {0, 2, 4, 6, 7, 10}),
-    entry("11", {0, 2, 5, 7, 10}),
-    entry("13", {0, 2, 4, 7, 9, 10}),
-    entry("maj7", {0, 4, 7, 11}),
-    entry("maj7b5", {0, 4, 6, 11}),
-    entry("maj7#5", {0, 4, 8, 11}),
-    entry("maj9", {0, 2, 4, 7, 11}),
-    entry("maj11", {0, 2, 4, 5, 7, 11}),
-    entry("maj13", {0, 2, 4, 7, 9, 11}),
-    entry("add9", {0, 2, 4, 7}),
-    entry("m6", {0, 3, 7, 9}),
-    entry("m69", {0, 2, 3, 7, 9}),
-    entry("m7", {0, 3, 7, 10}),
-    entry("m7b5", {0, 3, 6, 10}),
-    entry("m9", {0, 2, 3, 7, 10}),
-    entry("m11", {0, 2, 3, 5, 7, 10}),
-    entry("madd9", {0, 2, 3, 7}),
-    entry("mmaj7", {0, 3, 7, 11}),
-    entry("mmaj7b5", {0, 3, 6, 11}),
-    entry("mmaj9", {0, 2, 3, 7, 11}),
-    entry("mmaj11", {0, 2, 3, 5, 7, 11}),
+// One row per suffix: the formula (pitch-class offsets) and the playback notes (compound intervals
+// kept), which coincide for the plain chords. The rows without a formula come last, so both tables
+// keep their printed order.
+struct ChordRow {
+    SuffixIntervals formula;
+    SuffixIntervals playback;
+    bool hasFormula = true;
+};
+
+constexpr ChordRow both(std::string_view suffix, std::initializer_list<int> intervals)
+{
+    return {entry(suffix, intervals), entry(suffix, intervals)};
+}
+
+constexpr ChordRow voiced(std::string_view suffix, std::initializer_list<int> formula,
+                          std::initializer_list<int> playback)
+{
+    return {entry(suffix, formula), entry(suffix, playback)};
+}
+
+constexpr ChordRow playbackOnly(std::string_view suffix, std::initializer_list<int> playback)
+{
+    return {{}, entry(suffix, playback), false};
+}
+
+constexpr std::array<ChordRow, 44> kChords{{
+    both("major", {0, 4, 7}),
+    both("minor", {0, 3, 7}),
+    both("dim", {0, 3, 6}),
+    both("dim7", {0, 3, 6, 9}),
+    both("aug", {0, 4, 8}),
+    both("sus2", {0, 2, 7}),
+    both("sus4", {0, 5, 7}),
+    both("sus2sus4", {0, 2, 5, 7}),
+    both("7sus4", {0, 5, 7, 10}),
+    both("5", {0, 7}),
+    both("6", {0, 4, 7, 9}),
+    voiced("69", {0, 2, 4, 7, 9}, {0, 4, 7, 9, 14}),
+    both("7", {0, 4, 7, 10}),
+    both("7b5", {0, 4, 6, 10}),
+    voiced("7b9", {0, 1, 4, 7, 10}, {0, 4, 7, 10, 13}),
+    voiced("7#9", {0, 3, 4, 7, 10}, {0, 4, 7, 10, 15}),
+    both("aug7", {0, 4, 8, 10}),
+    voiced("aug9", {0, 2, 4, 8, 10}, {0, 4, 8, 10, 14}),
+    voiced("alt", {0, 1, 4, 8, 10}, {0, 4, 8, 10, 13}),
+    voiced("9", {0, 2, 4, 7, 10}, {0, 4, 7, 10, 14}),
+    voiced("9b5", {0, 2, 4, 6, 10}, {0, 4, 6, 10, 14}),
+    voiced("9#11", {0, 2, 4, 6, 7, 10}, {0, 4, 7, 10, 14, 18}),
+    voiced("11", {0, 2, 5, 7, 10}, {0, 4, 7, 10, 14, 17}),
+    voiced("13", {0, 2, 4, 7, 9, 10}, {0, 4, 7, 10, 14, 21}),
+    both("maj7", {0, 4, 7, 11}),
+    both("maj7b5", {0, 4, 6, 11}),
+    both("maj7#5", {0, 4, 8, 11}),
+    voiced("maj9", {0, 2, 4, 7, 11}, {0, 4, 7, 11, 14}),
+    voiced("maj11", {0, 2, 4, 5, 7, 11}, {0, 4, 7, 11, 14, 17}),
+    voiced("maj13", {0, 2, 4, 7, 9, 11}, {0, 4, 7, 11, 14, 21}),
+    voiced("add9", {0, 2, 4, 7}, {0, 4, 7, 14}),
+    both("m6", {0, 3, 7, 9}),
+    voiced("m69", {0, 2, 3, 7, 9}, {0, 3, 7, 9, 14}),
+    both("m7", {0, 3, 7, 10}),
+    both("m7b5", {0, 3, 6, 10}),
+    voiced("m9", {0, 2, 3, 7, 10}, {0, 3, 7, 10, 14}),
+    voiced("m11", {0, 2, 3, 5, 7, 10}, {0, 3, 7, 10, 14, 17}),
+    voiced("madd9", {0, 2, 3, 7}, {0, 3, 7, 14}),
+    both("mmaj7", {0, 3, 7, 11}),
+    both("mmaj7b5", {0, 3, 6, 11}),
+    voiced("mmaj9", {0, 2, 3, 7, 11}, {0, 3, 7, 11, 14}),
+    voiced("mmaj11", {0, 2, 3, 5, 7, 11}, {0, 3, 7, 11, 14, 17}),
+    playbackOnly("7sus2", {0, 2, 7, 10}),
+    playbackOnly("7#5", {0, 4, 8, 10}),
 }};
 
-constexpr std::array<SuffixIntervals, 44> kPlayback{{
-    entry("major", {0, 4, 7}),
-    entry("minor", {0, 3, 7}),
-    entry("dim", {0, 3, 6}),
-    entry("dim7", {0, 3, 6, 9}),
-    entry("aug", {0, 4, 8}),
-    entry("sus2", {0, 2, 7}),
-    entry("sus4", {0, 5, 7}),
-    entry("sus2sus4", {0, 2, 5, 7}),
-    entry("7sus4", {0, 5, 7, 10}),
-    entry("5", {0, 7}),
-    entry("6", {0, 4, 7, 9}),
-    entry("69", {0, 4, 7, 9, 14}),
-    entry("7", {0, 4, 7, 10}),
-    entry("7b5", {0, 4, 6, 10}),
-    entry("7b9", {0, 4, 7, 10, 13}),
-    entry("7#9", {0, 4, 7, 10, 15}),
-    entry("aug7", {0, 4, 8, 10}),
-    entry("aug9", {0, 4, 8, 10, 14}),
-    entry("alt", {0, 4, 8, 10, 13}),
-    entry("9", {0, 4, 7, 10, 14}),
-    entry("9b5", {0, 4, 6, 10, 14}),
-    entry("9#11", {0, 4, 7, 10, 14, 18}),
-    entry("11", {0, 4, 7, 10, 14, 17}),
-    entry("13", {0, 4, 7, 10, 14, 21}),
-    entry("maj7", {0, 4, 7, 11}),
-    entry("maj7b5", {0, 4, 6, 11}),
-    entry("maj7#5", {0, 4, 8, 11}),
-    entry("maj9", {0, 4, 7, 11, 14}),
-    entry("maj11", {0, 4, 7, 11, 14, 17}),
-    entry("maj13", {0, 4, 7, 11, 14, 21}),
-    entry("add9", {0, 4, 7, 14}),
-    entry("m6", {0, 3, 7, 9}),
-    entry("m69", {0, 3, 7, 9, 14}),
-    entry("m7", {0, 3, 7, 10}),
-    entry("m7b5", {0, 3, 6, 10}),
-    entry("m9", {0, 3, 7, 10, 14}),
-    entry("m11", {0, 3, 7, 10, 14, 17}),
-    entry("madd9", {0, 3, 7, 14}),
-    entry("mmaj7", {0, 3, 7, 11}),
-    entry("mmaj7b5", {0, 3, 6, 11}),
-    entry("mmaj9", {0, 3, 7, 11, 14}),
-    entry("mmaj11", {0, 3, 7, 11, 14, 17}),
-    entry("7sus2", {0, 2, 7, 10}),
-    entry("7#5", {0, 4, 8, 10}),
-}};
+static_assert(std::ranges::count_if(kChords, &ChordRow::hasFormula) == 42);
+
+constexpr std::array<SuffixIntervals, 42> kFormulas = [] {
+    std::array<SuffixIntervals, 42> table{};
+    std::size_t n = 0;
+    for (const ChordRow& row : kChords) {
+        if (row.hasFormula)
+            table.at(n++) = row.formula;
+    }
+    return table;
+}();
+
+constexpr std::array<SuffixIntervals, 44> kPlayback = [] {
+    std::array<SuffixIntervals, 44> table{};
+    std::ranges::transform(kChords, table.begin(), &ChordRow::playback);
+    return table;
+}();
 
 const SuffixIntervals* findSuffix(std::span<const SuffixIntervals> table, std::string_view suffix)
 {
