@@ -1,6 +1,5 @@
 #include "core/ui/button.h"
 
-#include "core/ui/focus_visibility.h"
 #include "core/ui/pressable_paint.h"
 #include "core/ui/ui_theme.h"
 
@@ -16,7 +15,7 @@ namespace {
 constexpr double minHeight = 40;
 } // namespace
 
-Button::Button(const QString& label, ButtonKind kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind)
+Button::Button(const QString& label, ButtonKind kind, QWidget* parent) : PressableButton(parent), m_kind(kind)
 {
     setLabel(label);
     setCursor(Qt::PointingHandCursor);
@@ -138,7 +137,7 @@ void Button::paintEvent(QPaintEvent*)
         p.drawPath(shape);
         p.setPen(Qt::NoPen);
     }
-    pressable::paintStateLayer(p, shape, fg, isEnabled(), isDown(), m_focusShown, m_hovered);
+    pressable::paintStateLayer(p, shape, fg, isEnabled(), isDown(), focusShown(), hovered());
 
     const QFontMetricsF fm(m.font);
     const double textWidth = fm.horizontalAdvance(text());
@@ -150,38 +149,7 @@ void Button::paintEvent(QPaintEvent*)
         QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 }
 
-void Button::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
 
-void Button::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
 
-void Button::focusInEvent(QFocusEvent* event)
-{
-    m_focusShown = showsFocus(event->reason());
-    update();
-    QAbstractButton::focusInEvent(event);
-}
 
-void Button::focusOutEvent(QFocusEvent* event)
-{
-    m_focusShown = false;
-    update();
-    QAbstractButton::focusOutEvent(event);
-}
 
-void Button::setLabel(const QString& label)
-{
-    setText(label);
-    setShortcut(QKeySequence()); // setText() turned an "&" into a mnemonic
-    updateGeometry();
-    update();
-}

@@ -1,21 +1,18 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "core/ui/pressable_button.h"
 #include <QColor>
 
 enum class ButtonKind { filled, tonal, outlined, text };
 
 // The kit's push button in the theme's button styles, with an optional leading glyph. Its label
 // is drawn as plain text.
-class Button : public QAbstractButton
+class Button : public PressableButton
 {
     Q_OBJECT
 public:
     explicit Button(const QString& label, ButtonKind kind = ButtonKind::filled, QWidget* parent = nullptr);
 
-    // Sets the label shown literally: an "&" in it is text, never a keyboard mnemonic (use this,
-    // not setText(), for text from a user).
-    void setLabel(const QString& label);
 
     ButtonKind kind() const { return m_kind; }
     void setKind(ButtonKind kind);
@@ -33,10 +30,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Metrics {
@@ -50,6 +43,4 @@ private:
     QString m_iconName;
     QColor m_background;
     QColor m_foreground;
-    bool m_hovered = false;
-    bool m_focusShown = false;
 };

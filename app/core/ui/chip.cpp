@@ -1,6 +1,5 @@
 #include "core/ui/chip.h"
 
-#include "core/ui/focus_visibility.h"
 #include "core/ui/pressable_paint.h"
 #include "core/ui/ui_theme.h"
 
@@ -12,7 +11,7 @@
 
 #include <cmath>
 
-Chip::Chip(const QString& label, QWidget* parent) : QAbstractButton(parent)
+Chip::Chip(const QString& label, QWidget* parent) : PressableButton(parent)
 {
     setLabel(label);
     setCursor(Qt::PointingHandCursor);
@@ -72,7 +71,7 @@ void Chip::paintEvent(QPaintEvent*)
     shape.addRoundedRect(box, style.radius, style.radius);
     p.fillPath(shape, backgroundColour());
     const QColor fg = style.label;
-    pressable::paintStateLayer(p, shape, fg, isEnabled(), isDown(), m_focusShown, m_hovered);
+    pressable::paintStateLayer(p, shape, fg, isEnabled(), isDown(), focusShown(), hovered());
 
     const double x = pressable::paintLeadingIcon(p, style.paddingHorizontal, box.height(), m_iconName, fg);
     p.setFont(labelFont());
@@ -81,38 +80,7 @@ void Chip::paintEvent(QPaintEvent*)
         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 }
 
-void Chip::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
 
-void Chip::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
 
-void Chip::focusInEvent(QFocusEvent* event)
-{
-    m_focusShown = showsFocus(event->reason());
-    update();
-    QAbstractButton::focusInEvent(event);
-}
 
-void Chip::focusOutEvent(QFocusEvent* event)
-{
-    m_focusShown = false;
-    update();
-    QAbstractButton::focusOutEvent(event);
-}
 
-void Chip::setLabel(const QString& label)
-{
-    setText(label);
-    setShortcut(QKeySequence()); // setText() turned an "&" into a mnemonic
-    updateGeometry();
-    update();
-}
