@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QTimer>
@@ -95,6 +96,10 @@ void Host::setHook(void*, MelvarraErrorHook hook) { HostApplication::setErrorHoo
 int Host::start(const QString& libraryPath, const QStringList& args)
 {
     const QString absolute = QFileInfo(libraryPath).absoluteFilePath();
+    // The system font list takes milliseconds to read, and loading the library as long again;
+    // both at once, the first screen waits for the longer one only (the font database is
+    // thread-safe and the app's first font call waits for the list).
+    m_fontListReader = std::jthread([]() { QFontDatabase::families(); });
     // dlopen of exactly this file: QLibrary would also try a "haswell/" subfolder and a "lib"
     // prefixed name beside it. RTLD_NOW: a symbol the library cannot bind fails here, not later.
     m_library = dlopen(QFile::encodeName(absolute).constData(), RTLD_NOW | RTLD_LOCAL);

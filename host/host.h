@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 // The QApplication of the program: no exception escaping an event handler unwinds into Qt;
@@ -72,4 +73,6 @@ private:
     std::vector<const char*> m_argv;
     QByteArray m_dataDir;
     MelvarraHostContext m_context{};
+    // Reads the system font list while the library loads; joined before the host goes.
+    std::jthread m_fontListReader;
 };

@@ -2,7 +2,7 @@
 
 #include "device_backend.h"
 #include "null_backend.h"
-#include "rtaudio_backend.h"
+#include "system_backends.h"
 #include "test_backend_impl.h"
 
 #include <mutex>
@@ -35,7 +35,7 @@ std::unique_ptr<DeviceBackend> makeBackend(Backend which, Result& result)
     case Backend::PulseAudio:
     case Backend::Alsa:
     case Backend::Jack:
-        return makeRtAudioBackend(which, result);
+        return makeSystemBackend(which, result);
     }
     result = Result::DeviceTypeNotSupported;
     return nullptr;

@@ -1,3 +1,4 @@
+#include "features/settings/auto_backup/libzip_binding.h"
 #include "features/settings/auto_backup/zip_folder.h"
 #include "features/settings/backup/restore_archive.h"
 #include "support/await.h"
@@ -212,6 +213,37 @@ TEST_F(ArchiveWriterTest, FailureAtCloseLeavesNothing)
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.errorPart)) << e.what();
         }
         EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no archive, no .part, no leftovers";
+    }
+}
+
+// libzip is loaded when first used; a library that is missing or lacks a function is refused with
+// the reason, and the system's own binds every function.
+TEST(LibZipBindingTest, BindsEveryFunctionOrNamesWhyNot)
+{
+    const LibZip& zip = libzip();
+    EXPECT_NE(zip.open, nullptr);
+    EXPECT_NE(zip.stat_init, nullptr);
+    EXPECT_EQ(&libzip(), &zip) << "loaded once";
+
+    struct Case {
+        const char* library;
+        const char* reasonPart;
+    };
+    const Case cases[] = {
+        {"/nonexistent/libzip.so.4", "/nonexistent/libzip.so.4: cannot open shared object file"},
+        // A real library without libzip's functions.
+        {"libz.so.1", "it has no zip_close"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        try {
+            loadLibZip(c.library);
+            ADD_FAILURE() << "loaded";
+        } catch (const LibZipUnavailable& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("the ZIP library could not be loaded: ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.reasonPart), std::string::npos) << what;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/settings/auto_backup/zip_folder.h"
 
 #include "core/async.h"
+#include "features/settings/auto_backup/libzip_binding.h"
 
 #include <QFile>
 
@@ -92,7 +93,8 @@ std::vector<WalkedFile> walk(const fs::path& root, const ZipWriterSeams& hooks)
 
 std::string archiveError(zip_t* archive)
 {
-    const char* text = zip_error_strerror(zip_get_error(archive));
+    const LibZip& zip = libzip();
+    const char* text = zip.error_strerror(zip.get_error(archive));
     return text ? text : "unknown archive error";
 }
 
@@ -117,24 +119,24 @@ void writeEmptyArchive(const std::string& path)
         throw std::runtime_error("cannot write " + path + ": " + errnoText(errno));
 }
 
-void addEntry(zip_t* archive, const WalkedFile& file)
+void addEntry(const LibZip& zip, zip_t* archive, const WalkedFile& file)
 {
-    zip_source_t* source = zip_source_file(archive, file.path.c_str(), 0, -1);
+    zip_source_t* source = zip.source_file(archive, file.path.c_str(), 0, -1);
     if (!source) {
         // Gone since the walk: left out like a file that could not be opened then.
-        zip_error_clear(archive);
+        zip.error_clear(archive);
         return;
     }
-    const zip_int64_t index = zip_file_add(archive, file.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t index = zip.file_add(archive, file.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
-        zip_source_free(source);
+        zip.source_free(source);
         throw std::runtime_error(archiveError(archive));
     }
     const auto at = static_cast<zip_uint64_t>(index);
     const bool stored = storedUncompressed(QFile::decodeName(file.name.c_str()));
-    if (zip_set_file_compression(archive, at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : kDeflateLevel) < 0 ||
-        zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, (S_IFREG | 0644u) << 16) < 0 ||
-        zip_file_set_mtime(archive, at, file.mtime, 0) < 0)
+    if (zip.set_file_compression(archive, at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : kDeflateLevel) < 0 ||
+        zip.file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, (S_IFREG | 0644u) << 16) < 0 ||
+        zip.file_set_mtime(archive, at, file.mtime, 0) < 0)
         throw std::runtime_error(archiveError(archive));
 }
 
@@ -157,23 +159,24 @@ void zipLibrary(const QString& dir, const QString& dest)
     const std::string part = destPath + ".part";
     ::unlink(part.c_str());
 
+    const LibZip& zip = libzip();
     int openError = 0;
-    zip_t* archive = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
+    zip_t* archive = zip.open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
     if (!archive) {
         zip_error_t error;
-        zip_error_init_with_code(&error, openError);
-        const std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
+        zip.error_init_with_code(&error, openError);
+        const std::string text = zip.error_strerror(&error);
+        zip.error_fini(&error);
         throw std::runtime_error("cannot create " + part + ": " + text);
     }
     try {
         const std::vector<WalkedFile> files = walk(fs::path(QFile::encodeName(dir).toStdString()), hooks);
         for (const WalkedFile& file : files)
-            addEntry(archive, file);
-        const bool empty = zip_get_num_entries(archive, 0) == 0;
+            addEntry(zip, archive, file);
+        const bool empty = zip.get_num_entries(archive, 0) == 0;
         if (hooks.beforeClose)
             hooks.beforeClose();
-        if (zip_close(archive) < 0)
+        if (zip.close(archive) < 0)
             throw std::runtime_error(archiveError(archive));
         archive = nullptr;
         // libzip writes no file for an archive without entries.
@@ -183,7 +186,7 @@ void zipLibrary(const QString& dir, const QString& dest)
             throw std::runtime_error("cannot rename " + part + ": " + errnoText(errno));
     } catch (...) {
         if (archive)
-            zip_discard(archive);
+            zip.discard(archive);
         ::unlink(part.c_str());
         throw;
     }

@@ -1,5 +1,7 @@
 #include "features/settings/backup/restore_archive.h"
 
+#include "features/settings/auto_backup/libzip_binding.h"
+
 #include <QFile>
 #include <QStorageInfo>
 
@@ -130,12 +132,12 @@ struct Planned {
     zip_uint64_t size = 0;
 };
 
-std::string libzipText(int code)
+std::string libzipText(const LibZip& zip, int code)
 {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    zip.error_init_with_code(&error, code);
+    std::string text = zip.error_strerror(&error);
+    zip.error_fini(&error);
     return text;
 }
 
@@ -153,43 +155,47 @@ bool ensureFolder(const std::string& dir)
 class Archive
 {
 public:
-    explicit Archive(const std::string& path)
+    explicit Archive(const std::string& path) : m_lib(libzip())
     {
         int code = 0;
-        m_zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
+        m_zip = m_lib.open(path.c_str(), ZIP_RDONLY, &code);
         if (!m_zip)
-            throw UnpackFailure(libzipText(code));
+            throw UnpackFailure(libzipText(m_lib, code));
     }
-    ~Archive() { zip_discard(m_zip); }
+    ~Archive() { m_lib.discard(m_zip); }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
     zip_t* get() const { return m_zip; }
-    std::string error() const { return zip_error_strerror(zip_get_error(m_zip)); }
+    std::string error() const { return m_lib.error_strerror(m_lib.get_error(m_zip)); }
+    const LibZip& lib() const { return m_lib; }
 
 private:
+    const LibZip& m_lib;
     zip_t* m_zip = nullptr;
 };
 
 class EntryReader
 {
 public:
-    EntryReader(zip_t* archive, zip_uint64_t index) : m_file(zip_fopen_index(archive, index, 0))
+    EntryReader(const LibZip& zip, zip_t* archive, zip_uint64_t index)
+        : m_zip(zip), m_file(zip.fopen_index(archive, index, 0))
     {
         if (!m_file)
-            throw UnpackFailure(zip_error_strerror(zip_get_error(archive)));
+            throw UnpackFailure(zip.error_strerror(zip.get_error(archive)));
     }
-    ~EntryReader() { zip_fclose(m_file); }
+    ~EntryReader() { m_zip.fclose(m_file); }
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
     zip_int64_t read(char* buffer, size_t size)
     {
-        const zip_int64_t n = zip_fread(m_file, buffer, size);
+        const zip_int64_t n = m_zip.fread(m_file, buffer, size);
         if (n < 0)
-            throw UnpackFailure(zip_error_strerror(zip_file_get_error(m_file)));
+            throw UnpackFailure(m_zip.error_strerror(m_zip.file_get_error(m_file)));
         return n;
     }
 
 private:
+    const LibZip& m_zip;
     zip_file_t* m_file;
 };
 
@@ -207,7 +213,7 @@ void writeAllTo(int fd, const char* data, size_t size)
     }
 }
 
-void unpackEntry(zip_t* archive, const Planned& entry, const std::string& target, std::vector<char>& buffer)
+void unpackEntry(const Archive& archive, const Planned& entry, const std::string& target, std::vector<char>& buffer)
 {
     // An earlier entry of the same name gives way; a link planted there goes, never followed.
     if (::unlink(target.c_str()) != 0 && errno != ENOENT)
@@ -216,7 +222,7 @@ void unpackEntry(zip_t* archive, const Planned& entry, const std::string& target
     if (fd < 0)
         throw UnpackFailure("cannot create " + entry.raw + ": " + errnoText(errno));
     try {
-        EntryReader reader(archive, entry.index);
+        EntryReader reader(archive.lib(), archive.get(), entry.index);
         zip_uint64_t total = 0;
         for (;;) {
             const zip_int64_t n = reader.read(buffer.data(), buffer.size());
@@ -255,20 +261,21 @@ UnpackOutcome unpack(const QString& archivePath, const QString& stagingDir, cons
     Archive archive(path);
 
     std::vector<Planned> planned;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const LibZip& zip = archive.lib();
+    const zip_int64_t count = zip.get_num_entries(archive.get(), 0);
     unsigned __int128 declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+        zip.stat_init(&st);
+        if (zip.stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             throw UnpackFailure(archive.error());
         std::string raw = st.name;
         if (!raw.empty() && raw.back() == '/')
             continue; // a folder entry
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(archive.get(), index, 0, &opsys, &attributes) != 0)
+        if (zip.file_get_external_attributes(archive.get(), index, 0, &opsys, &attributes) != 0)
             throw UnpackFailure(archive.error());
         const mode_t mode = static_cast<mode_t>(attributes >> 16);
         if (opsys == ZIP_OPSYS_UNIX && (mode & S_IFMT) != 0 && !S_ISREG(mode)) {
@@ -323,7 +330,7 @@ UnpackOutcome unpack(const QString& archivePath, const QString& stagingDir, cons
             outcome.skipped << shown(entry.raw);
             continue;
         }
-        unpackEntry(archive.get(), entry, target, buffer);
+        unpackEntry(archive, entry, target, buffer);
         ++outcome.written;
         if (topLevel && isStoreName(entry.parts[0]))
             outcome.holdsLibrary = true;
