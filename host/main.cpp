@@ -1,7 +1,15 @@
 #include "host/host.h"
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 int main(int argc, char** argv)
 {
+    // Reading the system's font configuration takes milliseconds and needs nothing of Qt, so it
+    // runs while the QApplication connects to the display; Qt's own first font call then finds it
+    // read (fontconfig initialises once, thread-safely).
+    std::jthread fontConfiguration([]() { FcInit(); });
     // Taken before QApplication removes the options it understands: the app gets every argument.
     const QStringList args = Host::argumentsFrom(argc, argv);
     HostApplication app(argc, argv);
