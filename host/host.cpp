@@ -5,6 +5,7 @@
 #include "host/first_frame_probe.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -96,10 +97,13 @@ void Host::setHook(void*, MelvarraErrorHook hook) { HostApplication::setErrorHoo
 int Host::start(const QString& libraryPath, const QStringList& args)
 {
     const QString absolute = QFileInfo(libraryPath).absoluteFilePath();
-    // The system font list takes milliseconds to read, and loading the library as long again;
-    // both at once, the first screen waits for the longer one only (the font database is
-    // thread-safe and the app's first font call waits for the list).
+    // The system font list takes milliseconds to read, and the session bus a round trip (or, where
+    // there is none, a failed launch of one), about as long as loading the library: all three at
+    // once, the first screen waits for the longest only. The font database and the bus connection
+    // are thread-safe; the app's first font call and the first use of the bus (the accessibility
+    // bridge, notifications) wait for these.
     m_fontListReader = std::jthread([]() { QFontDatabase::families(); });
+    m_sessionBusConnector = std::jthread([]() { QDBusConnection::sessionBus(); });
     // dlopen of exactly this file: QLibrary would also try a "haswell/" subfolder and a "lib"
     // prefixed name beside it. RTLD_NOW: a symbol the library cannot bind fails here, not later.
     m_library = dlopen(QFile::encodeName(absolute).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -73,6 +73,8 @@ private:
     std::vector<const char*> m_argv;
     QByteArray m_dataDir;
     MelvarraHostContext m_context{};
-    // Reads the system font list while the library loads; joined before the host goes.
+    // Read the system font list and connect to the session bus while the library loads; joined
+    // before the host goes.
     std::jthread m_fontListReader;
+    std::jthread m_sessionBusConnector;
 };
