@@ -26,7 +26,7 @@
 // "pitch: ratio R (goal 1.0)", R = ours ÷ aubio yinfft; the exit status is 1 when our mean error or
 // gross-error share is worse than the reference in any class.
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "pitch_tracker.h"
 #include "pitchwell.h"
 

@@ -6,9 +6,9 @@
 // where same.mid holds the notes with 441 ticks per quarter at 10,000 µs per quarter (one tick is
 // one sample). Best of three wall times each; the last line is "soundfont: ratio R (goal 1.2)".
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "features/practice/dsp/loop_sf.h"
-#include "features/practice/jobs/soundfont_engine.h"
+#include "core/soundfont/soundfont_engine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

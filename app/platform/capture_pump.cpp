@@ -1,6 +1,6 @@
 #include "platform/capture_pump.h"
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 // prepare after changing only volumes and pans, which must render no stem.
 
 #include "core/clock.h"
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "features/practice/jobs/mix_jobs.h"
 #include "features/practice/mixer/demo_mixer.h"
 #include "platform/playback/audio_mixer.h"

@@ -2,7 +2,7 @@
 // real store files made by the records' own writers, preferences, lyric texts and a valid backup.
 
 #include "core/json_read.h"
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "models/favourite_lyrics.h"
 #include "models/folder.h"
 #include "models/note.h"

@@ -1,5 +1,5 @@
 // parseWav on arbitrary bytes: it answers nullopt or a view that lies inside the bytes.
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 
 #include "core/clock_wait.h"
 #include "core/tone/tone_synthesis.h"
-#include "features/practice/jobs/soundfont_engine.h"
-#include "features/practice/jobs/soundfont_tones.h"
+#include "core/soundfont/soundfont_engine.h"
+#include "core/soundfont/soundfont_tones.h"
 #include "platform/playback/audio_mixer.h"
 #include "platform/playback/ensure_playback_engine.h"
 

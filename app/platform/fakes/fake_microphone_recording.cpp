@@ -1,6 +1,6 @@
 #include "platform/fakes/fake_microphone_recording.h"
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "platform/playback/ffmpeg_decoder.h"
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "platform/playback/ffmpeg_support.h"
 #include "platform/playback/media_error.h"
 

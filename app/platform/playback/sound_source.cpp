@@ -1,6 +1,6 @@
 #include "platform/playback/sound_source.h"
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "platform/playback/playback_engine.h"
 
 #include <bit>

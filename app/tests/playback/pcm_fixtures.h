@@ -2,7 +2,7 @@
 
 // Small sounds for the engine's tests, as WAV bytes, and helpers to read a mixed stereo buffer.
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "features/practice/dsp/audio_units.h"
+#include "core/audio/audio_units.h"
 
 #include <gtest/gtest.h>
 

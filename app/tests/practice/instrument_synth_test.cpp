@@ -1,4 +1,4 @@
-#include "features/practice/dsp/audio_units.h"
+#include "core/audio/audio_units.h"
 #include "features/practice/dsp/instrument_synth.h"
 #include "features/practice/jobs/chord_progression.h"
 #include "features/practice/jobs/instrument_jobs.h"

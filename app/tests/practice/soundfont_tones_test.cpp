@@ -1,5 +1,5 @@
-#include "features/practice/jobs/soundfont_engine.h"
-#include "features/practice/jobs/soundfont_tones.h"
+#include "core/soundfont/soundfont_engine.h"
+#include "core/soundfont/soundfont_tones.h"
 
 #include <gtest/gtest.h>
 

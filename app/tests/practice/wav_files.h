@@ -2,7 +2,7 @@
 
 // WAV files for the audio tests: write samples, read them back, craft headers parseWav must refuse.
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 
 #include <gtest/gtest.h>
 

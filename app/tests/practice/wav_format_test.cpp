@@ -1,4 +1,4 @@
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 
 #include "wav_files.h"
 

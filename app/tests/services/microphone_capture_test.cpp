@@ -1,7 +1,7 @@
 // The Linux capture facility: the pump between device callback and WAV file (driven by hand),
 // and the facility on audio_io's scripted test backend.
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "platform/capture_pump.h"
 #include "core/screen_wake.h"
 #include "platform/linux_microphone_recording.h"

@@ -1,6 +1,6 @@
 #include "core/assets.h"
 #include "features/practice/dsp/loop_sf.h"
-#include "features/practice/jobs/soundfont_engine.h"
+#include "core/soundfont/soundfont_engine.h"
 #include "support/console_capture.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/tone/tone_synthesis.h"
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 
 using namespace audio_io;
@@ -345,28 +346,54 @@ TEST_F(RigTest, AntiphaseStereoRecordedMonoIsSilence)
     EXPECT_LE(loudest, kQuantum) << "the mono downmix of L = a, R = -a is not silent";
 }
 
+// PulseAudio promises no particular round trip, neither across opens nor across an underrun: a
+// duplex stream is two server streams, and a playback buffer that runs dry shifts the output
+// against the input. What holds, and what the studio's per-take lag measurement relies on: in one
+// open stream the round trip does not move while the callbacks keep up, and every round trip lies
+// within the latency the stream reports plus one capture period. A callback later than two periods
+// after the one before counts as a stall that may have caused an underrun; comparisons across a
+// stall are left out (and said), so a busy machine cannot fail the test, and an idle one checks all.
 TEST_F(RigTest, DuplexRoundTripIsSteady)
 {
+    constexpr int kClicks = 4;
+    constexpr std::uint32_t kPeriod = 512;
     struct RoundTrip {
         Flow& flow;
-        const std::int64_t clickAt[2] = {2 * kRate, 3 * kRate};
-        std::int64_t frame = 0;      // device thread only
+        std::int64_t clickAt[kClicks] = {};
+        std::int64_t frame = 0; // device thread only
         std::int64_t lastHeard = -kRate;
+        std::chrono::steady_clock::time_point lastCall{};
+        std::chrono::nanoseconds stallGap{};
+        int stalls = 0;     // device thread only
+        int emitted = 0;    // device thread only
         std::atomic<std::int64_t> frames{0};
-        std::array<std::atomic<std::int64_t>, 4> heard{};
+        std::array<std::atomic<std::int64_t>, kClicks + 1> heard{};
+        std::array<std::atomic<int>, kClicks> stallsAtClick{};
+        std::array<std::atomic<int>, kClicks + 1> stallsAtHeard{};
         std::atomic<int> heardCount{0};
 
         static void onData(void* user, float* out, const float* in, std::uint32_t n)
         {
             auto* r = static_cast<RoundTrip*>(user);
+            const auto now = std::chrono::steady_clock::now();
+            if (r->lastCall != std::chrono::steady_clock::time_point{} && now - r->lastCall > r->stallGap)
+                ++r->stalls;
+            r->lastCall = now;
             for (std::uint32_t f = 0; f < n; ++f) {
                 const std::int64_t t = r->frame + f;
-                const float click = t == r->clickAt[0] || t == r->clickAt[1] ? 0.8f : 0.0f;
+                float click = 0.0f;
+                if (r->emitted < kClicks && t == r->clickAt[r->emitted]) {
+                    click = 0.8f;
+                    r->stallsAtClick[r->emitted] = r->stalls;
+                    ++r->emitted;
+                }
                 out[2 * f] = click;
                 out[2 * f + 1] = click;
-                if (std::fabs(in[f]) > 0.4f && t - r->lastHeard > kRate / 2 && r->heardCount < 4) {
-                    r->heard[r->heardCount] = t;
-                    ++r->heardCount;
+                const int count = r->heardCount;
+                if (std::fabs(in[f]) > 0.4f && t - r->lastHeard > kRate / 2 && count <= kClicks) {
+                    r->heard[count] = t;
+                    r->stallsAtHeard[count] = r->stalls;
+                    r->heardCount = count + 1;
                     r->lastHeard = t;
                 }
             }
@@ -374,29 +401,61 @@ TEST_F(RigTest, DuplexRoundTripIsSteady)
             r->frames = r->frame;
             r->flow.poke();
         }
-    } trip{m_flow};
+    };
 
-    StreamConfig config;
-    config.kind = StreamKind::Duplex;
-    config.captureChannels = 1;
-    config.playbackChannels = 2;
-    config.periodFrames = 512;
-    config.onData = &RoundTrip::onData;
-    config.user = &trip;
-    auto stream = open(config);
-    ASSERT_TRUE(stream);
-    ASSERT_EQ(stream->start(), Result::Success);
-    const double reportedMs = stream->outputLatencyMs();
-    ASSERT_TRUE(m_flow.waitFor([&] { return trip.heardCount >= 2 || trip.frames >= 6 * kRate; }, 30s));
-    stream.reset();
+    int compared = 0;
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        RoundTrip trip{m_flow};
+        for (int k = 0; k < kClicks; ++k)
+            trip.clickAt[k] = 2 * kRate + k * (kRate * 6 / 10);
+        trip.stallGap = std::chrono::nanoseconds(2'000'000'000LL * kPeriod / kRate);
 
-    ASSERT_EQ(trip.heardCount.load(), 2) << "expected both clicks back, and nothing else";
-    const std::int64_t lag1 = trip.heard[0] - trip.clickAt[0];
-    const std::int64_t lag2 = trip.heard[1] - trip.clickAt[1];
-    EXPECT_GT(lag1, 0);
-    EXPECT_LE(std::abs(lag1 - lag2), 1) << "round trips of " << lag1 << " and " << lag2 << " frames";
-    std::cout << "round trip: " << lag1 << " frames (" << 1000.0 * lag1 / kRate << " ms); reported output latency "
-              << reportedMs << " ms\n";
+        StreamConfig config;
+        config.kind = StreamKind::Duplex;
+        config.captureChannels = 1;
+        config.playbackChannels = 2;
+        config.periodFrames = kPeriod;
+        config.onData = &RoundTrip::onData;
+        config.user = &trip;
+        auto stream = open(config);
+        ASSERT_TRUE(stream);
+        ASSERT_EQ(stream->start(), Result::Success);
+        const double reportedMs = stream->outputLatencyMs();
+        const std::int64_t lastClick = trip.clickAt[kClicks - 1];
+        ASSERT_TRUE(m_flow.waitFor(
+            [&] { return trip.heardCount >= kClicks || trip.frames >= lastClick + 2 * kRate; }, 30s));
+        // A spurious extra hit would show as a fifth one.
+        ASSERT_TRUE(m_flow.waitFor([&] { return trip.frames >= lastClick + kRate; }, 10s));
+        stream.reset();
+
+        ASSERT_EQ(trip.heardCount.load(), kClicks) << "expected every click back, and nothing else";
+        const auto window = static_cast<std::int64_t>(std::llround(reportedMs * kRate / 1000.0)) + kPeriod;
+        std::int64_t lag[kClicks];
+        for (int k = 0; k < kClicks; ++k) {
+            lag[k] = trip.heard[k] - trip.clickAt[k];
+            EXPECT_GT(lag[k], 0) << "click " << k + 1;
+            // Before any stall the stream is exactly as it was opened, so the report must hold.
+            if (trip.stallsAtHeard[k] == 0) {
+                EXPECT_LE(lag[k], window) << "click " << k + 1 << " came back outside the reported latency of "
+                                          << reportedMs << " ms and one period";
+            }
+        }
+        for (int k = 1; k < kClicks; ++k) {
+            if (trip.stallsAtClick[k - 1] != trip.stallsAtHeard[k]) {
+                std::cout << "clicks " << k << " and " << k + 1 << " not compared: the callbacks stalled\n";
+                continue;
+            }
+            ++compared;
+            EXPECT_LE(std::abs(lag[k] - lag[k - 1]), 1)
+                << "round trips of " << lag[k - 1] << " and " << lag[k] << " frames in one open stream";
+        }
+        std::cout << "round trips:";
+        for (std::int64_t l : lag)
+            std::cout << ' ' << l;
+        std::cout << " frames; reported output latency " << reportedMs << " ms\n";
+    }
+    std::cout << compared << " of " << 2 * (kClicks - 1) << " pairs compared\n";
 }
 
 TEST_F(RigTest, UnloadingTheSinkStopsEachStreamOnce)

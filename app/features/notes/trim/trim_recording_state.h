@@ -5,7 +5,7 @@
 // a new "trim_…" WAV beside the original (which is never changed). The page draws it and rebuilds
 // on changed(). UI thread.
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "models/audio_attachment.h"
 
 #include <QMetaObject>

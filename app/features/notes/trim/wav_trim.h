@@ -3,7 +3,7 @@
 // The WAV routines of trimming and waveforms, on a parsed WavData (wav_format.h): its length, a cut
 // of whole frames as a new WAV, and peak values for drawing. Plain C++ (no Qt).
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "features/practice/dsp/demo_mix_engine.h"
 
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "features/practice/dsp/audio_files.h"
-#include "features/practice/dsp/audio_units.h"
+#include "core/audio/audio_units.h"
 #include "features/practice/dsp/dsp.h"
 #include "features/practice/dsp/mastering.h"
 

@@ -1,6 +1,6 @@
 #include "features/practice/dsp/dsp.h"
 
-#include "features/practice/dsp/audio_units.h"
+#include "core/audio/audio_units.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "features/practice/dsp/instrument_synth.h"
 
-#include "features/notes/wav_format.h"
-#include "features/practice/dsp/audio_units.h"
+#include "core/audio/wav_format.h"
+#include "core/audio/audio_units.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 
 #include "features/practice/dsp/drum_patterns.h"
 #include "features/practice/dsp/instrument_synth.h"
-#include "features/practice/dsp/sf_note.h"
+#include "core/soundfont/sf_note.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "features/practice/jobs/loop_sf_renders.h"
 
-#include "features/practice/jobs/soundfont_engine.h"
+#include "core/soundfont/soundfont_engine.h"
 
 #include <QDebug>
 #include <QPromise>

@@ -6,7 +6,7 @@
 #include "core/app_log.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "features/practice/jobs/effect_settings_of.h"
 #include "features/practice/mixer/demo_mixer_internal.h"
 #include "features/practice/mixer/mixer_files.h"

@@ -1,7 +1,7 @@
 #include "commands.h"
 
 #include "core/clock.h"
-#include "features/practice/jobs/soundfont_engine.h"
+#include "core/soundfont/soundfont_engine.h"
 #include "features/practice/projects/practice_stats.h"
 #include "features/practice/projects/sample_demo.h"
 #include "models/is_app_seeded.h"

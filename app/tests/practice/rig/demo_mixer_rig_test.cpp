@@ -3,7 +3,7 @@
 // Each layer must be heard at its offset, its pan and its volume.
 
 #include "core/clock.h"
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "features/practice/jobs/mix_jobs.h"
 #include "features/practice/mixer/demo_mixer.h"
 #include "platform/playback/audio_mixer.h"

@@ -3,7 +3,7 @@
 
 #include "core/app_log.h"
 #include "core/preferences.h"
-#include "features/notes/wav_format.h"
+#include "core/audio/wav_format.h"
 #include "platform/linux_microphone_recording.h"
 #include "services/audio_recorder_service.h"
 #include "services/native_stream_scar.h"

@@ -1,7 +1,7 @@
-#include "features/practice/jobs/soundfont_engine.h"
+#include "core/soundfont/soundfont_engine.h"
 
 #include "core/assets.h"
-#include "features/practice/jobs/sf_worker.h"
+#include "core/soundfont/sf_worker.h"
 
 #include <QDebug>
 #include <QPromise>

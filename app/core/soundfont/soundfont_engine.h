@@ -8,7 +8,7 @@
 // failed: a failed start is never retried, and every render then answers none at once, so callers
 // fall back to the built-in synthesiser.
 
-#include "features/practice/dsp/sf_note.h"
+#include "core/soundfont/sf_note.h"
 
 #include <QFuture>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "features/practice/jobs/soundfont_tones.h"
+#include "core/soundfont/soundfont_tones.h"
 
-#include "features/notes/wav_format.h"
-#include "features/practice/dsp/audio_units.h"
-#include "features/practice/jobs/soundfont_engine.h"
+#include "core/audio/wav_format.h"
+#include "core/audio/audio_units.h"
+#include "core/soundfont/soundfont_engine.h"
 
 #include <QDebug>
 #include <QPromise>

@@ -1,6 +1,6 @@
-#include "features/practice/jobs/sf_worker.h"
+#include "core/soundfont/sf_worker.h"
 
-#include "features/practice/dsp/audio_units.h"
+#include "core/audio/audio_units.h"
 
 #include <fluidsynth.h>
 

@@ -5,7 +5,7 @@
 // (called on the worker thread, or at once on the caller's thread after stop). Plain C++ over
 // FluidSynth; SoundFontEngine turns the replies into QFutures.
 
-#include "features/practice/dsp/sf_note.h"
+#include "core/soundfont/sf_note.h"
 
 #include <condition_variable>
 #include <cstdint>
