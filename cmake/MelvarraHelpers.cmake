@@ -85,3 +85,12 @@ function(add_audio_test)
     CONTENT "set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${envfile}")
 endfunction()
+
+# melvarra_build_path(<target> <PRIVATE|PUBLIC> <NAME> <path in the build tree, generator expressions allowed>)
+# Defines NAME as the path relative to the build tree's root; the code reads it through
+# test_build_tree::path(NAME) (audio_io/tests/support/build_tree.h). Absolute folders on the
+# command line would keep the compiler cache from serving a clone in another folder.
+function(melvarra_build_path target scope name path)
+  target_compile_definitions(${target} ${scope} "${name}=\"$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>\"")
+  target_link_libraries(${target} ${scope} melvarra_build_tree)
+endfunction()

@@ -5,6 +5,8 @@
 
 #include "reliability/crash_harness.h"
 
+#include "build_tree.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -17,7 +19,7 @@ int main(int argc, char** argv)
     const int kills = argc > 1 ? std::atoi(argv[1]) : 1000;
     QTemporaryDir dir;
     const CrashRunReport report = runCrashKills({
-        .driver = QStringLiteral(MELVARRA_CRASH_DRIVER),
+        .driver = test_build_tree::qtPath(MELVARRA_CRASH_DRIVER),
         .dataFolder = dir.path() + QStringLiteral("/data"),
         .kills = kills,
         .seed = 1'000,

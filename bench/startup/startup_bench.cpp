@@ -4,6 +4,8 @@
 // alternating runs per case; the last line is "startup: ratio R (goal 2.0)" with the worse ratio.
 #include "../song_generator.h"
 
+#include "build_tree.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -103,7 +105,7 @@ int main(int argc, char** argv)
             for (int k = 0; k < 2; ++k) {
                 const bool programTurn = (i + k) % 2 == 0;
                 const std::optional<double> ms = firstFrame(
-                    programTurn ? QStringLiteral(MELVARRA_PROGRAM) : QStringLiteral(BARE_WINDOW_PROGRAM), display, c.notes);
+                    programTurn ? test_build_tree::qtPath(MELVARRA_PROGRAM) : QStringLiteral(BARE_WINDOW_PROGRAM), display, c.notes);
                 if (!ms)
                     return 1;
                 (programTurn ? program : bare).push_back(*ms);

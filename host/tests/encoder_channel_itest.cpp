@@ -13,6 +13,8 @@
 #include "support/await.h"
 #include "support/temp_home.h"
 
+#include "build_tree.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -108,7 +110,7 @@ protected:
         AppLog::init(home.dataDir());
         // The two ends, as the program wires them: the app only holds the C view.
         m_channel = std::make_unique<AudioEncoderChannel>(
-            m_hostMessenger, EncoderModule::lazyTranscode(QStringLiteral(HOST_TEST_ENCODER_MODULE)));
+            m_hostMessenger, EncoderModule::lazyTranscode(test_build_tree::qtPath(HOST_TEST_ENCODER_MODULE)));
         m_abi = exportMessenger(m_hostMessenger);
         m_app = std::make_shared<AbiMessenger>(m_abi);
     }

@@ -7,6 +7,8 @@
 
 #include "channel/method_codec.h"
 
+#include "build_tree.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -26,9 +28,9 @@ namespace {
 
 using V = StandardValue;
 
-const QString kEncoderModule = QStringLiteral(HOST_TEST_ENCODER_MODULE);
-const QString kFakeApp = QStringLiteral(HOST_TEST_FAKE_APP);
-const QString kFakeNoEntry = QStringLiteral(HOST_TEST_FAKE_NO_ENTRY);
+const QString kEncoderModule = test_build_tree::qtPath(HOST_TEST_ENCODER_MODULE);
+const QString kFakeApp = test_build_tree::qtPath(HOST_TEST_FAKE_APP);
+const QString kFakeNoEntry = test_build_tree::qtPath(HOST_TEST_FAKE_NO_ENTRY);
 
 bool ffmpegMapped()
 {

@@ -1,5 +1,7 @@
 #include "virtual_display.h"
 
+#include "build_tree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,9 +16,9 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral(HOST_TEST_PROGRAM);
-const QString kFakeFailing = QStringLiteral(HOST_TEST_FAKE_FAILING);
-const QString kFakeNoEntry = QStringLiteral(HOST_TEST_FAKE_NO_ENTRY);
+const QString kProgram = test_build_tree::qtPath(HOST_TEST_PROGRAM);
+const QString kFakeFailing = test_build_tree::qtPath(HOST_TEST_FAKE_FAILING);
+const QString kFakeNoEntry = test_build_tree::qtPath(HOST_TEST_FAKE_NO_ENTRY);
 // Guards against a hung program; no test depends on how long anything takes.
 constexpr int kDeadlineMs = 60000;
 

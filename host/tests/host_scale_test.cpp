@@ -2,6 +2,8 @@
 
 #include "fake_app.h"
 
+#include "build_tree.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <QWindow>
@@ -17,7 +19,7 @@ TEST(HostScaleTest, LogicalGeometryScalesWithTheScreen)
     ASSERT_EQ(qgetenv("QT_SCALE_FACTOR"), QByteArray("1.5")) ;
     fakeAppReset();
     Host host;
-    ASSERT_EQ(host.start(QStringLiteral(HOST_TEST_FAKE_APP), {}), 0);
+    ASSERT_EQ(host.start(test_build_tree::qtPath(HOST_TEST_FAKE_APP), {}), 0);
     QWidget* window = host.window();
     EXPECT_EQ(window->geometry(), QRect(10, 10, 1280, 720));
 

@@ -5,6 +5,8 @@
 #include "channel/messenger_abi_bridge.h"
 #include "channel/method_codec.h"
 
+#include "build_tree.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -20,9 +22,9 @@
 
 namespace {
 
-const QString kFakeApp = QStringLiteral(HOST_TEST_FAKE_APP);
-const QString kFakeNoEntry = QStringLiteral(HOST_TEST_FAKE_NO_ENTRY);
-const QString kRealApp = QStringLiteral(HOST_TEST_REAL_APP);
+const QString kFakeApp = test_build_tree::qtPath(HOST_TEST_FAKE_APP);
+const QString kFakeNoEntry = test_build_tree::qtPath(HOST_TEST_FAKE_NO_ENTRY);
+const QString kRealApp = test_build_tree::qtPath(HOST_TEST_REAL_APP);
 const QRect kLogicalGeometry(10, 10, 1280, 720);
 
 // Runs fn the given number of loop turns from now.

@@ -4,6 +4,8 @@
 #include "core/ui/ui_theme.h"
 #include "support/await.h"
 
+#include "build_tree.h"
+
 #include <QCursor>
 #include <QDir>
 #include <QImage>
@@ -26,7 +28,7 @@ TEST_F(AppTest, ReviewPictures)
         {"morningPages", "morningPages", ThemeMode::dark},
         {"neonGarage", "neonGarage", ThemeMode::light},
     };
-    const QString dir = QStringLiteral(MELVARRA_UI_REVIEW_DIR);
+    const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
     QDir().mkpath(dir);
     QCursor::setPos(-1000, -1000);
     window.resize(640, 400);

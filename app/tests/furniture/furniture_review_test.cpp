@@ -17,6 +17,8 @@
 #include "core/ui/ui_theme.h"
 #include "support/await.h"
 
+#include "build_tree.h"
+
 #include <QCursor>
 #include <QDir>
 #include <QImage>
@@ -59,7 +61,7 @@ const Space spaces[] = {
 
 QString reviewDir()
 {
-    const QString dir = QStringLiteral(MELVARRA_UI_REVIEW_DIR);
+    const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
     QDir().mkpath(dir);
     return dir;
 }

@@ -11,6 +11,8 @@
 
 #include "core/clock.h"
 
+#include "build_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,7 +43,7 @@ protected:
     void SetUp() override
     {
         Clock::setInstance(&m_clock);
-        native_library::setPathOverride(QStringLiteral(FAKE_METRONOME_PATH));
+        native_library::setPathOverride(test_build_tree::qtPath(FAKE_METRONOME_PATH));
         m_script = &scriptOf(FAKE_METRONOME_PATH);
         *m_script = FakeMetronomeScript{};
     }
@@ -101,7 +103,7 @@ TEST_F(NativeMetronomeEngineTest, LoadingWritesOneDebugLine)
     };
     for (const Case& c : cases) {
         m_script->version = c.version;
-        native_library::setPathOverride(QString::fromUtf8(c.path));
+        native_library::setPathOverride(test_build_tree::qtPath(c.path));
         ConsoleCapture console;
         const auto engine = NativeMetronomeEngine::tryLoad();
         EXPECT_EQ(engine != nullptr, c.loads) << c.path;

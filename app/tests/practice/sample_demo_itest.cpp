@@ -5,6 +5,8 @@
 #include "support/temp_home.h"
 #include "tool_run.h"
 
+#include "build_tree.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -19,7 +21,7 @@ namespace {
 
 using toolrun::Result;
 
-Result demoTool(const QStringList& args) { return toolrun::run(QStringLiteral(DEMO_TOOL), args); }
+Result demoTool(const QStringList& args) { return toolrun::run(test_build_tree::qtPath(DEMO_TOOL), args); }
 
 QStringList lines(const std::string& text)
 {

@@ -4,6 +4,8 @@
 
 #include "core/json_read.h"
 
+#include "build_tree.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -38,7 +40,7 @@ inline Json runJob(const std::string& jobFile, const Json& job)
     {
         std::ofstream(jobFile) << job.dump();
     }
-    const Result r = run(QStringLiteral(PRACTICE_JOB_DRIVER), {QString::fromStdString(jobFile)});
+    const Result r = run(test_build_tree::qtPath(PRACTICE_JOB_DRIVER), {QString::fromStdString(jobFile)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.exitCode == 0 ? Json::parse(r.out).at("answer") : Json();
 }

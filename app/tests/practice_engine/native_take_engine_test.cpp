@@ -5,6 +5,8 @@
 
 #include "take_binding_test_support.h"
 
+#include "build_tree.h"
+
 #include <gtest/gtest.h>
 
 using namespace take_binding_test;
@@ -53,7 +55,7 @@ TEST_F(NativeTakeEngineTest, LoadingWritesOneDebugLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        native_library::setPathOverride(QString::fromUtf8(c.path));
+        native_library::setPathOverride(test_build_tree::qtPath(c.path));
         m_script->sdVersion = c.version;
         m_script->createResult = c.create;
         m_script->calls.clear();
@@ -149,7 +151,7 @@ TEST_F(NativeTakeEngineTest, StartPassesTheCopiesAndLogsRefusals)
 
 TEST_F(NativeTakeEngineTest, MissingStartExportFallsBackWithItsLine)
 {
-    native_library::setPathOverride(QStringLiteral(FAKE_TAKE_NO_START_PATH));
+    native_library::setPathOverride(test_build_tree::qtPath(FAKE_TAKE_NO_START_PATH));
     FakeTakeScript& script = scriptOf(FAKE_TAKE_NO_START_PATH);
     script = FakeTakeScript{};
     auto engine = NativeTakeEngine::tryLoad();

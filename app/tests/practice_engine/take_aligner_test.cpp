@@ -6,6 +6,8 @@
 #include "support/await.h"
 #include "take_binding_test_support.h"
 
+#include "build_tree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,7 +63,7 @@ TEST_F(TakeAlignerTest, AvailabilityIsAskedOncePerProcess)
     EXPECT_FALSE(TakeAligner::isAvailable()) << "the memo stands";
     TakeAligner::resetAvailabilityForTest();
     EXPECT_TRUE(TakeAligner::isAvailable());
-    native_library::setPathOverride(QStringLiteral(FAKE_TAKE_PATH ".absent"));
+    native_library::setPathOverride(test_build_tree::qtPath(FAKE_TAKE_PATH ".absent"));
     EXPECT_TRUE(TakeAligner::isAvailable());
     TakeAligner::resetAvailabilityForTest();
     EXPECT_FALSE(TakeAligner::isAvailable());
@@ -95,7 +97,7 @@ TEST_F(TakeAlignerTest, AnalysisAnswerConversion)
     EXPECT_EQ(m_script->lastMinLagMs, -100);
     EXPECT_EQ(m_script->lastMaxLagMs, 400);
 
-    native_library::setPathOverride(QStringLiteral(FAKE_TAKE_PATH ".absent"));
+    native_library::setPathOverride(test_build_tree::qtPath(FAKE_TAKE_PATH ".absent"));
     EXPECT_EQ(await(TakeAligner::analyze(QStringLiteral("/ref.wav"), m_take, 0, 400)), TakeAnalysis{});
 }
 

@@ -9,6 +9,8 @@
 #include "support/console_capture.h"
 #include "support/fake_library_script.h"
 
+#include "build_tree.h"
+
 #include <gtest/gtest.h>
 
 namespace take_binding_test {
@@ -32,7 +34,7 @@ class FakeTakeLibraryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        native_library::setPathOverride(QStringLiteral(FAKE_TAKE_PATH));
+        native_library::setPathOverride(test_build_tree::qtPath(FAKE_TAKE_PATH));
         m_script = &scriptOf(FAKE_TAKE_PATH);
         *m_script = FakeTakeScript{};
     }

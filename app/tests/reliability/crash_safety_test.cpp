@@ -1,6 +1,8 @@
 #include "reliability/crash_harness.h"
 #include "support/temp_home.h"
 
+#include "build_tree.h"
+
 #include <gtest/gtest.h>
 
 // A writer saving songs and setlists is killed (SIGKILL) at 50 seeded moments and restarted on the
@@ -14,7 +16,7 @@ class CrashSafetyTest : public TempHomeTest
 TEST_F(CrashSafetyTest, killsDuringSavesLoseNoAcknowledgedSaveAndLeaveEveryStoreReadable)
 {
     const CrashRunReport report = runCrashKills({
-        .driver = QStringLiteral(MELVARRA_CRASH_DRIVER),
+        .driver = test_build_tree::qtPath(MELVARRA_CRASH_DRIVER),
         .dataFolder = home.dataDir(),
         .kills = 50,
         .seed = 20'261'214,

@@ -1,6 +1,8 @@
 #include "package_info.h"
 #include "rhyme_list_builder.h"
 
+#include "build_tree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,7 +134,7 @@ protected:
     int run(const QString& source, QByteArray* output)
     {
         QProcess p;
-        p.start(QStringLiteral(MLV_RHYME_LISTS_EXE),
+        p.start(test_build_tree::qtPath(MLV_RHYME_LISTS_EXE),
                 {"words", "--out", m_dir.filePath("out/rhymes/el_words.txt"), "--licences", m_dir.filePath("out/licences"),
                  "--source", source, "--code", "el", "--hunspell", "--iso-8859-7", "--dpkg-status",
                  m_dir.filePath("status"), "--doc-root", m_dir.filePath("doc")});

@@ -23,6 +23,8 @@
 #include "export_fixture.h"
 #include "stage_fakes.h"
 
+#include "build_tree.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +48,7 @@ void settle()
 
 void saveGrab(QWidget* widget, const QString& name)
 {
-    const QString dir = QStringLiteral(MELVARRA_UI_REVIEW_DIR);
+    const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
     QDir().mkpath(dir);
     widget->adjustSize();
     widget->grab().save(dir + QStringLiteral("/setlist-") + name + QStringLiteral(".png"));

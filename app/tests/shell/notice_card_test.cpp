@@ -16,6 +16,8 @@
 #include "support/await.h"
 #include "support/temp_home.h"
 
+#include "build_tree.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -310,7 +312,7 @@ TEST_F(NoticeCardTest, WithMotionItSlidesDownEasingOutAndBackEasingIn)
 
 TEST_F(NoticeCardTest, ReviewPicturesInLightAndDarkWithAndWithoutAnAction)
 {
-    const QString folder = QStringLiteral(MELVARRA_UI_REVIEW_DIR);
+    const QString folder = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
     ASSERT_TRUE(QDir().mkpath(folder));
     const struct {
         const char* file;

@@ -2,6 +2,8 @@
 // library, a second run that changes no store, a library with one idea, an unreadable store.
 #include "models/note.h"
 
+#include "build_tree.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -81,7 +83,7 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(MELVARRA_PROGRAM), {});
+        program.start(test_build_tree::qtPath(MELVARRA_PROGRAM), {});
         ASSERT_TRUE(program.waitForStarted(10000));
         bool done = false;
         for (int i = 0; i < 300 && !done && program.state() == QProcess::Running; ++i) {

@@ -5,6 +5,8 @@
 #include "core/preferences.h"
 #include "support/await.h"
 
+#include "build_tree.h"
+
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,7 @@
 FakeCloud::FakeCloud(const QString& apiKey) : m_apiKey(apiKey)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(MELVARRA_FAKE_CLOUD_PATH), {QStringLiteral("--api-key"), apiKey});
+    m_process.start(test_build_tree::qtPath(MELVARRA_FAKE_CLOUD_PATH), {QStringLiteral("--api-key"), apiKey});
     if (!m_process.waitForStarted(30000))
         throw std::runtime_error("fake_cloud did not start: " + m_process.errorString().toStdString());
     // Blocks on the child's first line, not on a timer.

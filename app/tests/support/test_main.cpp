@@ -1,5 +1,7 @@
 #include "core/assets.h"
 
+#include "build_tree.h"
+
 #include <QApplication>
 
 #include <gmock/gmock.h>
@@ -16,7 +18,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    setAssetRoot(QStringLiteral(MELVARRA_TEST_ASSET_ROOT));
+    setAssetRoot(test_build_tree::qtPath(MELVARRA_TEST_ASSET_ROOT));
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
 #include "core/theme/colour/dynamic_scheme.h"
 #include "core/theme/colour/hct.h"
 
+#include "build_tree.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gmock/gmock.h>
@@ -67,7 +69,7 @@ private:
 
 TEST(ColourVectors, TheTonalSpotPortMatchesTheReferencePackage)
 {
-    std::ifstream in(MELVARRA_COLOUR_VECTORS);
+    std::ifstream in(test_build_tree::path(MELVARRA_COLOUR_VECTORS));
     ASSERT_TRUE(in.good()) << MELVARRA_COLOUR_VECTORS
                            << " is missing: run the theme tests through ctest, which writes it first";
     const nlohmann::json vectors = nlohmann::json::parse(in);

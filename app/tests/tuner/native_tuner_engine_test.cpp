@@ -11,6 +11,8 @@
 
 #include "core/clock.h"
 
+#include "build_tree.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -46,7 +48,7 @@ protected:
     void SetUp() override
     {
         Clock::setInstance(&m_clock);
-        native_library::setPathOverride(QStringLiteral(FAKE_PITCHWELL_PATH));
+        native_library::setPathOverride(test_build_tree::qtPath(FAKE_PITCHWELL_PATH));
         m_script = &scriptOf(FAKE_PITCHWELL_PATH);
         *m_script = FakePitchwellScript{};
         m_script->status = TnStatus{2, 1, 0, 0, 48000, 2, 0};
@@ -121,7 +123,7 @@ TEST_F(NativeTunerEngineTest, LoadingChecksTheExportsAndTheVersion)
         SCOPED_TRACE(c.what);
         m_script->version = c.version;
         m_script->calls.clear();
-        native_library::setPathOverride(QString::fromUtf8(c.path));
+        native_library::setPathOverride(test_build_tree::qtPath(c.path));
         ConsoleCapture console;
         const auto engine = NativeTunerEngine::tryLoad();
         EXPECT_EQ(engine != nullptr, c.loads);

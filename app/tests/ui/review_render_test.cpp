@@ -20,6 +20,8 @@
 #include "core/ui/text_prompt.h"
 #include "core/ui/ui_theme.h"
 
+#include "build_tree.h"
+
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -288,7 +290,7 @@ class ReviewRenderTest : public UiTest
 
 TEST_F(ReviewRenderTest, EveryKitComponentIsRenderedInFourThemes)
 {
-    const QString folder = QStringLiteral(MELVARRA_UI_REVIEW_DIR);
+    const QString folder = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const ReviewTheme& theme : reviewThemes()) {
         UiTheme::instance().setTheme(theme.make());

@@ -1,5 +1,7 @@
 #include "audio_rig.h"
 
+#include "build_tree.h"
+
 #include "audio_io/context.h"
 
 #include <array>
@@ -15,7 +17,7 @@ std::string useAudioRig()
 {
     const std::string noRig = "no audio rig: run tools/audio-rig start";
     const char* fromEnv = std::getenv("AUDIO_RIG_RECORD");
-    const std::string record = fromEnv && *fromEnv ? fromEnv : AUDIO_RIG_DEFAULT_RECORD;
+    const std::string record = fromEnv && *fromEnv ? fromEnv : test_build_tree::path(AUDIO_RIG_DEFAULT_RECORD);
     std::ifstream in(record);
     std::string dir;
     if (!in || !std::getline(in, dir) || dir.empty())

@@ -4,6 +4,7 @@
 #include "support/tuner_test_support.h"
 
 #include "audio_io/device_id.h"
+#include "build_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -266,9 +267,9 @@ TEST(SharedLibrary, ExportsExactlyTheFamilyNames)
         "sd_output_latency_ms",
         "ta_analyze", "ta_clean",
     };
-    EXPECT_EQ(definedDynamicSymbols(PITCHWELL_SHARED_LIBRARY), expected);
+    EXPECT_EQ(definedDynamicSymbols(test_build_tree::path(PITCHWELL_SHARED_LIBRARY)), expected);
 
-    void* handle = dlopen(PITCHWELL_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(test_build_tree::path(PITCHWELL_SHARED_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     for (const char* name : {"tn_abi_version", "mn_abi_version", "sd_abi_version", "ta_abi_version"}) {
         auto version = reinterpret_cast<int32_t (*)()>(dlsym(handle, name));

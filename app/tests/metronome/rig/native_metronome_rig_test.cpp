@@ -8,6 +8,8 @@
 #include "support/audio_rig.h"
 #include "support/await.h"
 
+#include "build_tree.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -29,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(s_rigError, "");
-        native_library::setPathOverride(QStringLiteral(PITCHWELL_LIBRARY_PATH));
+        native_library::setPathOverride(test_build_tree::qtPath(PITCHWELL_LIBRARY_PATH));
         m_engine = NativeMetronomeEngine::tryLoad();
         ASSERT_TRUE(m_engine) << "the real library did not load";
         m_clock.start();

@@ -9,6 +9,8 @@
 #include "core/app_log.h"
 #include "core/assets.h"
 
+#include "build_tree.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -31,7 +33,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     setAssetRoot(qEnvironmentVariableIsSet("MELVARRA_ASSET_ROOT") ? qEnvironmentVariable("MELVARRA_ASSET_ROOT")
-                                                                   : QStringLiteral(DEMO_TOOL_ASSET_ROOT));
+                                                                   : test_build_tree::qtPath(DEMO_TOOL_ASSET_ROOT));
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromUtf8(argv[i]));

@@ -14,6 +14,8 @@
 #include "support/audio_rig.h"
 #include "support/await.h"
 
+#include "build_tree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -281,7 +283,7 @@ QString runDemoTool(const QString& home, const QStringList& args)
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         env.remove(QString::fromLatin1(name));
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(DEMO_TOOL), args);
+    tool.start(test_build_tree::qtPath(DEMO_TOOL), args);
     EXPECT_TRUE(tool.waitForFinished(120'000)) << args.join(' ').toStdString();
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     EXPECT_EQ(tool.exitCode(), 0) << args.join(' ').toStdString() << "\n"

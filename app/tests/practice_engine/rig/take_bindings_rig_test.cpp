@@ -10,6 +10,8 @@
 #include "support/audio_rig.h"
 #include "support/await.h"
 
+#include "build_tree.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -74,7 +76,7 @@ protected:
     {
         ASSERT_EQ(s_rigError, "");
         ASSERT_TRUE(m_dir.isValid());
-        native_library::setPathOverride(QStringLiteral(PITCHWELL_LIBRARY_PATH));
+        native_library::setPathOverride(test_build_tree::qtPath(PITCHWELL_LIBRARY_PATH));
         TakeAligner::resetAvailabilityForTest();
     }
 

@@ -12,6 +12,8 @@
 #include "support/await.h"
 #include "support/temp_home.h"
 
+#include "build_tree.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -59,7 +61,7 @@ protected:
         }
         s_server = new QProcess;
         s_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        s_server->start(QStringLiteral(FAKE_DESKTOP_BUS), {});
+        s_server->start(test_build_tree::qtPath(FAKE_DESKTOP_BUS), {});
         if (!s_server->waitForStarted(10'000) || !s_server->waitForReadyRead(10'000)
             || !s_server->readAll().startsWith("ready"))
             s_error = "fake_desktop_bus did not start";

@@ -10,6 +10,8 @@
 
 #include "audio_io/context.h"
 
+#include "build_tree.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -85,7 +87,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(s_rigError, "");
-        native_library::setPathOverride(QStringLiteral(PITCHWELL_LIBRARY_PATH));
+        native_library::setPathOverride(test_build_tree::qtPath(PITCHWELL_LIBRARY_PATH));
         m_engine = NativeTunerEngine::tryLoad();
         ASSERT_TRUE(m_engine) << "the real library did not load";
         QObject::connect(m_engine.get(), &TunerAudioEngine::readings,
