@@ -246,6 +246,10 @@ Result RtAudioStream::open(const OpenPlan& plan)
     // PulseAudio starts a playback stream in an underrun and ends it with a rewind of the sink
     // that drops the stream's first frames (as many as were rewound, up to the sink's latency):
     // the stream starts with a buffer's worth of silence, so the owner's first frame is heard.
+    // No lead-in or other buffering choice of ours shortens one wait: a null sink that no stream
+    // asks for a short latency renders 2 s ahead, and when a stream joins it takes back (rewinds)
+    // only as much as the new, short latency, so every new stream on it, of any kind, waits for
+    // the rest of that block. Sinks of sound cards rewind their whole buffer.
     if (m_api == RtAudio::LINUX_PULSE && plan.config.kind == StreamKind::Playback)
         m_core.setLeadIn(frames * static_cast<unsigned int>(plan.bufferPeriods));
     if (plan.hasPlayback()) {

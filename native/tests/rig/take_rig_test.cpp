@@ -4,6 +4,8 @@
 // removes it.
 
 #include "support/audio_rig.h"
+#include "support/flow_timeline.h"
+#include "support/monitor_hold.h"
 
 #include "pitchwell.h"
 #include "take_wav.h"
@@ -21,8 +23,11 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -143,10 +148,12 @@ protected:
 constexpr int kAttempts = 5;
 constexpr double kFaithful = 0.995;
 
-double correlationCoefficient(const std::vector<float>& reference, const std::vector<float>& take, std::int64_t lag)
+// Over the reference from frame `from` on.
+double correlationCoefficient(const std::vector<float>& reference, const std::vector<float>& take, std::int64_t lag,
+                              std::size_t from = 0)
 {
     double cross = 0.0, refEnergy = 0.0, takeEnergy = 0.0;
-    for (std::size_t n = 0; n < reference.size() && n + static_cast<std::size_t>(lag) < take.size(); ++n) {
+    for (std::size_t n = from; n < reference.size() && n + static_cast<std::size_t>(lag) < take.size(); ++n) {
         const double r = reference[n];
         const double t = take[n + static_cast<std::size_t>(lag)];
         cross += r * t;
@@ -210,6 +217,70 @@ TEST_F(TakeRigTest, BackingComesBackInTheTakeAndIsFoundAndCleaned)
     std::cout << "[rig] ta_clean reductionDb " << cleaning.reductionDb << std::endl;
     EXPECT_EQ(cleaning.ok, 1);
     EXPECT_GT(cleaning.reductionDb, 20.0);
+}
+
+// A pass starts at once: the backing flows, is heard on the monitor and the recording runs within
+// a ceiling far above what the rig needs (a few tens of milliseconds), yet far below the two seconds
+// of a start-up stall. The sink is held at a short latency (support/monitor_hold.h) so that its idle
+// block, which any new stream waits out, is not what is timed. The take's first second then holds
+// the backing as the monitor carried it.
+TEST_F(TakeRigTest, PassFlowsAtOnceAndRecordsWhatItPlays)
+{
+    using flow_timeline::Clock;
+    constexpr double kCeilingMs = 600.0;
+    constexpr float kHeard = 0.05f;
+    constexpr auto kWindow = 200ms;
+    // The head of the backing that the sink's rewind at the end of the start underrun may drop.
+    constexpr std::size_t kHead = 2048;
+
+    monitor_hold::MonitorHold hold;
+    ASSERT_TRUE(hold.held()) << "the rig's monitor delivers nothing";
+    const std::string backing = m_dir + "/backing.wav";
+    const std::string take = m_dir + "/take.wav";
+    writeNoiseBacking(backing, 3);
+    pitchwell::MonoSignal reference, recorded;
+    ASSERT_TRUE(pitchwell::readMonoWav(pitchwell::TakeFileOps::posix(), backing, 0, reference));
+
+    bool faithful = false;
+    for (int attempt = 1; attempt <= kAttempts && !faithful; ++attempt) {
+        flow_timeline::FlowTimeline played(4000), captured(4000);
+        std::optional<double> heardMs;
+        const Clock::time_point origin = Clock::now();
+        ASSERT_EQ(sd_start(backing.c_str(), take.c_str(), nullptr, 0), 0);
+        for (Clock::time_point now = Clock::now(); now - origin < 1500ms; now = Clock::now()) {
+            SdState state{};
+            ASSERT_EQ(sd_get_state(&state), 0);
+            played.add(now, state.playedFrames);
+            captured.add(now, state.recordedFrames);
+            if (!heardMs && state.inputPeak > kHeard)
+                heardMs = flow_timeline::msBetween(origin, now);
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_GT(sd_stop(), 1000);
+
+        const std::optional<double> playMs = played.steadyFrom(origin, kRate, kWindow);
+        const std::optional<double> recordMs = captured.steadyFrom(origin, kRate, kWindow);
+        const std::optional<double> firstRecordedMs = captured.firstAbove(origin, 0);
+        auto text = [](const std::optional<double>& ms) { return ms ? std::to_string(*ms) + " ms" : std::string("never"); };
+        std::cout << "[rig] attempt " << attempt << ": playback flows after " << text(playMs)
+                  << ", backing heard after " << text(heardMs) << ", first frame recorded after "
+                  << text(firstRecordedMs) << ", recording flows after " << text(recordMs) << std::endl;
+        for (const auto& [what, ms] : {std::pair{"playback flow", playMs}, std::pair{"backing heard", heardMs},
+                                       std::pair{"first recorded frame", firstRecordedMs},
+                                       std::pair{"recording flow", recordMs}}) {
+            ASSERT_TRUE(ms) << what << " never came";
+            EXPECT_LE(*ms, kCeilingMs) << what;
+        }
+
+        ASSERT_TRUE(pitchwell::readMonoWav(pitchwell::TakeFileOps::posix(), take, 0, recorded));
+        recorded.samples.resize(std::min<std::size_t>(recorded.samples.size(), kRate));
+        const std::int64_t lag = plainCorrelationPeak(reference.samples, recorded.samples, kRate / 2);
+        const double fidelity = correlationCoefficient(reference.samples, recorded.samples, lag, kHead);
+        std::cout << "[rig] the take's first second holds the backing " << lag << " frames late, coefficient "
+                  << fidelity << std::endl;
+        faithful = fidelity >= kFaithful;
+    }
+    EXPECT_TRUE(faithful) << "no pass recorded its backing faithfully in its first second";
 }
 
 } // namespace
