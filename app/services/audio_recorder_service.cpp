@@ -6,13 +6,13 @@
 #include "core/clock_wait.h"
 #include "core/preferences.h"
 #include "core/screen_wake.h"
+#include "services/capture_device_share.h"
 #include "services/native_stream_scar.h"
 #include "services/recorder_detour.h"
 #include "services/recorder_exception.h"
 #include "services/saved_input_device.h"
 
 #include <QFileInfo>
-#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -42,13 +42,10 @@ const QString kWriteMessage = QStringLiteral("Recording couldn't start — the m
                                              "Check disk space and that the app folder is writable.");
 const QString kMoveMessage = QStringLiteral("The take was recorded but couldn’t be moved into place. It is safe at: ");
 
-// One value per process, shared by every service.
+// One value per process, shared by every service; the device's holders are CaptureDeviceShare's.
 struct ProcessState {
-    int holders = 0;
     bool sweepStarted = false;
     QFuture<void> sweep;
-    // An open or a close of the device under way; joiners wait for it to settle.
-    std::shared_ptr<QPromise<void>> deviceOp;
     // Services whose level stream runs; the platform's stream stops with the last one.
     int streamUsers = 0;
 };
@@ -57,21 +54,6 @@ ProcessState& process()
 {
     static ProcessState s;
     return s;
-}
-
-std::shared_ptr<QPromise<void>> beginDeviceOp()
-{
-    auto op = std::make_shared<QPromise<void>>();
-    op->start();
-    process().deviceOp = op;
-    return op;
-}
-
-void endDeviceOp(const std::shared_ptr<QPromise<void>>& op)
-{
-    if (process().deviceOp == op)
-        process().deviceOp.reset();
-    op->finish();
 }
 
 QCoro::Task<> storeQuietly(Preferences& preferences, QString key, QStringList value)
@@ -106,9 +88,8 @@ AudioRecorderService::~AudioRecorderService()
     }
     if (m_holdsCapture) {
         m_holdsCapture = false;
-        process().holders = std::max(0, process().holders - 1);
-        if (process().holders == 0)
-            fireAndForget(release(m_capture));
+        if (CaptureDeviceShare::letGo())
+            fireAndForget(CaptureDeviceShare::closeWhenUnheld(m_capture));
     }
 }
 
@@ -117,21 +98,18 @@ QCoro::Task<> AudioRecorderService::join()
     if (m_holdsCapture)
         co_return;
     // An open or close under way settles first, so the device state read below is final.
-    while (process().deviceOp) {
-        QFuture<void> settled = process().deviceOp->future();
-        co_await settled;
-        if (m_holdsCapture)
-            co_return;
-    }
+    co_await CaptureDeviceShare::settled();
+    if (m_holdsCapture)
+        co_return;
     if (m_capture->isOpen()) {
         m_holdsCapture = true;
-        ++process().holders;
-        AppLog::log(kTag, QStringLiteral("capture already open — joined (holders=%1)").arg(process().holders));
+        CaptureDeviceShare::hold();
+        AppLog::log(kTag, QStringLiteral("capture already open — joined (holders=%1)").arg(CaptureDeviceShare::holders()));
         co_return;
     }
 
     const int deviceId = resolveSavedInputDevice(*m_capture, m_preferences);
-    const auto op = beginDeviceOp();
+    auto op = std::make_unique<CaptureDeviceShare::Operation>();
     std::exception_ptr failure;
     try {
         const CaptureFormat format; // 16-bit mono 44.1 kHz
@@ -147,14 +125,14 @@ QCoro::Task<> AudioRecorderService::join()
                 co_await m_capture->close();
         } catch (...) {
         }
-        endDeviceOp(op);
+        op.reset();
         AppLog::error(kTag, QStringLiteral("init failed: %1").arg(describeException(failure)));
         AppLog::log(kTag, QStringLiteral("devices: %1").arg(describeCaptureDevices(*m_capture)));
         throw RecorderException(openMessage(), describeException(failure));
     }
-    endDeviceOp(op);
+    op.reset();
     m_holdsCapture = true;
-    ++process().holders;
+    CaptureDeviceShare::hold();
     AppLog::log(kTag, QStringLiteral("capture open (deviceID=%1)").arg(deviceId));
 }
 
@@ -163,32 +141,11 @@ QCoro::Task<> AudioRecorderService::letGo()
     if (!m_holdsCapture)
         co_return;
     m_holdsCapture = false;
-    process().holders = std::max(0, process().holders - 1);
-    if (process().holders > 0) {
-        AppLog::log(kTag, QStringLiteral("capture kept open (holders=%1)").arg(process().holders));
+    if (!CaptureDeviceShare::letGo()) {
+        AppLog::log(kTag, QStringLiteral("capture kept open (holders=%1)").arg(CaptureDeviceShare::holders()));
         co_return;
     }
-    co_await release(m_capture);
-}
-
-// Static, and holding the facility itself: the service may be gone when the pause ends.
-QCoro::Task<> AudioRecorderService::release(std::shared_ptr<MicrophoneRecording> capture)
-{
-    co_await ClockWait(kCloseDelayMs);
-    // Someone joined during the pause, or another open or close settles the device.
-    if (process().holders > 0 || process().deviceOp)
-        co_return;
-    try {
-        if (capture->isOpen()) {
-            const auto op = beginDeviceOp();
-            try {
-                co_await capture->close();
-            } catch (...) {
-            }
-            endDeviceOp(op);
-        }
-    } catch (...) {
-    }
+    co_await CaptureDeviceShare::closeWhenUnheld(m_capture);
 }
 
 QCoro::Task<> AudioRecorderService::start(QString targetPath)
@@ -448,13 +405,12 @@ QString AudioRecorderService::describeCaptureDevices(MicrophoneRecording& captur
     return names.join(QStringLiteral("; "));
 }
 
-int AudioRecorderService::holderCount() { return process().holders; }
+int AudioRecorderService::holderCount() { return CaptureDeviceShare::holders(); }
 
 QFuture<void> AudioRecorderService::detourSweep() { return process().sweep; }
 
 void AudioRecorderService::resetProcessStateForTest()
 {
-    if (process().deviceOp)
-        process().deviceOp->finish();
+    CaptureDeviceShare::resetForTest();
     process() = ProcessState{};
 }

@@ -2,6 +2,7 @@
 
 #include "core/local_date_time.h"
 #include "platform/microphone_recording.h"
+#include "services/capture_device_share.h"
 
 #include <QFuture>
 #include <QMetaObject>
@@ -17,14 +18,14 @@ class Preferences;
 
 // Records the microphone into 16-bit mono 44.1 kHz WAV files and meters its input for one screen.
 // Every service of the process shares the one capture device of the "microphone recording"
-// facility through a process-wide holder count; the device closes 150 ms (on the Clock) after the
-// last holder lets go. Failures meant for the user are RecorderException; log lines go under
-// "recorder". UI thread only.
+// facility, with the tuner, through CaptureDeviceShare; the device closes 150 ms (on the Clock)
+// after the last holder lets go. Failures meant for the user are RecorderException; log lines go
+// under "recorder". UI thread only.
 class AudioRecorderService : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kCloseDelayMs = 150;
+    static constexpr qint64 kCloseDelayMs = CaptureDeviceShare::kCloseDelayMs;
     static constexpr qint64 kLevelIntervalMs = 50;
     static constexpr int kMoveAttempts = 5;
     static constexpr qint64 kMoveWaitStepMs = 120;
@@ -80,7 +81,6 @@ private:
     };
 
     QCoro::Task<> join();
-    static QCoro::Task<> release(std::shared_ptr<MicrophoneRecording> capture);
     QCoro::Task<> letGo();
     void startSweep();
     void onData(const QByteArray& bytes);
