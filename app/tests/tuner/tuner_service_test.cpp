@@ -1,62 +1,17 @@
 #include "features/tuner/tuner_service.h"
 
-#include "core/clock.h"
-#include "core/preferences.h"
-#include "platform/fakes/fake_microphone_recording.h"
-#include "services/audio_recorder_service.h"
-#include "services/capture_device_share.h"
-#include "services/native_stream_scar.h"
-
-#include "support/await.h"
+#include "capture_fixture.h"
 #include "support/console_capture.h"
 
-#include <gtest/gtest.h>
-
 #include <QRegularExpression>
-#include <QtEndian>
 
-#include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace {
 
-QByteArray floats(const std::vector<float>& samples)
-{
-    QByteArray bytes(qsizetype(samples.size() * sizeof(float)), Qt::Uninitialized);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        qToLittleEndian<float>(samples[i], bytes.data() + i * sizeof(float));
-    return bytes;
-}
-
-std::vector<float> sineBlock(double hz, double amplitude, int count, int offset)
-{
-    std::vector<float> out(count);
-    for (int i = 0; i < count; ++i)
-        out[i] = float(amplitude * std::sin(2.0 * std::numbers::pi * hz * (i + offset) / 44'100.0));
-    return out;
-}
-
-// A fresh process: fake capture with two inputs, manual clock, in-memory preferences, no
-// holders, nothing delivered yet.
-class TunerServiceTest : public ::testing::Test
+class TunerServiceTest : public CaptureTest
 {
 protected:
-    void SetUp() override
-    {
-        Clock::setInstance(&clock);
-        AudioRecorderService::resetProcessStateForTest();
-        NativeStreamScar::resetForTest();
-        capture->setDevices({{QStringLiteral("Mic A"), false, 0}, {QStringLiteral("Mic B"), true, 1}});
-    }
-    void TearDown() override
-    {
-        clock.advance(1000);
-        Clock::setInstance(nullptr);
-        AudioRecorderService::resetProcessStateForTest();
-        NativeStreamScar::resetForTest();
-    }
-
     std::unique_ptr<TunerService> service(TunerService::Options options = {})
     {
         auto s = std::make_unique<TunerService>(capture, prefs, options);
@@ -65,16 +20,6 @@ protected:
         return s;
     }
 
-    // Completes a task that ends in a teardown (150 ms on the clock).
-    void settle(QCoro::Task<> task)
-    {
-        clock.advance(CaptureDeviceShare::kCloseDelayMs);
-        await(std::move(task));
-    }
-
-    ManualClock clock{LocalDateTime::fromFields({2026, 3, 10, 12, 0, 0}).value()};
-    std::shared_ptr<FakeMicrophoneRecording> capture = std::make_shared<FakeMicrophoneRecording>();
-    InMemoryPreferences prefs;
     std::vector<TunerFrame> received;
     QStringList errors;
 };
