@@ -86,6 +86,20 @@ function(add_audio_test)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${envfile}")
 endfunction()
 
+# melvarra_ui_suites(<gtest target> <suite prefix>)
+# Labels the tests of a melvarra_add_gtest binary whose suite names begin with the prefix "ui" as
+# well; ctest reads the label when it reads the discovered tests, like the environment.
+function(melvarra_ui_suites name prefix)
+  set(labels "${CMAKE_CURRENT_BINARY_DIR}/${name}_ui_labels.cmake")
+  file(GENERATE OUTPUT "${labels}" CONTENT "foreach(t IN LISTS ${name}_TESTS)
+  if(t MATCHES \"^${prefix}\")
+    set_tests_properties(\"\${t}\" PROPERTIES LABELS ui)
+  endif()
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels}")
+endfunction()
+
 # melvarra_build_path(<target> <PRIVATE|PUBLIC> <NAME> <path in the build tree, generator expressions allowed>)
 # Defines NAME as the path relative to the build tree's root; the code reads it through
 # test_build_tree::path(NAME) (audio_io/tests/support/build_tree.h). Absolute folders on the
