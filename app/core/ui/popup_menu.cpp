@@ -44,6 +44,11 @@ public:
         if (!item.enabled)
             label->setColour(withOpacity(uiColours().onSurface, 0.38));
         row->addWidget(label, 1);
+        if (item.checked) {
+            auto* check = new IconLabel(QStringLiteral("check"), 20, &ColorScheme::primary);
+            check->setObjectName(objectName() + QStringLiteral(".check"));
+            row->addWidget(check);
+        }
     }
 
 protected:

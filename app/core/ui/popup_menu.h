@@ -14,6 +14,7 @@ struct PopupMenuItem
     QString label; // shown as plain text
     QString iconName; // a glyph before the label; empty for none
     bool enabled = true;
+    bool checked = false; // a check mark after the label ("popupMenu.item.<value>.check")
 };
 
 // Opens a pop-up menu under anchor (above it when there is no room) on the anchor's navigator:

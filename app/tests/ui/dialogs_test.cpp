@@ -245,6 +245,26 @@ TEST_F(DialogsTest, APopupMenuAnswersTheChosenValue)
     EXPECT_EQ(await(std::move(dismissed)), std::nullopt);
 }
 
+TEST_F(DialogsTest, ACheckedMenuItemCarriesACheckMark)
+{
+    auto* anchor = new QWidget(firstPage);
+    anchor->setGeometry(100, 80, 40, 40);
+    anchor->show();
+    const QList<PopupMenuItem> items{{QStringLiteral("a"), QStringLiteral("A"), {}},
+        {QStringLiteral("b"), QStringLiteral("B"), {}, true, true}};
+    QCoro::Task<std::optional<QString>> chosen = showPopupMenu(anchor, items);
+    QWidget* check = part(QStringLiteral("popupMenu.item.b.check"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_GT(check->mapTo(part(QStringLiteral("popupMenu.item.b")), QPoint(0, 0)).x(),
+              part(QStringLiteral("popupMenu.item.b.label"))->mapTo(part(QStringLiteral("popupMenu.item.b")), QPoint(0, 0)).x())
+        << "after the label";
+    EXPECT_EQ(part(QStringLiteral("popupMenu.item.a.check")), nullptr);
+    EXPECT_EQ(part(QStringLiteral("popupMenu.item.b"))->height(), 48);
+    QTest::mouseClick(part(QStringLiteral("popupMenu.item.b")), Qt::LeftButton);
+    EXPECT_EQ(await(std::move(chosen)), QStringLiteral("b"));
+}
+
 TEST_F(DialogsTest, OutsideTextIsShownLiterally)
 {
     snackBars->show(markup);

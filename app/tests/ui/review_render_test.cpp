@@ -276,7 +276,7 @@ const std::vector<Scene>& scenes()
                 auto* anchor = s.firstPage->findChild<Card*>();
                 auto task = showPopupMenu(anchor,
                     {{QStringLiteral("rename"), QStringLiteral("Rename"), QStringLiteral("edit")},
-                        {QStringLiteral("share"), QStringLiteral("Share"), QStringLiteral("share")},
+                        {QStringLiteral("share"), QStringLiteral("Share"), QStringLiteral("share"), true, true},
                         {QStringLiteral("delete"), QStringLiteral("Delete"), QStringLiteral("delete")}});
                 Q_UNUSED(task);
             }},
