@@ -55,15 +55,15 @@ TEST(TunerPrefilter, AStreamFilteredInBlocksEqualsItFilteredWhole)
     std::vector<double> whole(5000);
     for (double& x : whole)
         x = noise(random);
-    std::vector<double> pieces = whole;
+    std::vector<double> chunked = whole;
 
     TunerPrefilter once;
     once.processInPlace(whole);
     TunerPrefilter blocks;
-    for (std::size_t start = 0, size = 1; start < pieces.size(); start += size, size = size * 3 + 1)
-        blocks.processInPlace(std::span(pieces).subspan(start, std::min(size, pieces.size() - start)));
+    for (std::size_t start = 0, size = 1; start < chunked.size(); start += size, size = size * 3 + 1)
+        blocks.processInPlace(std::span(chunked).subspan(start, std::min(size, chunked.size() - start)));
     for (std::size_t i = 0; i < whole.size(); ++i)
-        ASSERT_DOUBLE_EQ(pieces[i], whole[i]) << i;
+        ASSERT_DOUBLE_EQ(chunked[i], whole[i]) << i;
 
     // After reset the state starts from zero again: the same input gives the same output.
     std::vector<double> first = sine(440, 0.5, 300);

@@ -3,7 +3,7 @@
 #include <span>
 
 // One second-order section in transposed direct form II whose state runs on from block to block,
-// so a stream filtered in pieces equals the stream filtered whole.
+// so a stream filtered block by block equals the stream filtered whole.
 class StreamingBiquad
 {
 public:
