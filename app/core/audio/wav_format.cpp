@@ -34,12 +34,20 @@ bool tagIs(std::span<const std::uint8_t> b, std::uint64_t at, const char (&tag)[
 
 std::vector<std::uint8_t> header(int sampleRate, int channels, std::size_t pcmBytes)
 {
+    std::vector<std::uint8_t> out(kWavHeaderBytes + pcmBytes);
+    writeWavHeader(std::span<std::uint8_t, kWavHeaderBytes>(out.data(), kWavHeaderBytes), sampleRate, channels, pcmBytes);
+    return out;
+}
+
+} // namespace
+
+void writeWavHeader(std::span<std::uint8_t, kWavHeaderBytes> at, int sampleRate, int channels, std::size_t pcmBytes)
+{
     // Sizes wrap at 32 bits by design: the format cannot say more, and buildWav validates nothing.
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     const auto ch = static_cast<std::uint32_t>(channels);
     const auto n = static_cast<std::uint32_t>(pcmBytes);
-    std::vector<std::uint8_t> out(44 + pcmBytes);
-    std::uint8_t* h = out.data();
+    std::uint8_t* h = at.data();
     std::memcpy(h, "RIFF", 4);
     putU32(h + 4, n + 36);
     std::memcpy(h + 8, "WAVE", 4);
@@ -53,23 +61,20 @@ std::vector<std::uint8_t> header(int sampleRate, int channels, std::size_t pcmBy
     putU16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     putU32(h + 40, n);
-    return out;
 }
-
-} // namespace
 
 std::vector<std::uint8_t> buildWav(int sampleRate, int channels, std::span<const std::uint8_t> pcm)
 {
     std::vector<std::uint8_t> out = header(sampleRate, channels, pcm.size());
     if (!pcm.empty())
-        std::memcpy(out.data() + 44, pcm.data(), pcm.size());
+        std::memcpy(out.data() + kWavHeaderBytes, pcm.data(), pcm.size());
     return out;
 }
 
 std::vector<std::uint8_t> buildWav(int sampleRate, int channels, std::span<const std::int16_t> samples)
 {
     std::vector<std::uint8_t> out = header(sampleRate, channels, samples.size() * 2);
-    std::uint8_t* p = out.data() + 44;
+    std::uint8_t* p = out.data() + kWavHeaderBytes;
     for (const std::int16_t s : samples) {
         const auto u = static_cast<std::uint16_t>(s);
         *p++ = static_cast<std::uint8_t>(u);

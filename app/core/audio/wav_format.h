@@ -24,6 +24,12 @@ struct WavData {
     int bytesPerFrame() const { return channels * 2; }
 };
 
+inline constexpr std::size_t kWavHeaderBytes = 44;
+
+// The canonical header of a 16-bit PCM file whose data chunk holds pcmBytes, for writers that fill
+// the samples in place.
+void writeWavHeader(std::span<std::uint8_t, kWavHeaderBytes> at, int sampleRate, int channels, std::size_t pcmBytes);
+
 // The canonical 44-byte header followed by a copy of pcm. Validates nothing and adds no pad byte;
 // callers hand it whole 16-bit frames.
 std::vector<std::uint8_t> buildWav(int sampleRate, int channels, std::span<const std::uint8_t> pcm);

@@ -1,10 +1,12 @@
 #include "features/metronome/click_track.h"
 
 #include "click_synthesis.h"
+#include "core/audio/wav_format.h"
 
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -47,9 +49,53 @@ std::vector<double> layerSamples(const pitchwell::ClickLayer& layer)
     return out;
 }
 
-void putTag(char* at, const char* tag) { std::copy(tag, tag + 4, at); }
+// A WAV of `frames` samples whose header is written and whose samples the caller fills in place.
+QByteArray wavOfFrames(std::size_t frames)
+{
+    QByteArray out(static_cast<qsizetype>(kWavHeaderBytes + 2 * frames), Qt::Uninitialized);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
+    writeWavHeader(std::span<std::uint8_t, kWavHeaderBytes>(bytes, kWavHeaderBytes), kClickTrackRate, 1, 2 * frames);
+    return out;
+}
+
+void putSample(QByteArray& wav, std::size_t frame, std::int16_t sample)
+{
+    qToLittleEndian<qint16>(sample, wav.data() + kWavHeaderBytes + 2 * frame);
+}
+
+std::int16_t wav16Sample(double v)
+{
+    if (v < -1.0)
+        v = -1.0;
+    else if (!(v <= 1.0))
+        v = 1.0;
+    return static_cast<std::int16_t>(roundHalfAway(v * 32767.0));
+}
+
+struct ClickAt {
+    std::int64_t start = 0;
+    const std::vector<double>* samples = nullptr;
+    double gain = 1.0;
+};
+
+const std::array<const char*, kClickSoundCount> kSoundNames{"woodblock", "beep", "tick", "click", "cowbell", "clave"};
+const std::array<const char*, kClickSoundCount> kSoundLabels{"Woodblock", "Beep", "Tick", "Click", "Cowbell", "Clave"};
 
 } // namespace
+
+ClickSound clickSoundAt(int index) { return static_cast<ClickSound>(std::clamp(index, 0, kClickSoundCount - 1)); }
+
+QString clickSoundName(ClickSound sound) { return QString::fromLatin1(kSoundNames[static_cast<std::size_t>(soundIndex(sound))]); }
+
+QString clickSoundLabel(ClickSound sound) { return QString::fromLatin1(kSoundLabels[static_cast<std::size_t>(soundIndex(sound))]); }
+
+std::optional<ClickSound> clickSoundNamed(const QString& name)
+{
+    for (int i = 0; i < kClickSoundCount; ++i)
+        if (name == QLatin1String(kSoundNames[static_cast<std::size_t>(i)]))
+            return static_cast<ClickSound>(i);
+    return std::nullopt;
+}
 
 std::vector<double> clickSamples(int sound, bool accent)
 {
@@ -62,26 +108,83 @@ std::vector<double> clickSamples(int sound, bool accent)
     return sum;
 }
 
+QByteArray encodeWav16(std::span<const double> values)
+{
+    QByteArray out = wavOfFrames(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        putSample(out, i, wav16Sample(values[i]));
+    return out;
+}
+
 QByteArray encodeWav16Pcm(std::span<const std::int16_t> samples)
 {
-    const auto dataBytes = static_cast<quint32>(samples.size() * 2);
-    QByteArray out(44 + static_cast<qsizetype>(dataBytes), '\0');
-    char* p = out.data();
-    putTag(p, "RIFF");
-    qToLittleEndian<quint32>(dataBytes + 36, p + 4);
-    putTag(p + 8, "WAVE");
-    putTag(p + 12, "fmt ");
-    qToLittleEndian<quint32>(16, p + 16);
-    qToLittleEndian<quint16>(1, p + 20);
-    qToLittleEndian<quint16>(1, p + 22);
-    qToLittleEndian<quint32>(kClickTrackRate, p + 24);
-    qToLittleEndian<quint32>(kClickTrackRate * 2, p + 28);
-    qToLittleEndian<quint16>(2, p + 32);
-    qToLittleEndian<quint16>(16, p + 34);
-    putTag(p + 36, "data");
-    qToLittleEndian<quint32>(dataBytes, p + 40);
+    QByteArray out = wavOfFrames(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
-        qToLittleEndian<qint16>(samples[i], p + 44 + 2 * i);
+        putSample(out, i, samples[i]);
+    return out;
+}
+
+QByteArray clickWav(ClickSound sound, bool accent) { return encodeWav16(clickSamples(soundIndex(sound), accent)); }
+
+QByteArray barLoopWav(int beatsPerBar, int bpm, ClickSound sound, int subdivision, std::span<const int> beatLevels,
+                      int playBars, int muteBars)
+{
+    if (beatsPerBar < 1 || bpm < 1 || subdivision < 1)
+        return wavOfFrames(0);
+    const std::int64_t barFrames = roundHalfAway(beatsPerBar * 2'646'000.0 / bpm);
+    const int sounding = std::clamp(playBars, 1, 64);
+    const int silent = std::clamp(muteBars, 0, 64);
+    const auto frames = static_cast<std::size_t>(barFrames * (sounding + silent));
+
+    const std::vector<double> normal = clickSamples(soundIndex(sound), false);
+    const std::vector<double> accent = clickSamples(soundIndex(sound), true);
+    const std::size_t longest = std::max(normal.size(), accent.size());
+    std::vector<ClickAt> clicks;
+    for (int bar = 0; bar < sounding; ++bar) {
+        for (int beat = 0; beat < beatsPerBar; ++beat) {
+            const int level = static_cast<std::size_t>(beat) < beatLevels.size()
+                ? std::clamp(beatLevels[static_cast<std::size_t>(beat)], 0, 2)
+                : (beat == 0 ? 2 : 1);
+            if (level == 0)
+                continue;
+            for (int pulse = 0; pulse < subdivision; ++pulse) {
+                const double beats = static_cast<double>(pulse) / subdivision + beat;
+                clicks.push_back({.start = bar * barFrames + roundHalfAway(beats * 2'646'000.0 / bpm),
+                                  .samples = pulse == 0 && level == 2 ? &accent : &normal,
+                                  .gain = pulse == 0 ? 1.0 : 0.7});
+            }
+        }
+    }
+
+    // Mixed a block at a time: the longest loop the controls allow is some 76 million frames, far
+    // too many to hold as doubles, while every click is short.
+    constexpr std::size_t kBlock = 1 << 16;
+    const std::size_t fade = std::min<std::size_t>(frames, 64);
+    QByteArray out = wavOfFrames(frames);
+    std::vector<double> mix(kBlock);
+    std::size_t firstLive = 0;
+    for (std::size_t from = 0; from < frames; from += kBlock) {
+        const std::size_t to = std::min(frames, from + kBlock);
+        std::fill(mix.begin(), mix.end(), 0.0);
+        // Clicks start in order, so one that ends before this block even at the longest length
+        // cannot reach any later block either.
+        while (firstLive < clicks.size() && static_cast<std::size_t>(clicks[firstLive].start) + longest <= from)
+            ++firstLive;
+        for (std::size_t c = firstLive; c < clicks.size() && static_cast<std::size_t>(clicks[c].start) < to; ++c) {
+            const ClickAt& click = clicks[c];
+            const auto start = static_cast<std::size_t>(click.start);
+            const std::size_t end = std::min(to, start + click.samples->size());
+            for (std::size_t f = std::max(from, start); f < end; ++f)
+                mix[f - from] += click.gain * (*click.samples)[f - start];
+        }
+        for (std::size_t f = from; f < to; ++f) {
+            double v = mix[f - from];
+            const std::size_t fromEnd = frames - 1 - f;
+            if (fromEnd < fade)
+                v *= static_cast<double>(fromEnd) / static_cast<double>(fade);
+            putSample(out, f, wav16Sample(v));
+        }
+    }
     return out;
 }
 
