@@ -7,6 +7,7 @@
 
 #include "support/audio_rig.h"
 #include "support/click_test_support.h"
+#include "support/onset_fit.h"
 
 #include "audio_io/context.h"
 #include "click_synthesis.h"
@@ -71,32 +72,6 @@ struct Recorder {
     std::vector<float> samples;
     std::atomic<std::size_t> recorded{0};
 };
-
-struct Fit {
-    std::int64_t at = 0;
-    double gain = -1e9; // the recording ÷ the sample, least squares over the compared frames
-};
-
-// The onset within ±4 frames of `rough` where the first 600 frames of `sample` fit the recording
-// best, and the gain they were recorded at.
-Fit bestFit(const std::vector<float>& rec, std::int64_t rough, const std::vector<float>& sample)
-{
-    Fit best{rough, -1e9};
-    const std::size_t span = std::min<std::size_t>(sample.size(), 600);
-    double energy = 0;
-    for (std::size_t i = 0; i < span; ++i)
-        energy += double(sample[i]) * sample[i];
-    for (std::int64_t at = rough - 4; at <= rough + 4; ++at) {
-        if (at < 0 || static_cast<std::size_t>(at) + span > rec.size())
-            continue;
-        double dot = 0;
-        for (std::size_t i = 0; i < span; ++i)
-            dot += double(rec[static_cast<std::size_t>(at) + i]) * sample[i];
-        if (dot / energy > best.gain)
-            best = {at, dot / energy};
-    }
-    return best;
-}
 
 class MetronomeRigTest : public ::testing::Test {
 protected:
@@ -216,10 +191,10 @@ void recordClicks(ClickRun& run)
             continue;
         }
         if (quiet >= kRate / 100) {
-            const Fit fitNormal = bestFit(rec, static_cast<std::int64_t>(i) - 1, normal);
-            const Fit fitAccent = bestFit(rec, static_cast<std::int64_t>(i) - 1, accent);
+            const rigtest::OnsetFit fitNormal = rigtest::bestFit(rec, static_cast<std::int64_t>(i) - 1, normal);
+            const rigtest::OnsetFit fitAccent = rigtest::bestFit(rec, static_cast<std::int64_t>(i) - 1, accent);
             const bool isAccent = fitAccent.gain > fitNormal.gain;
-            const Fit& fit = isAccent ? fitAccent : fitNormal;
+            const rigtest::OnsetFit& fit = isAccent ? fitAccent : fitNormal;
             run.onsets.push_back({fit.at, isAccent, fit.gain});
         }
         quiet = 0;

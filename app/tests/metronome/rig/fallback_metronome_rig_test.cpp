@@ -1,0 +1,123 @@
+// The fallback metronome on the audio rig (tools/audio-rig): its looped bar played by the shared
+// playback engine into the null sink and recorded from the sink's monitor. Every click must land
+// on its frame of the 120 BPM grid, counted from the first recorded click (the capture is not
+// sample-locked to the output), with the accent on each bar start; a stop silences it.
+
+#include "features/metronome/fallback_metronome_engine.h"
+
+#include "audio_io/context.h"
+#include "support/audio_rig.h"
+#include "support/await.h"
+#include "support/monitor_tape.h"
+#include "support/onset_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRate = 44'100;
+constexpr std::int64_t kBeat = kRate / 2; // 120 BPM
+// The grid's tolerance: 1 ms.
+constexpr std::int64_t kTolerance = 44;
+
+std::vector<float> clickOf(bool accent)
+{
+    const std::vector<double> click = clickSamples(soundIndex(ClickSound::woodblock), accent);
+    return {click.begin(), click.end()};
+}
+
+struct Onset {
+    std::int64_t frame;
+    bool accented;
+};
+
+// The first loud frame after at least 10 ms of quiet, refined by fitting both woodblock clicks.
+std::vector<Onset> onsetsIn(const std::vector<float>& mono, std::size_t from, std::size_t to)
+{
+    const std::vector<float> normal = clickOf(false);
+    const std::vector<float> accent = clickOf(true);
+    std::vector<Onset> onsets;
+    std::size_t quiet = kRate;
+    for (std::size_t i = from; i < to; ++i) {
+        if (std::fabs(mono[i]) < 0.002f) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= kRate / 100) {
+            const auto rough = static_cast<std::int64_t>(i) - 1;
+            const rigtest::OnsetFit n = rigtest::bestFit(mono, rough, normal);
+            const rigtest::OnsetFit a = rigtest::bestFit(mono, rough, accent);
+            onsets.push_back(a.gain > n.gain ? Onset{a.at, true} : Onset{n.at, false});
+        }
+        quiet = 0;
+    }
+    return onsets;
+}
+
+} // namespace
+
+TEST(FallbackMetronomeRig, ClicksLandOnTheGridWithAccentedBarStartsAndStopSilencesThem)
+{
+    ASSERT_EQ(audio_io_test::useAudioRig(), "");
+    const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
+    std::unique_ptr<audio_io::Context> context;
+    ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
+
+    rigtest::Tape tape(16.0, kRate);
+    audio_io::StreamConfig capture;
+    capture.kind = audio_io::StreamKind::Capture;
+    capture.captureChannels = 2;
+    capture.periodFrames = 1'024;
+    capture.onData = &rigtest::Tape::onData;
+    capture.user = &tape;
+    std::unique_ptr<audio_io::Stream> stream;
+    ASSERT_EQ(context->open(capture, stream), audio_io::Result::Success);
+    ASSERT_EQ(stream->start(), audio_io::Result::Success);
+    ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= kRate / 4; }, 20s)) << "the monitor delivers nothing";
+
+    FallbackMetronomeEngine engine;
+    MetronomeEngineConfig config;
+    config.bpm = 120;
+    const std::size_t startAt = tape.recorded();
+    await(engine.start(config));
+    ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= startAt + 8 * kRate; }, 30s));
+    await(engine.stop());
+    const std::size_t stopAt = tape.recorded();
+    ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= stopAt + 2 * kRate; }, 30s));
+    const std::size_t endAt = tape.recorded();
+    stream.reset();
+    await(engine.dispose());
+
+    std::vector<float> mono(endAt);
+    for (std::size_t f = 0; f < endAt; ++f)
+        mono[f] = tape.data[2 * f];
+
+    const std::vector<Onset> onsets = onsetsIn(mono, startAt, stopAt);
+    // 8 s at 120 BPM less the output's start-up.
+    ASSERT_GE(onsets.size(), 14u);
+    EXPECT_LE(onsets.size(), 17u);
+    std::int64_t worst = 0;
+    bool accentsOnBarStarts = true;
+    for (std::size_t k = 0; k < onsets.size(); ++k) {
+        const std::int64_t ideal = onsets[0].frame + static_cast<std::int64_t>(k) * kBeat;
+        const std::int64_t off = onsets[k].frame - ideal;
+        worst = std::max(worst, std::abs(off));
+        accentsOnBarStarts = accentsOnBarStarts && onsets[k].accented == (k % 4 == 0);
+        EXPECT_LE(std::abs(off), kTolerance) << "click " << k << " is " << off << " frames off";
+        EXPECT_EQ(onsets[k].accented, k % 4 == 0) << "click " << k;
+    }
+    std::cout << "fallback engine: " << onsets.size() << " clicks, the first "
+              << onsets[0].frame - static_cast<std::int64_t>(startAt) << " frames after the start; worst onset deviation "
+              << worst << " frames (" << worst * 1000.0 / kRate << " ms); accent on every bar start: "
+              << (accentsOnBarStarts ? "yes" : "no") << '\n';
+
+    // At most the click already on its way when stop was pressed, then silence.
+    EXPECT_LE(onsetsIn(mono, stopAt, endAt).size(), 1u);
+    for (std::size_t f = endAt - kRate; f < endAt; ++f)
+        ASSERT_LT(std::fabs(mono[f]), 0.002f) << "frame " << f - stopAt << " after the stop";
+}
