@@ -2,6 +2,8 @@
 // For the app's rig tests: the sink's monitor recorded into memory allocated up front, and a poll
 // that keeps Qt's events running (players' ticks and coroutines need them) while it waits.
 
+#include "audio_io/context.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -44,6 +47,24 @@ bool waitFor(Pred done, std::chrono::milliseconds limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// Records the default input (the sink's monitor on the rig) in stereo into `tape` and waits until a
+// quarter second has come in; null when it does not open, start or deliver.
+inline std::unique_ptr<audio_io::Stream> recordMonitor(audio_io::Context& context, Tape& tape, int rate)
+{
+    audio_io::StreamConfig capture;
+    capture.kind = audio_io::StreamKind::Capture;
+    capture.captureChannels = 2;
+    capture.periodFrames = 1'024;
+    capture.onData = &Tape::onData;
+    capture.user = &tape;
+    std::unique_ptr<audio_io::Stream> stream;
+    if (context.open(capture, stream) != audio_io::Result::Success || stream->start() != audio_io::Result::Success)
+        return nullptr;
+    if (!waitFor([&] { return tape.recorded() >= static_cast<std::size_t>(rate / 4); }, std::chrono::seconds(20)))
+        return nullptr;
+    return stream;
 }
 
 } // namespace rigtest

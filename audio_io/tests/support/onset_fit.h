@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <span>
+#include <vector>
 
 namespace rigtest {
 
@@ -33,6 +35,36 @@ inline OnsetFit bestFit(std::span<const float> rec, std::int64_t rough, std::spa
             best = {at, dot / energy};
     }
     return best;
+}
+
+struct ClickOnset {
+    std::int64_t frame = 0;
+    bool accented = false;
+    double gain = 0; // of the better fitting click
+};
+
+// The clicks in mono[from, to) of a recording that is quiet before `from`: each the first frame
+// louder than 0.002 after at least 10 ms of quiet, refined by fitting both clicks; the one that
+// fits better tells whether it was the accent.
+inline std::vector<ClickOnset> findClickOnsets(std::span<const float> mono, std::size_t from, std::size_t to,
+                                               std::span<const float> normal, std::span<const float> accent, int rate)
+{
+    std::vector<ClickOnset> onsets;
+    auto quiet = static_cast<std::size_t>(rate);
+    for (std::size_t i = from; i < std::min(to, mono.size()); ++i) {
+        if (std::fabs(mono[i]) < 0.002f) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= static_cast<std::size_t>(rate / 100)) {
+            const auto rough = static_cast<std::int64_t>(i) - 1;
+            const OnsetFit n = bestFit(mono, rough, normal);
+            const OnsetFit a = bestFit(mono, rough, accent);
+            onsets.push_back(a.gain > n.gain ? ClickOnset{a.at, true, a.gain} : ClickOnset{n.at, false, n.gain});
+        }
+        quiet = 0;
+    }
+    return onsets;
 }
 
 } // namespace rigtest

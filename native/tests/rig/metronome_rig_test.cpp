@@ -110,12 +110,7 @@ struct ClickRun {
     std::size_t startAt = 0;
     std::size_t stopAt = 0;
     std::size_t endAt = 0;
-    struct Onset {
-        std::int64_t frame;
-        bool accented;
-        double gain;
-    };
-    std::vector<Onset> onsets;
+    std::vector<rigtest::ClickOnset> onsets;
 
     std::int64_t ideal(std::size_t k) const { return onsets[0].frame + static_cast<std::int64_t>(k) * kBeat; }
 
@@ -184,21 +179,7 @@ void recordClicks(ClickRun& run)
 
     const std::vector<float> normal = pitchwell::synthesiseClick(0, false, kRate);
     const std::vector<float> accent = pitchwell::synthesiseClick(0, true, kRate);
-    std::int64_t quiet = kRate; // the recording opens with silence, checked above
-    for (std::size_t i = run.startAt; i < run.stopAt; ++i) {
-        if (std::fabs(rec[i]) < 0.002f) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= kRate / 100) {
-            const rigtest::OnsetFit fitNormal = rigtest::bestFit(rec, static_cast<std::int64_t>(i) - 1, normal);
-            const rigtest::OnsetFit fitAccent = rigtest::bestFit(rec, static_cast<std::int64_t>(i) - 1, accent);
-            const bool isAccent = fitAccent.gain > fitNormal.gain;
-            const rigtest::OnsetFit& fit = isAccent ? fitAccent : fitNormal;
-            run.onsets.push_back({fit.at, isAccent, fit.gain});
-        }
-        quiet = 0;
-    }
+    run.onsets = rigtest::findClickOnsets(rec, run.startAt, run.stopAt, normal, accent, kRate);
     ASSERT_FALSE(run.onsets.empty()) << "no click was recorded";
 }
 
@@ -225,9 +206,9 @@ TEST_F(MetronomeRigTest, RecordedClicksLieOnTheirIdealFramesWithAccentedBarStart
     EXPECT_LE(run.onsets.size(), 40u);
     const double accentLevel = kAccentGain * kMasterGain * kMixScale;
     const double beatLevel = kBeatGain * kMasterGain * kMixScale;
-    for (std::size_t k = 0; k < run.onsets.size(); ++k) {
-        const ClickRun::Onset& o = run.onsets[k];
-        const std::int64_t ideal = run.ideal(k);
+    run.onsets = rigtest::findClickOnsets(rec, run.startAt, run.stopAt, normal, accent, kRate);
+    ASSERT_FALSE(run.onsets.empty()) << "no click was recorded";
+}
         const double level = o.accented ? accentLevel : beatLevel;
         EXPECT_LE(std::llabs(o.frame - ideal), 1) << "click " << k << " at " << o.frame << ", ideal " << ideal;
         EXPECT_EQ(o.accented, k % 4 == 0) << "click " << k;

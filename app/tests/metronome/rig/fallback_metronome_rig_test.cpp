@@ -31,32 +31,9 @@ std::vector<float> clickOf(bool accent)
     return {click.begin(), click.end()};
 }
 
-struct Onset {
-    std::int64_t frame;
-    bool accented;
-};
-
-// The first loud frame after at least 10 ms of quiet, refined by fitting both woodblock clicks.
-std::vector<Onset> onsetsIn(const std::vector<float>& mono, std::size_t from, std::size_t to)
+std::vector<rigtest::ClickOnset> onsetsIn(const std::vector<float>& mono, std::size_t from, std::size_t to)
 {
-    const std::vector<float> normal = clickOf(false);
-    const std::vector<float> accent = clickOf(true);
-    std::vector<Onset> onsets;
-    std::size_t quiet = kRate;
-    for (std::size_t i = from; i < to; ++i) {
-        if (std::fabs(mono[i]) < 0.002f) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= kRate / 100) {
-            const auto rough = static_cast<std::int64_t>(i) - 1;
-            const rigtest::OnsetFit n = rigtest::bestFit(mono, rough, normal);
-            const rigtest::OnsetFit a = rigtest::bestFit(mono, rough, accent);
-            onsets.push_back(a.gain > n.gain ? Onset{a.at, true} : Onset{n.at, false});
-        }
-        quiet = 0;
-    }
-    return onsets;
+    return rigtest::findClickOnsets(mono, from, to, clickOf(false), clickOf(true), kRate);
 }
 
 } // namespace
@@ -69,16 +46,8 @@ TEST(FallbackMetronomeRig, ClicksLandOnTheGridWithAccentedBarStartsAndStopSilenc
     ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
 
     rigtest::Tape tape(16.0, kRate);
-    audio_io::StreamConfig capture;
-    capture.kind = audio_io::StreamKind::Capture;
-    capture.captureChannels = 2;
-    capture.periodFrames = 1'024;
-    capture.onData = &rigtest::Tape::onData;
-    capture.user = &tape;
-    std::unique_ptr<audio_io::Stream> stream;
-    ASSERT_EQ(context->open(capture, stream), audio_io::Result::Success);
-    ASSERT_EQ(stream->start(), audio_io::Result::Success);
-    ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= kRate / 4; }, 20s)) << "the monitor delivers nothing";
+    std::unique_ptr<audio_io::Stream> stream = rigtest::recordMonitor(*context, tape, kRate);
+    ASSERT_TRUE(stream) << "the monitor does not record";
 
     FallbackMetronomeEngine engine;
     MetronomeEngineConfig config;
@@ -97,7 +66,7 @@ TEST(FallbackMetronomeRig, ClicksLandOnTheGridWithAccentedBarStartsAndStopSilenc
     for (std::size_t f = 0; f < endAt; ++f)
         mono[f] = tape.data[2 * f];
 
-    const std::vector<Onset> onsets = onsetsIn(mono, startAt, stopAt);
+    const std::vector<rigtest::ClickOnset> onsets = onsetsIn(mono, startAt, stopAt);
     // 8 s at 120 BPM less the output's start-up.
     ASSERT_GE(onsets.size(), 14u);
     EXPECT_LE(onsets.size(), 17u);
