@@ -151,18 +151,8 @@ protected:
 
     std::unique_ptr<audio_io::Stream> record(Tape& tape)
     {
-        audio_io::StreamConfig c;
-        c.kind = audio_io::StreamKind::Capture;
-        c.captureChannels = 2;
-        c.periodFrames = 1'024;
-        c.onData = &Tape::onData;
-        c.user = &tape;
-        std::unique_ptr<audio_io::Stream> stream;
-        EXPECT_EQ(m_context->open(c, stream), audio_io::Result::Success);
-        if (!stream)
-            return nullptr;
-        EXPECT_EQ(stream->start(), audio_io::Result::Success);
-        EXPECT_TRUE(waitFor([&] { return tape.recorded() >= kRate / 10; }, 20s)) << "the monitor delivers nothing";
+        std::unique_ptr<audio_io::Stream> stream = rigtest::recordMonitor(*m_context, tape, kRate);
+        EXPECT_TRUE(stream) << "the monitor does not record";
         return stream;
     }
 
