@@ -206,9 +206,9 @@ TEST_F(MetronomeRigTest, RecordedClicksLieOnTheirIdealFramesWithAccentedBarStart
     EXPECT_LE(run.onsets.size(), 40u);
     const double accentLevel = kAccentGain * kMasterGain * kMixScale;
     const double beatLevel = kBeatGain * kMasterGain * kMixScale;
-    run.onsets = rigtest::findClickOnsets(rec, run.startAt, run.stopAt, normal, accent, kRate);
-    ASSERT_FALSE(run.onsets.empty()) << "no click was recorded";
-}
+    for (std::size_t k = 0; k < run.onsets.size(); ++k) {
+        const rigtest::ClickOnset& o = run.onsets[k];
+        const std::int64_t ideal = run.ideal(k);
         const double level = o.accented ? accentLevel : beatLevel;
         EXPECT_LE(std::llabs(o.frame - ideal), 1) << "click " << k << " at " << o.frame << ", ideal " << ideal;
         EXPECT_EQ(o.accented, k % 4 == 0) << "click " << k;
