@@ -40,7 +40,9 @@ class UpdateService;
 // clock, the trash, the library-loaded point, the lifecycle, the announcement and update
 // services, the show clock, the library reload steps of the restores, the tool registry, the
 // route factories and the root shell's control.
-class AppScope final : public PageScope
+// Each area's scope interface (the screens' view of this one) is a base, one per line.
+class AppScope final
+    : public virtual PageScope
 {
 public:
     // What the start-up made before the scope; all must outlive it.
