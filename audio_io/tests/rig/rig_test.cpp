@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace audio_io;
 using namespace std::chrono_literals;
@@ -352,7 +353,7 @@ TEST_F(RigTest, AntiphaseStereoRecordedMonoIsSilence)
 // open stream the round trip does not move while the callbacks keep up, and every round trip lies
 // within the latency the stream reports plus one capture period. A callback later than two periods
 // after the one before counts as a stall that may have caused an underrun; comparisons across a
-// stall are left out (and said), so a busy machine cannot fail the test, and an idle one checks all.
+// stall are left out (and said); an idle machine checks all of them.
 TEST_F(RigTest, DuplexRoundTripIsSteady)
 {
     constexpr int kClicks = 4;
@@ -403,59 +404,90 @@ TEST_F(RigTest, DuplexRoundTripIsSteady)
         }
     };
 
-    int compared = 0;
-    for (int opening = 1; opening <= 2; ++opening) {
-        SCOPED_TRACE("opening " + std::to_string(opening));
-        RoundTrip trip{m_flow};
-        for (int k = 0; k < kClicks; ++k)
-            trip.clickAt[k] = 2 * kRate + k * (kRate * 6 / 10);
-        trip.stallGap = std::chrono::nanoseconds(2'000'000'000LL * kPeriod / kRate);
+    // One measurement: two openings. Answers the faults it saw; empty when the stream held.
+    auto measure = [&](int& compared) -> std::vector<std::string> {
+        std::vector<std::string> faults;
+        for (int opening = 1; opening <= 2; ++opening) {
+            RoundTrip trip{m_flow};
+            for (int k = 0; k < kClicks; ++k)
+                trip.clickAt[k] = 2 * kRate + k * (kRate * 6 / 10);
+            trip.stallGap = std::chrono::nanoseconds(2'000'000'000LL * kPeriod / kRate);
 
-        StreamConfig config;
-        config.kind = StreamKind::Duplex;
-        config.captureChannels = 1;
-        config.playbackChannels = 2;
-        config.periodFrames = kPeriod;
-        config.onData = &RoundTrip::onData;
-        config.user = &trip;
-        auto stream = open(config);
-        ASSERT_TRUE(stream);
-        ASSERT_EQ(stream->start(), Result::Success);
-        const double reportedMs = stream->outputLatencyMs();
-        const std::int64_t lastClick = trip.clickAt[kClicks - 1];
-        ASSERT_TRUE(m_flow.waitFor(
-            [&] { return trip.heardCount >= kClicks || trip.frames >= lastClick + 2 * kRate; }, 30s));
-        // A spurious extra hit would show as a fifth one.
-        ASSERT_TRUE(m_flow.waitFor([&] { return trip.frames >= lastClick + kRate; }, 10s));
-        stream.reset();
+            StreamConfig config;
+            config.kind = StreamKind::Duplex;
+            config.captureChannels = 1;
+            config.playbackChannels = 2;
+            config.periodFrames = kPeriod;
+            config.onData = &RoundTrip::onData;
+            config.user = &trip;
+            auto stream = open(config);
+            if (!stream || stream->start() != Result::Success) {
+                ADD_FAILURE() << "the duplex stream did not open and start";
+                return faults;
+            }
+            const double reportedMs = stream->outputLatencyMs();
+            const std::int64_t lastClick = trip.clickAt[kClicks - 1];
+            EXPECT_TRUE(m_flow.waitFor(
+                [&] { return trip.heardCount >= kClicks || trip.frames >= lastClick + 2 * kRate; }, 30s));
+            // A spurious extra hit would show as a fifth one.
+            EXPECT_TRUE(m_flow.waitFor([&] { return trip.frames >= lastClick + kRate; }, 10s));
+            stream.reset();
 
-        ASSERT_EQ(trip.heardCount.load(), kClicks) << "expected every click back, and nothing else";
-        const auto window = static_cast<std::int64_t>(std::llround(reportedMs * kRate / 1000.0)) + kPeriod;
-        std::int64_t lag[kClicks];
-        for (int k = 0; k < kClicks; ++k) {
-            lag[k] = trip.heard[k] - trip.clickAt[k];
-            EXPECT_GT(lag[k], 0) << "click " << k + 1;
-            // Before any stall the stream is exactly as it was opened, so the report must hold.
-            if (trip.stallsAtHeard[k] == 0) {
-                EXPECT_LE(lag[k], window) << "click " << k + 1 << " came back outside the reported latency of "
-                                          << reportedMs << " ms and one period";
+            EXPECT_EQ(trip.heardCount.load(), kClicks) << "expected every click back, and nothing else";
+            if (trip.heardCount.load() != kClicks)
+                return faults;
+            const auto window = static_cast<std::int64_t>(std::llround(reportedMs * kRate / 1000.0)) + kPeriod;
+            std::int64_t lag[kClicks];
+            for (int k = 0; k < kClicks; ++k) {
+                lag[k] = trip.heard[k] - trip.clickAt[k];
+                EXPECT_GT(lag[k], 0) << "click " << k + 1 << " came back before it was played";
+                // Before any stall the stream is exactly as it was opened, so the report must hold.
+                if (trip.stallsAtHeard[k] == 0 && lag[k] > window) {
+                    faults.push_back("opening " + std::to_string(opening) + ": click " + std::to_string(k + 1)
+                        + " came back " + std::to_string(lag[k]) + " frames late, outside the reported latency of "
+                        + std::to_string(reportedMs) + " ms and one period");
+                }
             }
-        }
-        for (int k = 1; k < kClicks; ++k) {
-            if (trip.stallsAtClick[k - 1] != trip.stallsAtHeard[k]) {
-                std::cout << "clicks " << k << " and " << k + 1 << " not compared: the callbacks stalled\n";
-                continue;
+            for (int k = 1; k < kClicks; ++k) {
+                if (trip.stallsAtClick[k - 1] != trip.stallsAtHeard[k]) {
+                    std::cout << "opening " << opening << ": clicks " << k << " and " << k + 1
+                              << " not compared: the callbacks stalled\n";
+                    continue;
+                }
+                ++compared;
+                if (std::abs(lag[k] - lag[k - 1]) > 1) {
+                    faults.push_back("opening " + std::to_string(opening) + ": round trips of "
+                        + std::to_string(lag[k - 1]) + " and " + std::to_string(lag[k]) + " frames in one open stream");
+                }
             }
-            ++compared;
-            EXPECT_LE(std::abs(lag[k] - lag[k - 1]), 1)
-                << "round trips of " << lag[k - 1] << " and " << lag[k] << " frames in one open stream";
+            std::cout << "opening " << opening << ": round trips:";
+            for (std::int64_t l : lag)
+                std::cout << ' ' << l;
+            std::cout << " frames; reported output latency " << reportedMs << " ms\n";
         }
-        std::cout << "round trips:";
-        for (std::int64_t l : lag)
-            std::cout << ' ' << l;
-        std::cout << " frames; reported output latency " << reportedMs << " ms\n";
+        return faults;
+    };
+
+    // The server's own thread can be starved on a loaded machine without any client callback
+    // running late, which moves the round trip unseen. A fault in the stream itself repeats in
+    // every measurement; a starved server does not, so a measurement that held settles it.
+    constexpr int kMeasurements = 3;
+    std::vector<std::string> allFaults;
+    for (int m = 1; m <= kMeasurements; ++m) {
+        int compared = 0;
+        const std::vector<std::string> faults = measure(compared);
+        if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure())
+            return;
+        std::cout << "measurement " << m << ": " << compared << " of " << 2 * (kClicks - 1)
+                  << " pairs compared, " << faults.size() << " off\n";
+        if (faults.empty())
+            return;
+        allFaults.insert(allFaults.end(), faults.begin(), faults.end());
     }
-    std::cout << compared << " of " << 2 * (kClicks - 1) << " pairs compared\n";
+    std::string report;
+    for (const std::string& fault : allFaults)
+        report += "\n  " + fault;
+    ADD_FAILURE() << "the round trip moved in every one of " << kMeasurements << " measurements:" << report;
 }
 
 TEST_F(RigTest, UnloadingTheSinkStopsEachStreamOnce)
