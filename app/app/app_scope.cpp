@@ -8,6 +8,10 @@
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
 #include "features/practice/projects/practice_stats.h"
+#include "features/profile/profile_controller.h"
+#include "features/settings/backup/local_backup.h"
+#include "features/settings/cloud_sync.h"
+#include "services/cloud_backup/cloud_backup_service.h"
 #include "features/settings/backup/lyrics_history_step.h"
 #include "features/setlist/setlist_controller.h"
 #include "features/setlist/stage/show_clock.h"
@@ -109,4 +113,26 @@ std::shared_ptr<FileSelection> AppScope::fileSelection() const
 void AppScope::setToolLookup(std::unique_ptr<ToolLookup> tools)
 {
     m_tools = tools ? std::move(tools) : std::make_unique<NoToolLookup>();
+}
+
+ProfileController& AppScope::profileController()
+{
+    if (!m_profile)
+        m_profile = std::make_unique<ProfileController>(m_given.preferences);
+    return *m_profile;
+}
+
+CloudSync& AppScope::cloudSync()
+{
+    if (!m_cloudSync)
+        m_cloudSync = std::make_unique<CloudSync>(CloudBackupService::instance(), m_given.preferences, m_given.notes,
+            m_given.setlists, m_reloader);
+    return *m_cloudSync;
+}
+
+LocalBackup& AppScope::localBackup()
+{
+    if (!m_localBackup)
+        m_localBackup = std::make_unique<LocalBackup>(m_given.preferences, fileSelection(), m_reloader, m_given.clock);
+    return *m_localBackup;
 }

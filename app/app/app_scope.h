@@ -16,8 +16,10 @@ class AnnouncementService;
 class AppLifecycle;
 class AudioStorage;
 class AuthController;
+class CloudSync;
 class Clock;
 class LibraryLoadedPoint;
+class LocalBackup;
 class LyricsApi;
 class LyricsController;
 class LyricsHistory;
@@ -25,6 +27,7 @@ class NotesController;
 class PerformanceController;
 class PluginRegistry;
 class PracticeStats;
+class ProfileController;
 class SetlistController;
 class Sharing;
 class ShowClock;
@@ -122,6 +125,12 @@ public:
     // Installed by the root application when it shows the shell page; nullptr removes it.
     void setShell(ShellControl* shell) { m_shell = shell; }
 
+    // The profile (the third of the app-wide objects), the cloud sync flow and the local backup,
+    // made on first use.
+    ProfileController& profileController();
+    CloudSync& cloudSync();
+    LocalBackup& localBackup();
+
 private:
     Given m_given;
     std::unique_ptr<LyricsHistory> m_lyricsHistory;
@@ -135,4 +144,7 @@ private:
     std::unique_ptr<ToolLookup> m_tools;
     AppRoutes m_routes;
     ShellControl* m_shell = nullptr;
+    std::unique_ptr<ProfileController> m_profile;
+    std::unique_ptr<CloudSync> m_cloudSync;
+    std::unique_ptr<LocalBackup> m_localBackup;
 };

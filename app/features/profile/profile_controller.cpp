@@ -1,0 +1,27 @@
+#include "features/profile/profile_controller.h"
+
+#include "core/preferences.h"
+
+ProfileController::ProfileController(Preferences& preferences, QObject* parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_profile(UserProfile::defaults())
+{
+    const std::optional<QString> stored = preferences.getString(QString::fromLatin1(kKey));
+    if (!stored)
+        return;
+    const Json parsed = Json::parse(stored->toStdString(), nullptr, /*allow_exceptions=*/false);
+    try {
+        if (parsed.is_object())
+            m_profile = UserProfile::fromJson(parsed);
+    } catch (const RecordReadError&) {
+        // A damaged profile stays the default until the user's first change overwrites it.
+    }
+}
+
+QCoro::Task<> ProfileController::update(UserProfile profile)
+{
+    m_profile = std::move(profile);
+    emit changed();
+    return m_preferences.setString(QString::fromLatin1(kKey), QString::fromStdString(jsonwrite::dump(m_profile.toJson())));
+}
