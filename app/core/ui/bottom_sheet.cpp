@@ -146,6 +146,7 @@ QCoro::Task<QVariant> showBottomSheet(QWidget* context, QWidget* content, Bottom
     auto* route = new Route(RouteKind::sheet, new SheetSurface(content, options), options.name);
     route->setBarrierDismissible(options.dismissible);
     route->setFullHeight(options.fullHeight);
+    route->setSheetHeight(options.height);
     QFuture<QVariant> result = navigator->pushRoute(route)->result();
     co_return co_await result;
 }

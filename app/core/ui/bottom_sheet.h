@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/route.h"
+
 #include <QVariant>
 #include <QWidget>
 
@@ -13,6 +15,9 @@ struct BottomSheetOptions
     bool fullHeight = false;
     // A click on the scrim, Escape or the handle's drag closes it with nothing.
     bool dismissible = true;
+    // A set height (SheetHeight::fraction(0.7), SheetHeight::fixed(420)) whatever the content
+    // prefers; the content scrolls inside it.
+    std::optional<SheetHeight> height{};
     QString name = QStringLiteral("sheet");
 };
 

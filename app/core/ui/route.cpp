@@ -1,5 +1,8 @@
 #include "core/ui/route.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/ui/navigator.h"
 #include "core/ui/route_frame.h"
 
@@ -50,4 +53,10 @@ bool isStillShown(const QPointer<QWidget>& widget)
         return false;
     const Route* route = Route::of(widget.data());
     return !route || route->isActive();
+}
+
+int SheetHeight::in(int areaHeight) const
+{
+    const int h = pixels > 0 ? pixels : int(std::lround(share * areaHeight));
+    return std::clamp(h, 0, std::max(0, areaHeight));
 }

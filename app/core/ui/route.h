@@ -11,6 +11,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <functional>
+#include <optional>
 
 class Navigator;
 class RouteFrame;
@@ -18,6 +19,19 @@ class RouteFrame;
 // Full pages cover the navigator; dialogs, sheets and popups lie over the top page on a modal
 // barrier.
 enum class RouteKind { page, dialog, sheet, popup };
+
+// A sheet's set height, whatever its content prefers: a share of the navigator's height or a
+// fixed number of pixels, never more than the navigator's height.
+struct SheetHeight
+{
+    static SheetHeight fraction(double share) { return {share, 0}; }
+    static SheetHeight fixed(int pixels) { return {0, pixels}; }
+    // The height in a navigator of areaHeight.
+    int in(int areaHeight) const;
+
+    double share = 0;
+    int pixels = 0;
+};
 
 // One entry of a navigator's stack: a content widget, how it is shown, and the result it is
 // popped with.
@@ -44,6 +58,9 @@ public:
     // Sheets: may grow to the full height of the navigator (else to 9/16 of it).
     bool fullHeight() const { return m_fullHeight; }
     void setFullHeight(bool full) { m_fullHeight = full; }
+    // Sheets: a set height in place of the content's (nothing: the content's).
+    std::optional<SheetHeight> sheetHeight() const { return m_sheetHeight; }
+    void setSheetHeight(std::optional<SheetHeight> height) { m_sheetHeight = height; }
     // Popups: the rectangle (navigator coordinates) they open next to.
     QRect anchor() const { return m_anchor; }
     void setAnchor(const QRect& anchor) { m_anchor = anchor; }
@@ -80,6 +97,7 @@ private:
     bool m_dismissible = true;
     double m_barrierOpacity;
     bool m_fullHeight = false;
+    std::optional<SheetHeight> m_sheetHeight;
     QRect m_anchor;
     std::function<bool()> m_popGuard;
 

@@ -83,7 +83,8 @@ QRect RouteFrame::contentGeometry() const
     case RouteKind::sheet: {
         const int w = std::min(area.width(), sheetMaxWidth);
         const int maxH = m_route->fullHeight() ? area.height() : area.height() * 9 / 16;
-        const int h = std::min(preferredHeight(m_content, w), maxH);
+        const std::optional<SheetHeight> set = m_route->sheetHeight();
+        const int h = set ? set->in(area.height()) : std::min(preferredHeight(m_content, w), maxH);
         const double hidden = (1.0 - m_progress) * h + m_dragOffset;
         return QRect((area.width() - w) / 2, area.height() - h + int(std::lround(hidden)), w, h);
     }

@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include "core/ui/bottom_sheet.h"
 #include "core/ui/navigator.h"
 #include "core/ui/root_overlay.h"
 #include "support/await.h"
@@ -437,3 +438,31 @@ TEST_F(NavigatorTest, TheRootOverlayTakesInputOnlyOnItsChildren)
 }
 
 } // namespace
+
+TEST_F(UiTest, ASheetWithASetHeightTakesItWhateverItsContentPrefers)
+{
+    navigator->resize(800, 600);
+    const struct {
+        const char* label;
+        SheetHeight height;
+        int expected;
+    } cases[] = {
+        {"70 %", SheetHeight::fraction(0.7), 420},
+        {"80 %", SheetHeight::fraction(0.8), 480},
+        {"420 px", SheetHeight::fixed(420), 420},
+        {"taller than the navigator", SheetHeight::fixed(900), 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* content = new QWidget;
+        content->setMinimumHeight(40);
+        auto done = showBottomSheet(firstPage, content, {.height = c.height, .name = QStringLiteral("sized")});
+        settle();
+        auto* sheet = navigator->findChild<QWidget*>(QStringLiteral("sized"));
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->height(), c.expected);
+        EXPECT_EQ(sheet->mapTo(navigator, QPoint(0, sheet->height() - 1)).y(), navigator->height() - 1);
+        navigator->pop();
+        settle();
+    }
+}
