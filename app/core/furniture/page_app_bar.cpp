@@ -1,0 +1,95 @@
+#include "core/furniture/page_app_bar.h"
+
+#include "core/furniture/elided_label.h"
+#include "core/furniture/furniture_text.h"
+#include "core/furniture/icon_button.h"
+#include "core/ui/navigator.h"
+#include "core/ui/text_scale.h"
+#include "core/ui/ui_theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+PageAppBar::PageAppBar(const QString& title, const QString& subtitle, QList<QWidget*> actions, QWidget* parent)
+    : QWidget(parent)
+    , m_back(new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back")))
+    , m_title(new ElidedLabel(title, uiTheme().text.titleLarge, uiColours().onSurface, 1))
+    , m_subtitle(new ElidedLabel(subtitle, uiTheme().text.bodyMedium, uiColours().onSurfaceVariant, 1))
+{
+    m_back->setObjectName(QStringLiteral("appBar.back"));
+    m_title->setObjectName(QStringLiteral("appBar.title"));
+    m_subtitle->setObjectName(QStringLiteral("appBar.subtitle"));
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    m_back->setVisible(false);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(0);
+    texts->addStretch(1);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    texts->addStretch(1);
+
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(4, 0, 8, 0);
+    m_row->setSpacing(4);
+    m_row->addWidget(m_back, 0, Qt::AlignVCenter);
+    m_row->addSpacing(8);
+    m_row->addLayout(texts, 1);
+    for (QWidget* action : actions)
+        m_row->addWidget(action, 0, Qt::AlignVCenter);
+
+    setFixedHeight(barHeight());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->maybePop();
+    });
+    connect(&UiTheme::instance(), &UiTheme::changed, this, &PageAppBar::applyTheme);
+}
+
+int PageAppBar::barHeight() { return int(std::lround(56 * std::clamp(textScaleFactor(), 1.0, 1.6))); }
+
+void PageAppBar::setTitle(const QString& title) { m_title->setText(title); }
+
+void PageAppBar::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+QString PageAppBar::title() const { return m_title->text(); }
+QString PageAppBar::subtitle() const { return m_subtitle->text(); }
+
+void PageAppBar::addAction(QWidget* action) { m_row->addWidget(action, 0, Qt::AlignVCenter); }
+
+void PageAppBar::applyTheme()
+{
+    m_title->setFont(exactFont(uiTheme().text.titleLarge));
+    m_title->setColour(uiColours().onSurface);
+    m_subtitle->setFont(exactFont(uiTheme().text.bodyMedium));
+    m_subtitle->setColour(uiColours().onSurfaceVariant);
+    setFixedHeight(barHeight());
+    update();
+}
+
+void PageAppBar::updateBack()
+{
+    const Navigator* navigator = Navigator::of(this);
+    m_back->setVisible(navigator && navigator->canPop() && !navigator->isFirst(this));
+}
+
+void PageAppBar::showEvent(QShowEvent* event)
+{
+    updateBack();
+    QWidget::showEvent(event);
+}
+
+void PageAppBar::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), uiColours().surface);
+}
