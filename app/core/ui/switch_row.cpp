@@ -1,5 +1,6 @@
 #include "core/ui/switch_row.h"
 
+#include "core/ui/icon_label.h"
 #include "core/ui/switch.h"
 #include "core/ui/text_label.h"
 
@@ -9,6 +10,7 @@
 
 SwitchRow::SwitchRow(const QString& label, const QString& subtitle, QWidget* parent)
     : QWidget(parent)
+    , m_icon(new IconLabel(QString(), 24, &ColorScheme::onSurfaceVariant))
     , m_label(new TextLabel(label, &TypeScale::bodyLarge, &ColorScheme::onSurface))
     , m_subtitle(new TextLabel(subtitle, &TypeScale::bodyMedium, &ColorScheme::onSurfaceVariant))
     , m_switch(new Switch)
@@ -25,6 +27,8 @@ SwitchRow::SwitchRow(const QString& label, const QString& subtitle, QWidget* par
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(16);
+    m_icon->setVisible(false);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     connect(m_switch, &Switch::clicked, this, &SwitchRow::toggled);
@@ -42,6 +46,12 @@ void SwitchRow::setChecked(bool checked)
 }
 
 void SwitchRow::setLabel(const QString& label) { m_label->setText(label); }
+
+void SwitchRow::setIconName(const QString& name)
+{
+    m_icon->setName(name);
+    m_icon->setVisible(!name.isEmpty());
+}
 
 void SwitchRow::setSubtitle(const QString& subtitle)
 {

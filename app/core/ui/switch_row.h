@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class IconLabel;
 class Switch;
 class TextLabel;
 
@@ -18,6 +19,8 @@ public:
     bool isChecked() const;
     void setChecked(bool checked);
     void setLabel(const QString& label);
+    // A leading glyph of the icon font; empty for none.
+    void setIconName(const QString& name);
     // An empty subtitle hides its line.
     void setSubtitle(const QString& subtitle);
     QString label() const;
@@ -31,6 +34,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    IconLabel* m_icon;
     TextLabel* m_label;
     TextLabel* m_subtitle;
     Switch* m_switch;
