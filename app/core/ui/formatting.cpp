@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QLocale>
 
+#include <cmath>
 #include <cstdlib>
 
 QString formatDuration(std::chrono::microseconds duration)
@@ -38,4 +39,12 @@ QString formatTimestamp(const LocalDateTime& t)
     if (elapsed < 7 * day)
         return english.toString(date, QStringLiteral("dddd"));
     return english.toString(date, QStringLiteral("MMM d, yyyy"));
+}
+
+QString formatMoney(double amount)
+{
+    const QString euro = QStringLiteral("\u20AC");
+    if (std::trunc(amount) == amount && std::abs(amount) < 1e15)
+        return euro + QString::number(static_cast<qint64>(amount));
+    return euro + QString::number(amount, 'f', 2);
 }

@@ -64,6 +64,17 @@ TEST(FormattingTest, TimestampsReadAsHowLongAgo)
     Clock::setInstance(nullptr);
 }
 
+TEST(FormattingTest, MoneyIsWholeOrHasTwoDecimals)
+{
+    struct Case {
+        double amount;
+        const char* text;
+    };
+    for (const Case& c : {Case{150, "€150"}, Case{80.5, "€80.50"}, Case{0, "€0"}, Case{99.99, "€99.99"},
+             Case{1500, "€1500"}, Case{0.05, "€0.05"}})
+        EXPECT_EQ(formatMoney(c.amount), QString::fromUtf8(c.text)) << c.text;
+}
+
 class SharingTest : public UiTest
 {
 public:
