@@ -1,28 +1,17 @@
 #include "core/ui/text_prompt.h"
 
+#include "core/ui/button.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/navigator.h"
 #include "core/ui/text_field.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace {
 
-// What the general prompt shows; promptForText fills it for the demo tempo.
-struct TextPromptLook
-{
-    QString title;
-    QString initial;
-    QString confirmLabel;
-    QString label;
-    QString hint;
-    QString note;
-    QString iconName;
-    Qt::InputMethodHints keyboard = Qt::ImhNone;
-};
-
 // The dialog: one focused field, "Cancel" and the confirm button; Enter confirms.
-AlertDialog* makeTextPromptDialog(const TextPromptLook& look)
+AlertDialog* makeTextPromptDialog(const TextPromptOptions& look)
 {
     auto* dialog = new AlertDialog(QStringLiteral("promptDialog"));
     dialog->setTitle(look.title);
@@ -31,23 +20,57 @@ AlertDialog* makeTextPromptDialog(const TextPromptLook& look)
     field->setHint(look.hint);
     field->setNote(look.note);
     field->setIconName(look.iconName);
-    field->setText(look.initial);
-    field->edit()->setInputMethodHints(look.keyboard | Qt::ImhNoAutoUppercase);
-    dialog->setContent(field);
-    dialog->setFocusProxy(field->edit());
     QLineEdit* edit = field->edit();
+    if (look.maxLength > 0)
+        edit->setMaxLength(look.maxLength);
+    field->setText(look.initial);
+    edit->setInputMethodHints(look.keyboard | Qt::ImhNoAutoUppercase);
+    QWidget* content = field;
+    if (look.extra) {
+        content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        column->addWidget(field);
+        column->addWidget(look.extra);
+    }
+    dialog->setContent(content);
+    dialog->setFocusProxy(edit);
     dialog->addAction(QStringLiteral("Cancel"), ButtonKind::text, QVariant(), QStringLiteral("promptDialog.cancel"));
     std::function<QVariant()> typed = [edit]() { return QVariant(edit->text()); };
-    dialog->addAction(look.confirmLabel, ButtonKind::filled, typed, QStringLiteral("promptDialog.confirm"));
-    QObject::connect(edit, &QLineEdit::returnPressed, dialog, [dialog, typed]() { closeRouteOf(dialog, typed()); });
+    Button* confirm =
+        dialog->addAction(look.confirmLabel, ButtonKind::filled, typed, QStringLiteral("promptDialog.confirm"));
+    const bool requireText = look.requireText;
+    const int maxLength = look.maxLength;
+    auto update = [field, confirm, requireText, maxLength](const QString& text) {
+        if (requireText)
+            confirm->setEnabled(!text.trimmed().isEmpty());
+        if (maxLength > 0)
+            field->setNote(QStringLiteral("%1/%2").arg(text.size()).arg(maxLength));
+    };
+    update(look.initial.left(maxLength > 0 ? maxLength : look.initial.size()));
+    QObject::connect(edit, &QLineEdit::textChanged, dialog, update);
+    QObject::connect(edit, &QLineEdit::returnPressed, dialog, [dialog, edit, typed, requireText]() {
+        if (!requireText || !edit->text().trimmed().isEmpty())
+            closeRouteOf(dialog, typed());
+    });
     return dialog;
 }
 
 } // namespace
 
+QCoro::Task<std::optional<QString>> promptForText(QWidget* context, TextPromptOptions options)
+{
+    QCoro::Task<QVariant> shown = showDialog(context, makeTextPromptDialog(options), true, QStringLiteral("promptDialog"));
+    const QVariant answer = co_await std::move(shown);
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
 QCoro::Task<std::optional<QString>> promptForText(QWidget* context, QString initial)
 {
-    const TextPromptLook look{
+    TextPromptOptions look{
         .title = QStringLiteral("Demo tempo"),
         .initial = initial,
         .confirmLabel = QStringLiteral("Set"),
@@ -57,9 +80,5 @@ QCoro::Task<std::optional<QString>> promptForText(QWidget* context, QString init
         .iconName = QStringLiteral("speed"),
         .keyboard = Qt::ImhFormattedNumbersOnly,
     };
-    QCoro::Task<QVariant> shown = showDialog(context, makeTextPromptDialog(look), true, QStringLiteral("promptDialog"));
-    const QVariant answer = co_await std::move(shown);
-    if (!answer.isValid())
-        co_return std::nullopt;
-    co_return answer.toString();
+    return promptForText(context, std::move(look));
 }

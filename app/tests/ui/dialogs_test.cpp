@@ -102,6 +102,34 @@ TEST_F(DialogsTest, ThePromptAnswersWhatWasTypedOrNothing)
     }
 }
 
+TEST_F(DialogsTest, AGeneralPromptWantsTextAndCountsItsLimit)
+{
+    auto* extra = new QLabel(QStringLiteral("under the field"));
+    extra->setObjectName(QStringLiteral("extra"));
+    QCoro::Task<std::optional<QString>> answer = promptForText(firstPage,
+        TextPromptOptions{.title = QStringLiteral("Stage cue"), .initial = QStringLiteral("Capo 2"),
+            .requireText = true, .maxLength = 10, .extra = extra});
+    auto* confirm = part<QAbstractButton>(QStringLiteral("promptDialog.confirm"));
+    auto* counter = part<QLabel>(QStringLiteral("promptDialog.note"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("Save"));
+    EXPECT_TRUE(part(QStringLiteral("extra"))->isVisible());
+    EXPECT_EQ(counter->text(), QStringLiteral("6/10"));
+
+    promptField()->clear();
+    QTest::keyClicks(promptField(), QStringLiteral("   "));
+    EXPECT_FALSE(confirm->isEnabled()) << "blank text cannot be saved";
+    QTest::keyClick(promptField(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(navigator->depth(), 2) << "nor does Enter answer it";
+
+    QTest::keyClicks(promptField(), QStringLiteral("Big finish now"));
+    EXPECT_TRUE(confirm->isEnabled());
+    EXPECT_EQ(promptField()->text(), QStringLiteral("   Big fin")) << "the limit stops the typing";
+    EXPECT_EQ(counter->text(), QStringLiteral("10/10"));
+    QTest::keyClick(promptField(), Qt::Key_Return);
+    EXPECT_EQ(await(std::move(answer)), std::optional<QString>(QStringLiteral("   Big fin")));
+}
+
 TEST_F(DialogsTest, AnAlertDialogAnswersItsActionsResult)
 {
     auto* dialog = new AlertDialog(QStringLiteral("packDialog"));
