@@ -1,0 +1,93 @@
+#include "ui_fixture.h"
+
+#include "core/ui/extended_fab.h"
+#include "core/ui/segmented_control.h"
+#include "core/ui/status_pill.h"
+#include "platform/fakes/fake_haptics.h"
+#include "platform/haptics.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class SegmentedControlTest : public UiTest
+{
+protected:
+    SegmentedControlTest()
+    {
+        Haptics::install(haptics);
+        control = new SegmentedControl(QStringLiteral("shelf"),
+            {{QStringLiteral("My songs (12)"), {}}, {QStringLiteral("Covers (3)"), {}}, {QStringLiteral("Demos"), {}}}, 0,
+            firstPage);
+        control->setGeometry(10, 10, 420, 40);
+        control->show();
+        settle();
+    }
+    ~SegmentedControlTest() override { Haptics::install(nullptr); }
+
+    std::shared_ptr<FakeHaptics> haptics = std::make_shared<FakeHaptics>();
+    SegmentedControl* control;
+};
+
+} // namespace
+
+TEST_F(SegmentedControlTest, ClickingASegmentSelectsItAndReportsOnlyUserChoices)
+{
+    QSignalSpy picked(control, &SegmentedControl::picked);
+    auto* covers = control->findChild<QAbstractButton*>(QStringLiteral("shelf.1"));
+    ASSERT_NE(covers, nullptr);
+    QTest::mouseClick(covers, Qt::LeftButton);
+    EXPECT_EQ(control->selectedIndex(), 1);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toInt(), 1);
+    EXPECT_TRUE(covers->isChecked());
+    EXPECT_FALSE(control->segment(0)->isChecked()) << "one segment at a time";
+    EXPECT_EQ(haptics->requests(), QStringList{QStringLiteral("selection")});
+
+    QTest::mouseClick(covers, Qt::LeftButton);
+    EXPECT_EQ(picked.count(), 2) << "picking the selected one again still reports";
+    EXPECT_EQ(haptics->requests().size(), 1) << "but no new tick";
+
+    control->setSelectedIndex(2);
+    EXPECT_EQ(picked.count(), 2) << "code does not report";
+    EXPECT_TRUE(control->segment(2)->isChecked());
+    control->setSelectedIndex(7);
+    EXPECT_EQ(control->selectedIndex(), 2) << "an index outside the control is ignored";
+}
+
+TEST_F(SegmentedControlTest, LabelsChangeInPlaceAndStayPlainText)
+{
+    control->setLabel(0, QStringLiteral("My songs (13) & <b>more</b>"));
+    EXPECT_EQ(control->label(0), QStringLiteral("My songs (13) & <b>more</b>"));
+    EXPECT_EQ(control->segment(0)->text(), control->label(0));
+    EXPECT_TRUE(control->segment(0)->shortcut().isEmpty()) << "an & is text, not a mnemonic";
+}
+
+TEST_F(UiTest, StatusPillReadsItsStateInGreenOrAmber)
+{
+    StatusPill pill(false);
+    EXPECT_EQ(pill.text(), QStringLiteral("In progress"));
+    const QColor amber = pill.colour();
+    pill.setFinished(true);
+    EXPECT_EQ(pill.text(), QStringLiteral("Finished"));
+    const QColor green = pill.colour();
+    EXPECT_GT(green.green(), green.red());
+    EXPECT_GT(amber.red(), amber.blue());
+    EXPECT_GT(pill.sizeHint().width(), 60);
+}
+
+TEST_F(UiTest, ExtendedFabSitsAtTheBottomRightOfItsPage)
+{
+    auto* page = pushPage(QStringLiteral("fabPage"));
+    settle();
+    auto* fab = new ExtendedFab(QStringLiteral("add"), QStringLiteral("Song in album"), page);
+    fab->show();
+    fab->placeInParent();
+    page->resize(600, 400);
+    settle();
+    EXPECT_LE(fab->geometry().right(), page->width());
+    EXPECT_LE(fab->geometry().bottom(), page->height());
+    EXPECT_GT(fab->geometry().left(), page->width() / 2);
+    EXPECT_EQ(fab->text(), QStringLiteral("Song in album"));
+}
