@@ -1,0 +1,50 @@
+#include "songs_fixture.h"
+
+#include "core/ui/navigator.h"
+#include "core/ui/snack_bar_host.h"
+#include "features/notes/ui/page_studio_presenter.h"
+
+#include <QLabel>
+
+TEST_F(SongsTest, PageStudioPresenterShowsItsMessagesAndAwaitsTheProjectPage)
+{
+    auto* page = new QWidget;
+    pushPage(page, QStringLiteral("songs"));
+    PageStudioPresenter presenter(page, scope.appRoutes);
+    EXPECT_TRUE(presenter.isShown());
+    presenter.showSnackBar(QStringLiteral("Add a title, some lyrics, or a recording first."), 4000);
+    EXPECT_EQ(snackText(), QStringLiteral("Add a title, some lyrics, or a recording first."));
+
+    bool done = false;
+    auto noRoute = [&]() -> QCoro::Task<> {
+        co_await presenter.openProject(QStringLiteral("p1"));
+        done = true;
+    }();
+    settle();
+    EXPECT_TRUE(done) << "without the project route nothing opens";
+    EXPECT_EQ(navigator->depth(), 2);
+
+    QStringList asked;
+    scope.appRoutes.demoProject = [&](const QString& id) {
+        asked << id;
+        auto* project = new QLabel(id);
+        project->setObjectName(QStringLiteral("project"));
+        return project;
+    };
+    done = false;
+    auto withRoute = [&]() -> QCoro::Task<> {
+        co_await presenter.openProject(QStringLiteral("p2"));
+        done = true;
+    }();
+    settle();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("p2")});
+    EXPECT_EQ(navigator->depth(), 3);
+    EXPECT_FALSE(done) << "completes only when the project page closes";
+    navigator->pop();
+    settle();
+    EXPECT_TRUE(done);
+
+    navigator->pop();
+    settle();
+    EXPECT_FALSE(presenter.isShown());
+}
