@@ -15,6 +15,7 @@
 #include "core/theme/theme_fonts.h"
 #include "core/ui/icon_font.h"
 #include "data/app_dirs.h"
+#include "features/tools/tool_registry_lookup.h"
 #include "features/settings/auto_backup/auto_backup.h"
 #include "main/app_main.h"
 #include "main/startup_context.h"
@@ -72,6 +73,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     layout->addWidget(content);
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
+    scope.setToolLookup(std::make_unique<ToolRegistryLookup>(scope.preferences(), scope.routes()));
     auto* app = new MelvarraApp(scope, {}, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

@@ -40,6 +40,10 @@ public:
     static ToolInfo chords();
     std::optional<ToolInfo> toolById(const QString& id) const override;
     QWidget* toolGlyph(const QString& id, int size, const QColor& colour) const override;
+    QList<ToolInfo> allTools() const override { return {tuner(), chords()}; }
+    QCoro::Task<> openTool(QWidget*, const QString&) const override { co_return; }
+    QCoro::Task<> showToolSheet(QWidget*, const QString&) const override { co_return; }
+    int toolsTriedCount(const Preferences&) const override { return 0; }
 };
 
 // The scope the furniture reads, over in-memory preferences, a temporary data folder and a fake
