@@ -21,6 +21,7 @@ namespace {
 constexpr int itemHeight = 48;
 constexpr int minWidth = 112;
 constexpr int maxWidth = 280;
+constexpr int separatorHeight = 17;
 
 // One row of the menu; a click or Enter chooses it.
 class MenuItemRow final : public QWidget
@@ -99,8 +100,11 @@ private:
     // Arrow keys walk the enabled rows, wrapping around.
     void moveFocus(bool down)
     {
-        const QList<MenuItemRow*> rows =
-            parentWidget()->findChildren<MenuItemRow*>(QString(), Qt::FindDirectChildrenOnly);
+        // The rows carry no meta-object of their own, so findChildren would also answer the rules.
+        QList<MenuItemRow*> rows;
+        for (QWidget* child : parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (auto* row = dynamic_cast<MenuItemRow*>(child))
+                rows << row;
         const qsizetype here = rows.indexOf(this);
         for (qsizetype step = 1; step <= rows.size(); ++step) {
             MenuItemRow* next = rows[(here + (down ? step : -step) + rows.size() * 2) % rows.size()];
@@ -115,6 +119,24 @@ private:
     bool m_focusShown = false;
 };
 
+// A rule between groups of rows; it takes no focus and chooses nothing.
+class MenuSeparator final : public QWidget
+{
+public:
+    MenuSeparator()
+    {
+        setObjectName(QStringLiteral("popupMenu.separator"));
+        setFixedHeight(separatorHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() / 2, width(), 1), uiColours().outlineVariant);
+    }
+};
+
 class MenuSurface final : public Surface
 {
 public:
@@ -125,8 +147,12 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 8, 0, 8);
         column->setSpacing(0);
-        for (const PopupMenuItem& item : items)
-            column->addWidget(new MenuItemRow(item));
+        for (const PopupMenuItem& item : items) {
+            if (item.separator)
+                column->addWidget(new MenuSeparator);
+            else
+                column->addWidget(new MenuItemRow(item));
+        }
         followTheme(this, [this]() {
             const PopupMenuStyle& style = uiTheme().components.popupMenu;
             setCornerRadii(CornerRadii::all(style.radius));

@@ -15,6 +15,14 @@ struct PopupMenuItem
     QString iconName; // a glyph before the label; empty for none
     bool enabled = true;
     bool checked = false; // a check mark after the label ("popupMenu.item.<value>.check")
+    bool separator = false; // a thin rule between groups ("popupMenu.separator"); the other fields are ignored
+
+    static PopupMenuItem divider()
+    {
+        PopupMenuItem rule;
+        rule.separator = true;
+        return rule;
+    }
 };
 
 // Opens a pop-up menu under anchor (above it when there is no room) on the anchor's navigator:

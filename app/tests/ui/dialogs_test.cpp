@@ -329,3 +329,28 @@ TEST_F(DialogsTest, OutsideTextIsShownLiterally)
 }
 
 } // namespace
+
+TEST_F(DialogsTest, ADividerSeparatesGroupsAndIsNeverChosen)
+{
+    auto* anchor = new QWidget(firstPage);
+    anchor->setGeometry(100, 80, 40, 40);
+    anchor->show();
+    const QList<PopupMenuItem> items{
+        {QStringLiteral("a"), QStringLiteral("A"), {}}, PopupMenuItem::divider(), {QStringLiteral("c"), QStringLiteral("C"), {}}};
+    QCoro::Task<std::optional<QString>> chosen = showPopupMenu(anchor, items);
+    QWidget* rule = part(QStringLiteral("popupMenu.separator"));
+    ASSERT_NE(rule, nullptr);
+    QWidget* menu = part(QStringLiteral("popupMenu"));
+    const int ruleY = rule->mapTo(menu, QPoint(0, 0)).y();
+    EXPECT_GT(ruleY, part(QStringLiteral("popupMenu.item.a"))->mapTo(menu, QPoint(0, 0)).y());
+    EXPECT_LT(ruleY, part(QStringLiteral("popupMenu.item.c"))->mapTo(menu, QPoint(0, 0)).y());
+    EXPECT_EQ(part(QStringLiteral("popupMenu.item.")), nullptr) << "the rule is no row";
+
+    EXPECT_EQ(window.focusWidget(), part(QStringLiteral("popupMenu.item.a")));
+    QTest::keyClick(part(QStringLiteral("popupMenu.item.a")), Qt::Key_Down);
+    EXPECT_EQ(window.focusWidget(), part(QStringLiteral("popupMenu.item.c"))) << "the rule takes no focus";
+    QTest::mouseClick(rule, Qt::LeftButton);
+    EXPECT_EQ(navigator->depth(), 2) << "a click on the rule chooses nothing";
+    QTest::keyClick(part(QStringLiteral("popupMenu.item.c")), Qt::Key_Return);
+    EXPECT_EQ(await(std::move(chosen)), QStringLiteral("c"));
+}
