@@ -15,6 +15,7 @@
 #include "core/theme/theme_fonts.h"
 #include "core/ui/icon_font.h"
 #include "data/app_dirs.h"
+#include "features/lyrics/ui/recent_chords.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "features/settings/auto_backup/auto_backup.h"
 #include "main/app_main.h"
@@ -74,6 +75,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     scope.setToolLookup(std::make_unique<ToolRegistryLookup>(scope.preferences(), scope.routes()));
+    RecentChords::instance().setPreferences(&scope.preferences());
     auto* app = new MelvarraApp(scope, {}, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

@@ -188,3 +188,5 @@ QStringList chromaticRootsForKey(QStringView keyText)
     }
     return roots;
 }
+
+std::optional<int> rootSpellingPitchClass(QStringView name) { return spellingPc(name); }

@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <array>
+#include <optional>
 
 // One chord of a major key: "Em" with roman "iii" and minor set.
 struct DiatonicChord {
@@ -40,3 +41,7 @@ QList<DiatonicChord> quickChordsForSongKey(QStringView keyText);
 
 // The twelve root names, C first, spelled with flats or sharps to suit the key.
 QStringList chromaticRootsForKey(QStringView keyText);
+
+// The pitch class (0 = C) of a root spelling among the 19 the key theory knows ("C" … "B", with
+// "#" and "b"; "E#" and "Cb" but no "Fb" or "B#"); none for any other text.
+std::optional<int> rootSpellingPitchClass(QStringView name);

@@ -1,0 +1,406 @@
+#include "features/lyrics/ui/chord_sheet.h"
+
+#include "core/ui/press_and_hold.h"
+#include "core/ui/text_scale.h"
+#include "core/ui/ui_theme.h"
+#include "features/lyrics/chord_markup.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kLineSpacing = 8;
+
+bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+} // namespace
+
+ChordSheet::ChordSheet(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chordSheet"));
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_hold = new PressAndHold(this, [this] { onHold(); });
+    followTheme(this, [this] {
+        invalidate();
+    });
+}
+
+ChordSheet::~ChordSheet() = default;
+
+void ChordSheet::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    invalidate();
+}
+
+void ChordSheet::setTranspose(int semitones)
+{
+    if (semitones == m_transpose)
+        return;
+    m_transpose = semitones;
+    invalidate();
+}
+
+void ChordSheet::setNashvilleKey(std::optional<QString> key)
+{
+    if (key == m_nashvilleKey)
+        return;
+    m_nashvilleKey = std::move(key);
+    invalidate();
+}
+
+void ChordSheet::setOnChordTap(ChordTap onTap)
+{
+    m_onChordTap = std::move(onTap);
+    update();
+}
+
+void ChordSheet::setOnLyricLongPress(LyricLongPress onLongPress) { m_onLyricLongPress = std::move(onLongPress); }
+
+void ChordSheet::setFontSize(double size)
+{
+    if (size == m_fontSize)
+        return;
+    m_fontSize = size;
+    invalidate();
+}
+
+void ChordSheet::setChordSize(std::optional<double> size)
+{
+    if (size == m_chordSize)
+        return;
+    m_chordSize = size;
+    invalidate();
+}
+
+void ChordSheet::setAlign(Qt::Alignment align)
+{
+    m_align = align & Qt::AlignHorizontal_Mask;
+    m_placedWidth = -1;
+    update();
+}
+
+double ChordSheet::effectiveChordSize() const
+{
+    return m_chordSize ? *m_chordSize : std::clamp(0.5 * m_fontSize, 12.5, 200.0);
+}
+
+double ChordSheet::chordRowHeight() const
+{
+    const double c = effectiveChordSize();
+    return std::max(1.5 * m_fontSize, 1.2 * c * textScaleFactor() + 0.4 * c + 4);
+}
+
+QFont ChordSheet::lyricFont() const
+{
+    TextStyle style = uiTheme().text.bodyLarge;
+    style.size = m_fontSize * textScaleFactor();
+    return style.font();
+}
+
+double ChordSheet::lyricLineHeight() const { return 1.3 * m_fontSize * textScaleFactor(); }
+
+void ChordSheet::invalidate()
+{
+    // Measuring waits for the next layout or paint, so a burst of changes lays out once.
+    m_measured = false;
+    m_placedWidth = -1;
+    m_hover.remove();
+    m_hoverChord = -1;
+    updateGeometry();
+    update();
+}
+
+void ChordSheet::ensureMeasured() const
+{
+    if (m_measured)
+        return;
+    m_measured = true;
+    m_lines.clear();
+    const double c = effectiveChordSize();
+    const QFontMetricsF lyric(lyricFont());
+    const QFontMetricsF chordText(chord_chip::font(c));
+    int nextChord = 0;
+    for (const QList<ChordToken>& tokens : parseChordPro(m_text, m_transpose, m_nashvilleKey)) {
+        Line line;
+        if (tokens.size() == 1 && !tokens[0].chord && tokens[0].text.isEmpty()) {
+            line.gap = true;
+            m_lines.append(line);
+            continue;
+        }
+        for (const ChordToken& token : tokens) {
+            Cell cell;
+            cell.text = token.text;
+            cell.sourceOffset = token.sourceOffset;
+            if (token.chord) {
+                cell.chordIndex = nextChord++;
+                cell.chord = *token.chord;
+                cell.chip = chord_chip::size(cell.chord, c);
+                cell.chipOnly = isBlank(token.text);
+            }
+            if (cell.chipOnly) {
+                cell.width = cell.chip.width() + 0.5 * c;
+            } else {
+                cell.textWidth = lyric.horizontalAdvance(cell.text);
+                const double minimum = token.chord ? chordText.horizontalAdvance(cell.chord) + 2.24 * c + 3 : 0.0;
+                cell.width = std::max(minimum, cell.textWidth);
+            }
+            line.cells.append(cell);
+        }
+        m_lines.append(line);
+    }
+}
+
+ChordSheet::Placed ChordSheet::place(double width) const
+{
+    ensureMeasured();
+    Placed out;
+    out.lines = m_lines;
+    const double row = chordRowHeight();
+    const double lineHeight = lyricLineHeight();
+    const QFont font = lyricFont();
+    const QFontMetricsF metrics(font);
+    double y = 0;
+    for (Line& line : out.lines) {
+        if (line.gap) {
+            y += m_fontSize;
+            continue;
+        }
+        // Flow the cells into rows, then shift each row after the alignment.
+        qsizetype rowStart = 0;
+        double x = 0, rowHeight = 0;
+        auto closeRow = [&](qsizetype end) {
+            const double used = x;
+            double shift = 0;
+            if (m_align & Qt::AlignHCenter)
+                shift = std::max(0.0, (width - used) / 2);
+            else if (m_align & Qt::AlignRight)
+                shift = std::max(0.0, width - used);
+            for (qsizetype i = rowStart; i < end; ++i)
+                line.cells[i].rect.translate(shift, 0);
+            y += rowHeight;
+            rowStart = end;
+            x = 0;
+            rowHeight = 0;
+        };
+        for (qsizetype i = 0; i < line.cells.size(); ++i) {
+            Cell& cell = line.cells[i];
+            const double w = std::min(cell.width, std::max(1.0, width));
+            if (x > 0 && x + w > width + 0.01)
+                closeRow(i);
+            double h = cell.chip.height();
+            if (!cell.chipOnly) {
+                cell.textHeight = cell.width > width
+                    ? metrics.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, cell.text).height() * 1.3
+                    : lineHeight;
+                h = row + cell.textHeight;
+            }
+            cell.rect = QRectF(x, y, w, h);
+            x += w;
+            rowHeight = std::max(rowHeight, h);
+        }
+        closeRow(line.cells.size());
+        y += kLineSpacing;
+    }
+    out.height = y;
+    return out;
+}
+
+const ChordSheet::Placed& ChordSheet::placed() const
+{
+    if (!m_measured || m_placedWidth != width()) {
+        m_placed = place(width());
+        m_placedWidth = width();
+    }
+    return m_placed;
+}
+
+int ChordSheet::heightForWidth(int w) const
+{
+    if (m_measured && w == m_placedWidth)
+        return static_cast<int>(std::ceil(m_placed.height));
+    return static_cast<int>(std::ceil(place(w).height));
+}
+
+QSize ChordSheet::sizeHint() const
+{
+    ensureMeasured();
+    double widest = 0;
+    for (const Line& line : m_lines) {
+        double sum = 0;
+        for (const Cell& cell : line.cells)
+            sum += cell.width;
+        widest = std::max(widest, sum);
+    }
+    const int w = static_cast<int>(std::ceil(std::min(widest, 640.0)));
+    return {w, heightForWidth(w)};
+}
+
+QSize ChordSheet::minimumSizeHint() const { return {0, 0}; }
+
+QRectF ChordSheet::chipRect(const Cell& cell) const { return QRectF(cell.rect.topLeft(), cell.chip); }
+
+QRect ChordSheet::chordRect(int index) const
+{
+    for (const Line& line : placed().lines)
+        for (const Cell& cell : line.cells)
+            if (cell.chordIndex == index)
+                return chipRect(cell).toAlignedRect();
+    return {};
+}
+
+QRect ChordSheet::wordRect(qsizetype sourceOffset) const
+{
+    for (const Line& line : placed().lines)
+        for (const Cell& cell : line.cells)
+            if (!cell.chipOnly && cell.sourceOffset == sourceOffset)
+                return cell.rect.adjusted(0, chordRowHeight(), 0, 0).toAlignedRect();
+    return {};
+}
+
+QString ChordSheet::chordAt(int index) const
+{
+    ensureMeasured();
+    for (const Line& line : m_lines)
+        for (const Cell& cell : line.cells)
+            if (cell.chordIndex == index)
+                return cell.chord;
+    return {};
+}
+
+int ChordSheet::chordCount() const
+{
+    ensureMeasured();
+    int count = 0;
+    for (const Line& line : m_lines)
+        for (const Cell& cell : line.cells)
+            count += cell.chordIndex >= 0;
+    return count;
+}
+
+const ChordSheet::Cell* ChordSheet::cellAt(const QPointF& pos, bool chipOnly) const
+{
+    for (const Line& line : placed().lines) {
+        for (const Cell& cell : line.cells) {
+            if (chipOnly) {
+                if (cell.chordIndex >= 0 && chipRect(cell).contains(pos))
+                    return &cell;
+            } else if (!cell.chipOnly && cell.rect.adjusted(0, chordRowHeight(), 0, 0).contains(pos)) {
+                return &cell;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void ChordSheet::paintEvent(QPaintEvent* event)
+{
+    const Placed& layout = placed();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = lyricFont();
+    const double row = chordRowHeight();
+    const double c = effectiveChordSize();
+    const QColor ink = uiColours().onSurface;
+    const QRectF dirty = event->rect();
+    for (const Line& line : layout.lines) {
+        for (const Cell& cell : line.cells) {
+            if (!cell.rect.intersects(dirty))
+                continue;
+            if (!cell.chipOnly && !cell.text.isEmpty()) {
+                painter.setFont(font);
+                painter.setPen(ink);
+                const QRectF textBox(cell.rect.left(), cell.rect.top() + row, cell.rect.width(), cell.textHeight);
+                painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, cell.text);
+            }
+            if (cell.chordIndex >= 0)
+                chord_chip::paint(painter, chipRect(cell), cell.chord, c);
+        }
+    }
+}
+
+void ChordSheet::resizeEvent(QResizeEvent*) { m_placedWidth = -1; }
+
+void ChordSheet::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressAt = event->position();
+        m_pressed = true;
+    }
+}
+
+void ChordSheet::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    const Cell* pressed = cellAt(m_pressAt, true);
+    const Cell* released = cellAt(event->position(), true);
+    if (pressed && pressed == released && m_onChordTap) {
+        const int index = pressed->chordIndex;
+        const QString chord = pressed->chord;
+        m_onChordTap(index, chord);
+    }
+}
+
+void ChordSheet::onHold()
+{
+    // The hold swallows the release, so no tap follows it.
+    m_pressed = false;
+    const Cell* cell = cellAt(m_pressAt, false);
+    if (!cell || isBlank(cell->text))
+        return;
+    if (cell->chordIndex >= 0) {
+        if (m_onChordTap) {
+            const int index = cell->chordIndex;
+            const QString chord = cell->chord;
+            m_onChordTap(index, chord);
+        }
+    } else if (m_onLyricLongPress && cell->sourceOffset >= 0) {
+        m_onLyricLongPress(cell->sourceOffset);
+    }
+}
+
+void ChordSheet::mouseMoveEvent(QMouseEvent* event)
+{
+    const Cell* chip = cellAt(event->position(), true);
+    const int index = chip ? chip->chordIndex : -1;
+    setCursor(chip && m_onChordTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (index == m_hoverChord)
+        return;
+    m_hover.remove();
+    m_hoverChord = index;
+    if (chip)
+        m_hover.show(this, chipRect(*chip).toAlignedRect(), chip->chord);
+}
+
+void ChordSheet::leaveEvent(QEvent*)
+{
+    m_hover.remove();
+    m_hoverChord = -1;
+}
+
+void ChordSheet::hideEvent(QHideEvent*)
+{
+    m_hover.remove();
+    m_hoverChord = -1;
+}
+
+bool ChordSheet::event(QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        invalidate();
+    return QWidget::event(event);
+}

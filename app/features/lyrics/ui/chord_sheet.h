@@ -1,0 +1,120 @@
+#pragma once
+
+#include "features/lyrics/ui/chord_chip.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class PressAndHold;
+struct ChordToken;
+
+// Inline chord markup shown as a chord sheet: each chord a chip over the word it falls on, words
+// wrapping with the width, chords transposed or shown as Nashville numbers. One painted widget
+// with a cached layout: each chord's width is measured once per text and size, and changes made
+// in one event-loop turn lay out once, before the next paint.
+class ChordSheet final : public QWidget
+{
+    Q_OBJECT
+public:
+    using ChordTap = std::function<void(int index, const QString& chord)>;
+    using LyricLongPress = std::function<void(qsizetype offset)>;
+
+    explicit ChordSheet(QWidget* parent = nullptr);
+    ~ChordSheet() override;
+
+    void setText(const QString& text);
+    void setTranspose(int semitones);
+    void setNashvilleKey(std::optional<QString> key);
+    void setOnChordTap(ChordTap onTap);
+    void setOnLyricLongPress(LyricLongPress onLongPress);
+    void setFontSize(double size);
+    void setChordSize(std::optional<double> size);
+    void setAlign(Qt::Alignment align);
+
+    const QString& text() const { return m_text; }
+    // The chord size in use and the height of the chord row above each line of words.
+    double effectiveChordSize() const;
+    double chordRowHeight() const;
+
+    // Where things stand, for the owner and tests: the chip of chord n (by text order), and the
+    // cell of the word whose source offset is given; empty when there is none.
+    QRect chordRect(int index) const;
+    QRect wordRect(qsizetype sourceOffset) const;
+    // The chord shown by chip n.
+    QString chordAt(int index) const;
+    int chordCount() const;
+    // The diagram card shown while the pointer rests on a chip, if any.
+    ChordDiagramCard* diagramCard() const { return m_hover.card(); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Cell {
+        int chordIndex = -1;
+        QString chord;
+        QString text;
+        qsizetype sourceOffset = -1;
+        bool chipOnly = false; // a chord over blank text
+        QSizeF chip;           // measured once per text and size
+        double width = 0;      // measured once per text and size
+        double textWidth = 0;
+        // Placed per width.
+        QRectF rect;
+        double textHeight = 0;
+    };
+    struct Line {
+        bool gap = false;
+        QList<Cell> cells;
+    };
+    struct Placed {
+        QList<Line> lines;
+        double height = 0;
+    };
+
+    void invalidate();
+    void ensureMeasured() const;
+    Placed place(double width) const;
+    const Placed& placed() const;
+    const Cell* cellAt(const QPointF& pos, bool chipOnly) const;
+    QRectF chipRect(const Cell& cell) const;
+    QFont lyricFont() const;
+    double lyricLineHeight() const;
+    void onHold();
+
+    QString m_text;
+    int m_transpose = 0;
+    std::optional<QString> m_nashvilleKey;
+    ChordTap m_onChordTap;
+    LyricLongPress m_onLyricLongPress;
+    double m_fontSize = 18;
+    std::optional<double> m_chordSize;
+    Qt::Alignment m_align = Qt::AlignLeft;
+
+    mutable bool m_measured = false;
+    mutable QList<Line> m_lines;
+    mutable int m_placedWidth = -1;
+    mutable Placed m_placed;
+
+    PressAndHold* m_hold = nullptr;
+    QPointF m_pressAt;
+    bool m_pressed = false;
+    int m_hoverChord = -1;
+    ChordDiagramHover m_hover;
+};
