@@ -4,6 +4,7 @@
 #include "core/furniture/page_scope.h"
 #include "core/furniture/tool_lookup.h"
 #include "data/repositories.h"
+#include "features/notes/lyrics_editor/lyrics_editor_services.h"
 #include "features/settings/library_reloader.h"
 
 #include <QString>
@@ -110,6 +111,10 @@ public:
     // Completes at once when the gigs side has loaded, else when its start-up load ends, failing
     // with that load's failure. Whoever looks a gig up from a reminder awaits it first.
     QCoro::Task<> whenSetlistsLoaded();
+
+    // What the lyrics-and-chords editor reads: the preferences, the clock, no speech facility
+    // (none is installed on Linux) and the default tone player.
+    LyricsEditorServices lyricsEditorServices() const { return {preferences(), clock(), nullptr, {}}; }
 
     // The "sharing" facility of the registry.
     std::shared_ptr<Sharing> sharing() const;

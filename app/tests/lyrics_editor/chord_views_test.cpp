@@ -16,25 +16,14 @@
 #include "platform/playback/fake_playback_engine.h"
 #include "support/await.h"
 #include "ui_fixture.h"
+#include "wait_for.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// Runs Qt's events until done holds; workers answer through them.
-template<class Pred>
-bool waitFor(Pred done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 class ChordViewsTest : public UiTest
 {

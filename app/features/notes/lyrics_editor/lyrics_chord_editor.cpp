@@ -1,0 +1,411 @@
+#include "features/notes/lyrics_editor/lyrics_chord_editor.h"
+
+#include "core/async.h"
+#include "core/furniture/wrap_layout.h"
+#include "core/preferences.h"
+#include "core/ui/bottom_sheet.h"
+#include "core/ui/button.h"
+#include "core/ui/icon_label.h"
+#include "core/ui/list_tile.h"
+#include "core/ui/navigator.h"
+#include "core/ui/popup_menu.h"
+#include "core/ui/route.h"
+#include "core/ui/text_label.h"
+#include "core/ui/ui_theme.h"
+#include "features/lyrics/chord_highlight_controller.h"
+#include "features/lyrics/chord_markup.h"
+#include "features/lyrics/lyrics_text_ops.h"
+#include "features/lyrics/ui/chord_sheet.h"
+#include "features/lyrics/ui/recent_chords.h"
+#include "features/notes/lyrics_editor/lyrics_field.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList kSectionLabels{"Verse", "Chorus", "Bridge", "Pre-Chorus", "Intro", "Outro"};
+
+// Six headers, two empty lines under each but the last; 66 characters.
+QString skeletonText()
+{
+    const QStringList labels{"Verse 1", "Chorus", "Verse 2", "Chorus", "Bridge", "Chorus"};
+    QString text;
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        text += QLatin1Char('[') + labels[i] + QLatin1Char(']') + (i + 1 < labels.size() ? "\n\n\n" : "\n");
+    return text;
+}
+
+bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// A header row that runs onClick when pressed anywhere on it.
+class ClickableRow final : public QWidget
+{
+public:
+    ClickableRow(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+LyricsChordEditor::LyricsChordEditor(ChordHighlightController& controller, Options options,
+                                     LyricsEditorServices services, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_options(std::move(options)), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("lyricsEditor"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    m_field = new LyricsField(m_controller, this);
+    m_field->onContextMenu = [this](const QPoint& pos) { showContextMenu(pos); };
+    column->addWidget(m_field);
+
+    m_buttons = new QWidget(this);
+    auto* wrap = new WrapLayout(8, m_buttons);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    auto* chord = new Button(QStringLiteral("Chord"), ButtonKind::tonal, m_buttons);
+    chord->setObjectName(QStringLiteral("lyricsEditor.chord"));
+    chord->setIconName(QStringLiteral("add"));
+    connect(chord, &QAbstractButton::clicked, this, [this] { addChord(); });
+    wrap->addWidget(chord);
+    m_skeleton = new Button(QStringLiteral("Skeleton"), ButtonKind::tonal, m_buttons);
+    m_skeleton->setObjectName(QStringLiteral("lyricsEditor.skeleton"));
+    m_skeleton->setIconName(QStringLiteral("format_list_bulleted"));
+    connect(m_skeleton, &QAbstractButton::clicked, this, [this] { insertSkeleton(); });
+    wrap->addWidget(m_skeleton);
+    m_dictate = new Button(QStringLiteral("Dictate"), ButtonKind::tonal, m_buttons);
+    m_dictate->setObjectName(QStringLiteral("lyricsEditor.dictate"));
+    m_dictate->setIconName(QStringLiteral("mic"));
+    connect(m_dictate, &QAbstractButton::clicked, this, [this] { dictationUnavailable(); });
+    wrap->addWidget(m_dictate);
+    column->addWidget(m_buttons);
+
+    m_panel = new QWidget(this);
+    auto* panelColumn = new QVBoxLayout(m_panel);
+    panelColumn->setContentsMargins(0, 4, 0, 0);
+    panelColumn->setSpacing(8);
+    m_panelHeader = new ClickableRow([this] { toggleSheet(); }, m_panel);
+    m_panelHeader->setObjectName(QStringLiteral("lyricsEditor.sheetHeader"));
+    auto* header = new QHBoxLayout(m_panelHeader);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(8);
+    header->addWidget(new IconLabel(QStringLiteral("music_note"), 18, &ColorScheme::primary, m_panelHeader));
+    auto* caption = new TextLabel(QString(), &TypeScale::labelLarge, &ColorScheme::onSurfaceVariant, m_panelHeader);
+    caption->setObjectName(QStringLiteral("lyricsEditor.sheetCaption"));
+    caption->setWordWrap(true);
+    header->addWidget(caption, 1);
+    auto* arrow = new IconLabel(QStringLiteral("expand_more"), 22, &ColorScheme::onSurfaceVariant, m_panelHeader);
+    arrow->setObjectName(QStringLiteral("lyricsEditor.sheetToggle"));
+    header->addWidget(arrow);
+    panelColumn->addWidget(m_panelHeader);
+    m_sheet = new ChordSheet(m_panel);
+    m_sheet->setFontSize(16);
+    m_sheet->setOnChordTap([this](int index, const QString& chord) { changeChord(index, chord); });
+    m_sheet->setOnLyricLongPress([this](qsizetype offset) { addChordAtWord(offset); });
+    panelColumn->addWidget(m_sheet);
+    column->addWidget(m_panel);
+
+    connect(&m_controller, &ChordHighlightController::changed, this, [this] {
+        rebuildButtons();
+        rebuildSheet();
+        syncConvertBanner();
+    });
+    rebuildButtons();
+    rebuildSheet();
+
+    fireAndForget(RecentChords::instance().ensureLoaded());
+    // After the first frame: the view preferences, focus, and the banner check (the host's
+    // snack-bar area is found only once the editor sits in its page).
+    QPointer<LyricsChordEditor> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->readViewPreferences();
+        if (self->m_options.autofocus && isStillShown(self.data()))
+            self->m_field->setFocus(Qt::OtherFocusReason);
+        self->syncConvertBanner();
+    });
+}
+
+LyricsChordEditor::~LyricsChordEditor() { hideBanner(); }
+
+ChordSheet* LyricsChordEditor::chordSheet() const { return m_panel->isVisibleTo(this) && sheetOpen() ? m_sheet : nullptr; }
+
+QString LyricsChordEditor::songKey() const
+{
+    if (!m_options.songKey)
+        return {};
+    return m_options.songKey().value_or(QString());
+}
+
+void LyricsChordEditor::readViewPreferences()
+{
+    m_sheetOpen = m_services.preferences.getBool(QString::fromLatin1(kSheetOpenKey)).value_or(true);
+    rebuildSheet();
+}
+
+void LyricsChordEditor::refocus()
+{
+    const TextSelection selection = m_controller.selection();
+    m_field->setFocus(Qt::OtherFocusReason);
+    // Taking focus may move the caret; put the user's back after this turn.
+    QPointer<LyricsChordEditor> self = this;
+    QTimer::singleShot(0, this, [self, selection] {
+        if (!self || !isStillShown(self.data()))
+            return;
+        self->m_controller.setValue(self->m_controller.text(), selection);
+        self->m_field->showControllerSelection();
+    });
+}
+
+void LyricsChordEditor::rebuildButtons()
+{
+    m_skeleton->setVisible(isBlank(m_controller.text()));
+    m_buttons->layout()->invalidate();
+}
+
+void LyricsChordEditor::rebuildSheet()
+{
+    const bool hasChords = hasChordMarkers(m_controller.text());
+    m_panel->setVisible(hasChords);
+    if (!hasChords)
+        return;
+    const bool open = sheetOpen();
+    auto* caption = m_panelHeader->findChild<TextLabel*>(QStringLiteral("lyricsEditor.sheetCaption"));
+    caption->setText(open ? QStringLiteral("Chord sheet · tap a chord to change it · hold a word to add one")
+                          : QStringLiteral("Chord sheet"));
+    auto* arrow = m_panelHeader->findChild<IconLabel*>(QStringLiteral("lyricsEditor.sheetToggle"));
+    arrow->setName(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+    arrow->setAccessibleName(open ? QStringLiteral("Hide the chord sheet") : QStringLiteral("Show the chord sheet"));
+    m_panelHeader->setAccessibleName(arrow->accessibleName());
+    m_sheet->setVisible(open);
+    if (open)
+        m_sheet->setText(m_controller.text());
+}
+
+void LyricsChordEditor::toggleSheet()
+{
+    const bool open = !m_sheetOpen.value_or(true);
+    m_sheetOpen = open;
+    rebuildSheet();
+    fireAndForget(m_services.preferences.setBool(QString::fromLatin1(kSheetOpenKey), open));
+    refocus();
+}
+
+void LyricsChordEditor::addChord()
+{
+    QPointer<LyricsChordEditor> self = this;
+    fireAndForget([](QPointer<LyricsChordEditor> self) -> QCoro::Task<> {
+        const auto chord = co_await pickChord(self, songChordsIn(self->m_controller.text()),
+                                              {std::nullopt, self->songKey(), self->m_services.makeTonePlayer});
+        if (!chord || !self)
+            co_return;
+        insertChordAtCursor(self->m_controller, *chord);
+        self->refocus();
+    }(self));
+}
+
+void LyricsChordEditor::addChordAtWord(qsizetype offset)
+{
+    QPointer<LyricsChordEditor> self = this;
+    fireAndForget([](QPointer<LyricsChordEditor> self, qsizetype offset) -> QCoro::Task<> {
+        const auto chord = co_await pickChord(self, songChordsIn(self->m_controller.text()),
+                                              {std::nullopt, self->songKey(), self->m_services.makeTonePlayer});
+        if (!chord || !self)
+            co_return;
+        insertChordAt(self->m_controller, offset, *chord);
+        self->refocus();
+    }(self, offset));
+}
+
+void LyricsChordEditor::changeChord(int index, const QString& current)
+{
+    QPointer<LyricsChordEditor> self = this;
+    fireAndForget([](QPointer<LyricsChordEditor> self, int index, QString current) -> QCoro::Task<> {
+        const auto chord = co_await pickChord(self, songChordsIn(self->m_controller.text()),
+                                              {current, self->songKey(), self->m_services.makeTonePlayer});
+        if (!chord || !self)
+            co_return;
+        replaceNthChord(self->m_controller, index, *chord);
+    }(self, index, current));
+}
+
+void LyricsChordEditor::insertRecent(const QString& chord)
+{
+    insertChordAtCursor(m_controller, chord);
+    fireAndForget(RecentChords::instance().add(chord));
+    refocus();
+}
+
+void LyricsChordEditor::pickSection()
+{
+    QPointer<LyricsChordEditor> self = this;
+    fireAndForget([](QPointer<LyricsChordEditor> self) -> QCoro::Task<> {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("sectionSheet"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(8, 0, 8, 16);
+        column->setSpacing(0);
+        for (const QString& label : kSectionLabels) {
+            auto* row = new ListTile(QStringLiteral("short_text"), label, {}, ListTileTrailing::none, content);
+            row->setObjectName(QStringLiteral("sectionSheet.") + label);
+            row->setClickable(true);
+            QObject::connect(row, &ListTile::clicked, content, [content, label] { closeRouteOf(content, label); });
+            column->addWidget(row);
+        }
+        BottomSheetOptions options;
+        options.showDragHandle = true;
+        options.name = QStringLiteral("sectionSheet");
+        const QVariant result = co_await showBottomSheet(self, content, options);
+        if (!result.isValid() || !self)
+            co_return;
+        insertSectionAtCursor(self->m_controller, result.toString());
+        self->refocus();
+    }(self));
+}
+
+void LyricsChordEditor::insertSkeleton()
+{
+    m_controller.setValue(skeletonText(), TextSelection::collapsed(10));
+    refocus();
+}
+
+void LyricsChordEditor::syncConvertBanner()
+{
+    if (!looksLikeChordsOverLyrics(m_controller.text())) {
+        m_bannerDismissed = false;
+        hideBanner();
+        return;
+    }
+    if (m_bannerShown || m_bannerDismissed)
+        return;
+    SnackBarHost* host = SnackBarHost::of(this);
+    if (!host)
+        return;
+    m_bannerShown = true;
+    host->hideCurrentBanner();
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(new IconLabel(QStringLiteral("auto_fix_high"), 24, &ColorScheme::primary), 0, Qt::AlignTop);
+    auto* text = new TextLabel(QStringLiteral("This looks like a pasted chord sheet — convert the chords into pills?"),
+                               &TypeScale::bodyMedium, &ColorScheme::onSurface);
+    text->setObjectName(QStringLiteral("lyricsEditor.bannerText"));
+    text->setWordWrap(true);
+    top->addWidget(text, 1);
+    column->addLayout(top);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* notNow = new Button(QStringLiteral("Not now"), ButtonKind::text);
+    notNow->setObjectName(QStringLiteral("lyricsEditor.bannerNotNow"));
+    auto* convert = new Button(QStringLiteral("Convert"), ButtonKind::text);
+    convert->setObjectName(QStringLiteral("lyricsEditor.bannerConvert"));
+    actions->addWidget(notNow);
+    actions->addWidget(convert);
+    column->addLayout(actions);
+    QPointer<LyricsChordEditor> self = this;
+    connect(notNow, &QAbstractButton::clicked, this, [self] {
+        if (!self)
+            return;
+        self->m_bannerDismissed = true;
+        self->hideBanner();
+    });
+    connect(convert, &QAbstractButton::clicked, this, [self] {
+        if (!self)
+            return;
+        self->hideBanner();
+        self->convertPastedSheet();
+    });
+    m_bannerHandle = host->showBanner(content);
+}
+
+void LyricsChordEditor::hideBanner()
+{
+    if (!m_bannerShown)
+        return;
+    m_bannerShown = false;
+    const SnackBarHandle handle = m_bannerHandle;
+    m_bannerHandle = {};
+    handle.close();
+}
+
+void LyricsChordEditor::convertPastedSheet()
+{
+    const ConvertedSheet sheet = convertChordsOverLyrics(m_controller.text());
+    m_controller.setValue(sheet.text, TextSelection::collapsed(sheet.text.size()));
+    if (m_options.onSheetConverted)
+        m_options.onSheetConverted(sheet);
+    if (SnackBarHost* host = SnackBarHost::of(this)) {
+        host->hideCurrent();
+        QString text = QString::number(sheet.chordCount) + QStringLiteral(" chords converted");
+        if (sheet.key)
+            text += QStringLiteral(" · key ") + *sheet.key;
+        host->show(text);
+    }
+}
+
+void LyricsChordEditor::showContextMenu(const QPoint& pos)
+{
+    // The menu opens under a point-sized anchor where the user clicked.
+    auto* anchor = new QWidget(m_field->viewport());
+    anchor->setGeometry(QRect(pos, QSize(1, 1)));
+    anchor->show();
+    QPointer<LyricsChordEditor> self = this;
+    fireAndForget([](QPointer<LyricsChordEditor> self, QPointer<QWidget> anchor) -> QCoro::Task<> {
+        const bool hasSelection = self->m_field->textCursor().hasSelection();
+        const bool canPaste = !QApplication::clipboard()->text().isEmpty();
+        QList<PopupMenuItem> items{
+            {QStringLiteral("addChord"), QStringLiteral("Add chord"), QStringLiteral("add")},
+            PopupMenuItem::divider(),
+            {QStringLiteral("cut"), QStringLiteral("Cut"), {}, hasSelection},
+            {QStringLiteral("copy"), QStringLiteral("Copy"), {}, hasSelection},
+            {QStringLiteral("paste"), QStringLiteral("Paste"), {}, canPaste},
+            {QStringLiteral("selectAll"), QStringLiteral("Select all"), {}, true},
+        };
+        const auto choice = co_await showPopupMenu(anchor, items);
+        if (anchor)
+            anchor->deleteLater();
+        if (!choice || !self)
+            co_return;
+        if (*choice == u"addChord")
+            self->addChord();
+        else if (*choice == u"cut")
+            self->m_field->cut();
+        else if (*choice == u"copy")
+            self->m_field->copy();
+        else if (*choice == u"paste")
+            self->m_field->paste();
+        else if (*choice == u"selectAll")
+            self->m_field->selectAll();
+    }(self, anchor));
+}
+
+void LyricsChordEditor::dictationUnavailable()
+{
+    // No speech facility is installed: the same answer as a machine without a speech model.
+    if (SnackBarHost* host = SnackBarHost::of(this)) {
+        host->show(QStringLiteral("Speech recognition isn’t set up on this PC. Tip: with the cursor in the lyrics, "
+                                  "press Win+H to use Windows dictation instead."),
+                   std::nullopt, 7000);
+    }
+}

@@ -1,0 +1,231 @@
+// The lyrics-and-chords editor in a page, driven by clicks and typing over a real controller,
+// temporary preferences and a manual clock.
+#include "core/preferences.h"
+#include "core/ui/bottom_sheet.h"
+#include "core/ui/navigator.h"
+#include "core/ui/snack_bar_host.h"
+#include "features/lyrics/chord_highlight_controller.h"
+#include "features/lyrics/ui/chord_picker.h"
+#include "features/lyrics/ui/chord_sheet.h"
+#include "features/lyrics/ui/recent_chords.h"
+#include "features/notes/lyrics_editor/lyrics_chord_editor.h"
+#include "features/notes/lyrics_editor/lyrics_field.h"
+#include "ui_fixture.h"
+#include "wait_for.h"
+
+#include <QAbstractButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+class LyricsChordEditorTest : public UiTest
+{
+protected:
+    LyricsChordEditorTest() : preferences(dir.filePath(QStringLiteral("preferences.json")))
+    {
+        RecentChords::instance().reset();
+        RecentChords::instance().setPreferences(&preferences);
+        new QVBoxLayout(firstPage);
+    }
+    ~LyricsChordEditorTest() override { RecentChords::instance().setPreferences(nullptr); }
+
+    LyricsChordEditor* makeEditor(const QString& text, LyricsChordEditor::Options options = {})
+    {
+        controller = std::make_unique<ChordHighlightController>(text);
+        writes = std::make_unique<QSignalSpy>(controller.get(), &ChordHighlightController::changed);
+        auto* editor = new LyricsChordEditor(*controller, std::move(options),
+                                             LyricsEditorServices{preferences, clock, nullptr, {}}, firstPage);
+        firstPage->layout()->addWidget(editor);
+        settle();
+        return editor;
+    }
+    QAbstractButton* button(const QString& name) const { return window.findChild<QAbstractButton*>(name); }
+    void click(const QString& name)
+    {
+        QAbstractButton* b = button(name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+        settle();
+    }
+    bool visible(const QString& name) const
+    {
+        auto* w = window.findChild<QWidget*>(name);
+        return w && w->isVisibleTo(&window);
+    }
+
+    QTemporaryDir dir;
+    Preferences preferences;
+    std::unique_ptr<ChordHighlightController> controller;
+    std::unique_ptr<QSignalSpy> writes;
+};
+
+TEST_F(LyricsChordEditorTest, SkeletonOffersSixHeadersWhileTheTextIsBlank)
+{
+    struct Case {
+        QString text;
+        bool offered;
+    };
+    for (const Case& c : {Case{"", true}, Case{" ", true}, Case{"a", false}}) {
+        LyricsChordEditor* editor = makeEditor(c.text);
+        EXPECT_EQ(visible(QStringLiteral("lyricsEditor.skeleton")), c.offered) << c.text.toStdString();
+        delete editor;
+    }
+    makeEditor(QString());
+    QTest::keyClicks(window.findChild<LyricsField*>(), QStringLiteral("x"));
+    EXPECT_FALSE(visible(QStringLiteral("lyricsEditor.skeleton"))) << "the row follows typing";
+    controller->setText(QString());
+    click(QStringLiteral("lyricsEditor.skeleton"));
+    EXPECT_EQ(controller->text(),
+              "[Verse 1]\n\n\n[Chorus]\n\n\n[Verse 2]\n\n\n[Chorus]\n\n\n[Bridge]\n\n\n[Chorus]\n");
+    EXPECT_EQ(controller->text().size(), 66);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(10));
+    EXPECT_EQ(window.findChild<LyricsField*>()->textCursor().position(), 10);
+}
+
+TEST_F(LyricsChordEditorTest, ChordSheetPanelFollowsChordsAndRemembersItsFolding)
+{
+    LyricsChordEditor* editor = makeEditor(QStringLiteral("[Verse 1]\nla la"));
+    EXPECT_FALSE(visible(QStringLiteral("lyricsEditor.sheetHeader"))) << "a header is no chord";
+    controller->setText(QStringLiteral("[Verse 1]\n[Am]la la"));
+    settle();
+    ASSERT_TRUE(visible(QStringLiteral("lyricsEditor.sheetHeader")));
+    ASSERT_NE(editor->chordSheet(), nullptr) << "unfolded by default";
+    EXPECT_EQ(editor->chordSheet()->text(), controller->text());
+
+    QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("lyricsEditor.sheetHeader")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(editor->chordSheet(), nullptr);
+    EXPECT_EQ(preferences.getBool(QStringLiteral("lyrics.chordSheetOpen")), false);
+    delete editor;
+
+    // The choice survives into the next editor (and a restart: it is in the preferences file).
+    EXPECT_TRUE(waitFor([&] {
+        return Preferences(dir.filePath(QStringLiteral("preferences.json"))).getBool(
+                   QStringLiteral("lyrics.chordSheetOpen")) == false;
+    }));
+    LyricsChordEditor* next = makeEditor(QStringLiteral("[Am]la"));
+    EXPECT_TRUE(visible(QStringLiteral("lyricsEditor.sheetHeader")));
+    EXPECT_EQ(next->chordSheet(), nullptr);
+}
+
+TEST_F(LyricsChordEditorTest, TappingTheThirdChordChangesTheThirdTokenAcrossHeaders)
+{
+    LyricsChordEditor* editor = makeEditor(QStringLiteral("[Verse]\n[C]one [G]two\n[Chorus]\n[Am]three [F]four"));
+    ChordSheet* sheet = editor->chordSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->chordAt(2), "Am");
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, sheet->chordRect(2).center());
+    settle();
+    ASSERT_NE(window.findChild<ChordPickerSheet*>(), nullptr);
+    EXPECT_EQ(window.findChild<ChordPickerSheet*>()->chord(), "Am");
+    click(QStringLiteral("chordPicker.root.2")); // D
+    click(QStringLiteral("chordPicker.type.maj"));
+    click(QStringLiteral("chordPicker.use"));
+    EXPECT_TRUE(waitFor([&] { return controller->text() == "[Verse]\n[C]one [G]two\n[Chorus]\n[D]three [F]four"; }))
+        << controller->text().toStdString();
+}
+
+TEST_F(LyricsChordEditorTest, ChordAtTheCaretLandsBeforeTheWordAndKeepsTheCaret)
+{
+    makeEditor(QStringLiteral("hello world"));
+    auto* field = window.findChild<LyricsField*>();
+    field->setFocus();
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(8); // inside "world"
+    field->setTextCursor(cursor);
+    settle();
+    writes->clear();
+    click(QStringLiteral("lyricsEditor.chord"));
+    click(QStringLiteral("chordPicker.root.7")); // G
+    click(QStringLiteral("chordPicker.use"));
+    // The text operation pads the end so the caret can stand after the word.
+    ASSERT_TRUE(waitFor([&] { return controller->text() == "hello [G]world "; })) << controller->text().toStdString();
+    settle();
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(15));
+    EXPECT_EQ(field->textCursor().position(), 15);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->rawText(), controller->text());
+    EXPECT_EQ(RecentChords::instance().chords(), QStringList{"G"});
+
+    // A dismissed picker changes nothing.
+    const TextValue before = controller->value();
+    click(QStringLiteral("lyricsEditor.chord"));
+    navigator->maybePop();
+    settle();
+    EXPECT_EQ(controller->value(), before);
+}
+
+TEST_F(LyricsChordEditorTest, SectionSheetInsertsTheChosenHeader)
+{
+    LyricsChordEditor* editor = makeEditor(QStringLiteral("la la"));
+    controller->setValue(controller->text(), TextSelection::collapsed(5));
+    editor->pickSection();
+    settle();
+    ASSERT_NE(window.findChild<QWidget*>(QStringLiteral("sectionSheet.Chorus")), nullptr);
+    QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("sectionSheet.Chorus")), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(controller->text().contains(QStringLiteral("[Chorus]"))) << controller->text().toStdString();
+}
+
+TEST_F(LyricsChordEditorTest, PastedSheetIsOfferedOnceAndConverts)
+{
+    const QString sheetText = QStringLiteral("Key: G\nG        C\nHello my old friend\nD        G\nSing it again\n");
+    makeEditor(QString());
+    controller->setText(sheetText);
+    settle();
+    ASSERT_NE(snackBars->currentBanner().isClosed(), true);
+    click(QStringLiteral("lyricsEditor.bannerNotNow"));
+    EXPECT_TRUE(snackBars->currentBanner().isClosed());
+    controller->setText(sheetText + QStringLiteral("more\n"));
+    settle();
+    EXPECT_TRUE(snackBars->currentBanner().isClosed()) << "\"Not now\" holds while it still looks like a sheet";
+
+    controller->setText(QStringLiteral("just words"));
+    settle();
+    controller->setText(sheetText);
+    settle();
+    ASSERT_FALSE(snackBars->currentBanner().isClosed()) << "offered again after it stopped looking like one";
+    click(QStringLiteral("lyricsEditor.bannerConvert"));
+    EXPECT_TRUE(controller->text().contains(QStringLiteral("[G]"))) << controller->text().toStdString();
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->text().size()));
+    EXPECT_TRUE(snackBars->current().text().endsWith(QStringLiteral(" chords converted · key G")))
+        << snackBars->current().text().toStdString();
+}
+
+TEST_F(LyricsChordEditorTest, TextRoundTripsThroughTheBoxUntouched)
+{
+    const QString kept = QStringLiteral("a\u00A0b\u2028c\td 🎸 [Am]x");
+    makeEditor(kept);
+    auto* field = window.findChild<LyricsField*>();
+    EXPECT_EQ(field->rawText(), kept);
+    EXPECT_EQ(controller->text(), kept);
+    EXPECT_EQ(writes->count(), 0) << "showing the text writes nothing back";
+
+    controller->setText(QStringLiteral("one\r\ntwo\rthree"));
+    settle();
+    EXPECT_EQ(controller->text(), "one\ntwo\nthree");
+    EXPECT_EQ(writes->count(), 2) << "the host's write, then the normalised text once";
+
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    settle();
+    writes->clear();
+    QTest::keyClicks(field, QStringLiteral("!"));
+    EXPECT_EQ(controller->text(), "one\ntwo\nthree!");
+    EXPECT_EQ(writes->count(), 1) << "one keystroke, one write";
+}
+
+TEST_F(LyricsChordEditorTest, DictateWithoutASpeechFacilitySaysSo)
+{
+    makeEditor(QStringLiteral("la"));
+    click(QStringLiteral("lyricsEditor.dictate"));
+    EXPECT_EQ(snackBars->current().text(),
+              "Speech recognition isn’t set up on this PC. Tip: with the cursor in the lyrics, press Win+H to use "
+              "Windows dictation instead.");
+    EXPECT_EQ(controller->text(), "la");
+}
+
+} // namespace
