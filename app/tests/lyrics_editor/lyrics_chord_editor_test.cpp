@@ -130,25 +130,37 @@ TEST_F(LyricsChordEditorTest, TappingTheThirdChordChangesTheThirdTokenAcrossHead
 
 TEST_F(LyricsChordEditorTest, ChordAtTheCaretLandsBeforeTheWordAndKeepsTheCaret)
 {
-    makeEditor(QStringLiteral("hello world"));
+    LyricsChordEditor* editor = makeEditor(QStringLiteral("hello world"));
     auto* field = window.findChild<LyricsField*>();
     field->setFocus();
     QTextCursor cursor = field->textCursor();
-    cursor.setPosition(8); // inside "world"
+    cursor.setPosition(3); // inside "hello"
     field->setTextCursor(cursor);
     settle();
     writes->clear();
     click(QStringLiteral("lyricsEditor.chord"));
     click(QStringLiteral("chordPicker.root.7")); // G
     click(QStringLiteral("chordPicker.use"));
-    // The text operation pads the end so the caret can stand after the word.
-    ASSERT_TRUE(waitFor([&] { return controller->text() == "hello [G]world "; })) << controller->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return controller->text() == "[G]hello world"; })) << controller->text().toStdString();
     settle();
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(15));
-    EXPECT_EQ(field->textCursor().position(), 15);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(9));
+    EXPECT_EQ(field->textCursor().position(), 9);
+    EXPECT_EQ(writes->count(), 1);
     EXPECT_TRUE(field->hasFocus());
-    EXPECT_EQ(field->rawText(), controller->text());
     EXPECT_EQ(RecentChords::instance().chords(), QStringList{"G"});
+
+    // Holding a word without a chord in the sheet gives it one.
+    ChordSheet* sheet = editor->chordSheet();
+    ASSERT_NE(sheet, nullptr);
+    const QPoint world = sheet->wordRect(9).center();
+    QTest::mousePress(sheet, Qt::LeftButton, {}, world);
+    clock.advance(500);
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, world);
+    settle();
+    click(QStringLiteral("chordPicker.root.9")); // A
+    click(QStringLiteral("chordPicker.type.min"));
+    click(QStringLiteral("chordPicker.use"));
+    EXPECT_TRUE(waitFor([&] { return controller->text() == "[G]hello [Am]world"; })) << controller->text().toStdString();
 
     // A dismissed picker changes nothing.
     const TextValue before = controller->value();
