@@ -114,7 +114,7 @@ public:
 
     // What the lyrics-and-chords editor reads: the preferences, the clock, no speech facility
     // (none is installed on Linux) and the default tone player.
-    LyricsEditorServices lyricsEditorServices() const { return {preferences(), clock(), nullptr, {}}; }
+    LyricsEditorServices lyricsEditorServices() const { return {preferences(), clock(), nullptr, {}, {}}; }
 
     // The "sharing" facility of the registry.
     std::shared_ptr<Sharing> sharing() const;

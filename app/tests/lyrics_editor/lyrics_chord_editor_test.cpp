@@ -37,7 +37,7 @@ protected:
         controller = std::make_unique<ChordHighlightController>(text);
         writes = std::make_unique<QSignalSpy>(controller.get(), &ChordHighlightController::changed);
         auto* editor = new LyricsChordEditor(*controller, std::move(options),
-                                             LyricsEditorServices{preferences, clock, nullptr, {}}, firstPage);
+                                             LyricsEditorServices{preferences, clock, nullptr, {}, {}}, firstPage);
         firstPage->layout()->addWidget(editor);
         settle();
         return editor;

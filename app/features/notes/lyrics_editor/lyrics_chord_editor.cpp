@@ -18,9 +18,14 @@
 #include "features/lyrics/ui/chord_sheet.h"
 #include "features/lyrics/ui/recent_chords.h"
 #include "features/notes/lyrics_editor/lyrics_field.h"
+#include "features/notes/lyrics_editor/rhyme_targets.h"
+#include "features/notes/lyrics_editor/writing_rail.h"
+#include "core/ui/route_frame.h"
+#include "features/rhymes/rhyme_engine.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QTimer>
@@ -75,6 +80,9 @@ LyricsChordEditor::LyricsChordEditor(ChordHighlightController& controller, Optio
 
     m_field = new LyricsField(m_controller, this);
     m_field->onContextMenu = [this](const QPoint& pos) { showContextMenu(pos); };
+    m_field->installEventFilter(this);
+    if (!m_services.rhymes)
+        m_services.rhymes = [](QString word) { return RhymeEngine::instance().find(std::move(word)); };
     column->addWidget(m_field);
 
     m_buttons = new QWidget(this);
@@ -126,6 +134,7 @@ LyricsChordEditor::LyricsChordEditor(ChordHighlightController& controller, Optio
         rebuildButtons();
         rebuildSheet();
         syncConvertBanner();
+        rebuildRail();
     });
     rebuildButtons();
     rebuildSheet();
@@ -144,7 +153,12 @@ LyricsChordEditor::LyricsChordEditor(ChordHighlightController& controller, Optio
     });
 }
 
-LyricsChordEditor::~LyricsChordEditor() { hideBanner(); }
+LyricsChordEditor::~LyricsChordEditor()
+{
+    m_hideTimer.cancel();
+    hideBanner();
+    delete m_railLayer;
+}
 
 ChordSheet* LyricsChordEditor::chordSheet() const { return m_panel->isVisibleTo(this) && sheetOpen() ? m_sheet : nullptr; }
 
@@ -157,8 +171,15 @@ QString LyricsChordEditor::songKey() const
 
 void LyricsChordEditor::readViewPreferences()
 {
-    m_sheetOpen = m_services.preferences.getBool(QString::fromLatin1(kSheetOpenKey)).value_or(true);
+    const Preferences& p = m_services.preferences;
+    m_sheetOpen = p.getBool(QString::fromLatin1(kSheetOpenKey)).value_or(true);
+    const auto x = p.getDouble(QString::fromLatin1(kRailXKey));
+    const auto y = p.getDouble(QString::fromLatin1(kRailYKey));
+    if (x && y)
+        m_railPos = QPointF(std::clamp(*x, 0.0, 1.0), std::clamp(*y, 0.0, 1.0));
+    m_railExpanded = p.getBool(QString::fromLatin1(kRailExpandedKey)).value_or(false);
     rebuildSheet();
+    rebuildRail();
 }
 
 void LyricsChordEditor::refocus()
@@ -408,4 +429,139 @@ void LyricsChordEditor::dictationUnavailable()
                                   "press Win+H to use Windows dictation instead."),
                    std::nullopt, 7000);
     }
+}
+
+bool LyricsChordEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        onFocusChanged(event->type() == QEvent::FocusIn);
+    return QWidget::eventFilter(watched, event);
+}
+
+RailLayer* LyricsChordEditor::railLayer() const
+{
+    return m_railLayer && m_railLayer->isWanted() && m_railLayer->isVisible() ? m_railLayer.data() : nullptr;
+}
+
+void LyricsChordEditor::onFocusChanged(bool focused)
+{
+    if (focused) {
+        m_hideTimer.cancel();
+        showRail();
+        return;
+    }
+    // A tap on the rail takes the focus for a moment; the rail stays unless it is gone for good.
+    QPointer<LyricsChordEditor> self = this;
+    m_hideTimer.start(200, [self] {
+        if (!self || !isStillShown(self.data()) || self->m_field->hasFocus() || self->m_rhymeOpen)
+            return;
+        self->hideRail();
+    });
+}
+
+void LyricsChordEditor::showRail()
+{
+    if (!m_railLayer) {
+        // Over the editor's page, so the page's dialogs and sheets cover it.
+        QWidget* page = window();
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            if (dynamic_cast<RouteFrame*>(up)) {
+                page = up;
+                break;
+            }
+        }
+        m_railLayer = new RailLayer(page);
+        m_railLayer->onDrag = [this](const QPointF& delta, const QSize& area) { dragRail(delta, area); };
+        m_railLayer->onDragEnd = [this] { saveRailPos(); };
+        WritingRail::Actions actions;
+        actions.onChord = [this] { addChord(); };
+        actions.onSection = [this] { pickSection(); };
+        actions.onRecent = [this](const QString& chord) { insertRecent(chord); };
+        actions.onRhyme = [this] { toggleRhyme(); };
+        actions.onToggleExpanded = [this] { toggleRailExpanded(); };
+        actions.onDone = m_options.onDone;
+        m_rail = new WritingRail(actions);
+    }
+    rebuildRail();
+    m_railLayer->setGeometry(m_railLayer->parentWidget()->rect());
+    m_railLayer->setWanted(true);
+    m_railLayer->raise();
+}
+
+void LyricsChordEditor::hideRail()
+{
+    if (m_railLayer)
+        m_railLayer->setWanted(false);
+}
+
+void LyricsChordEditor::rebuildRail()
+{
+    if (!m_railLayer || !m_rail)
+        return;
+    WritingRail::State state;
+    state.expanded = m_railExpanded;
+    state.rhymeOpen = m_rhymeOpen;
+    state.tiles = WritingRail::tilesFor(m_controller.text(), songKey());
+    m_rail->setState(state);
+    if (m_rhymeOpen && !m_rhymePanel) {
+        m_rhymePanel = new RhymePanel(
+            rhymeTargets(m_controller.text(), m_controller.selection()), m_services.rhymes,
+            [this](const QString& word) { insertRhymeWord(word); },
+            [this] {
+                m_rhymeOpen = false;
+                rebuildRail();
+                refocus();
+            });
+    } else if (m_rhymePanel) {
+        if (m_rhymeOpen)
+            m_rhymePanel->setTargets(rhymeTargets(m_controller.text(), m_controller.selection()));
+        else
+            m_rhymePanel = nullptr; // the layer lets it go
+    }
+    m_railLayer->setContent(m_rail, m_rhymePanel);
+    m_railLayer->setPosition(m_railPos);
+}
+
+void LyricsChordEditor::dragRail(const QPointF& delta, const QSize& area)
+{
+    const QPointF from = m_railPos.value_or(QPointF(1.0, 0.5));
+    const double w = area.width() > 0 ? area.width() : 1.0;
+    const double h = area.height() > 0 ? area.height() : 1.0;
+    m_railPos = QPointF(std::clamp(from.x() + delta.x() / w, 0.0, 1.0), std::clamp(from.y() + delta.y() / h, 0.0, 1.0));
+    if (m_railLayer)
+        m_railLayer->setPosition(m_railPos);
+}
+
+void LyricsChordEditor::saveRailPos()
+{
+    if (!m_railPos)
+        return;
+    const QPointF pos = *m_railPos;
+    Preferences& preferences = m_services.preferences;
+    fireAndForget([](Preferences& preferences, QPointF pos) -> QCoro::Task<> {
+        co_await preferences.setDouble(QString::fromLatin1(kRailXKey), pos.x());
+        co_await preferences.setDouble(QString::fromLatin1(kRailYKey), pos.y());
+    }(preferences, pos));
+}
+
+void LyricsChordEditor::toggleRailExpanded()
+{
+    m_railExpanded = !m_railExpanded;
+    rebuildRail();
+    fireAndForget(m_services.preferences.setBool(QString::fromLatin1(kRailExpandedKey), m_railExpanded));
+    refocus();
+}
+
+void LyricsChordEditor::toggleRhyme()
+{
+    m_rhymeOpen = !m_rhymeOpen;
+    rebuildRail();
+}
+
+void LyricsChordEditor::insertRhymeWord(const QString& word)
+{
+    insertRhyme(m_controller, word);
+    m_rhymeOpen = false;
+    rebuildRail();
+    refocus();
 }

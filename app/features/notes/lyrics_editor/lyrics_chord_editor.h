@@ -2,10 +2,15 @@
 
 #include "features/lyrics/chord_conversion.h"
 #include "features/notes/lyrics_editor/lyrics_editor_services.h"
+#include "features/notes/lyrics_editor/rhyme_panel.h"
+#include "features/notes/lyrics_editor/writing_rail.h"
 
 #include "core/ui/snack_bar_host.h"
 
+#include "core/clock.h"
+
 #include <QPointer>
+#include <QPointF>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +41,9 @@ public:
     };
 
     static constexpr const char* kSheetOpenKey = "lyrics.chordSheetOpen";
+    static constexpr const char* kRailXKey = "rail.fx";
+    static constexpr const char* kRailYKey = "rail.fy";
+    static constexpr const char* kRailExpandedKey = "rail.expanded";
 
     LyricsChordEditor(ChordHighlightController& controller, Options options, LyricsEditorServices services,
                       QWidget* parent = nullptr);
@@ -54,8 +62,27 @@ public:
     void pickSection();
     void insertSkeleton();
     void toggleSheet();
+    // The writing rail and the rhyme panel.
+    void dragRail(const QPointF& delta, const QSize& area);
+    void saveRailPos();
+    void toggleRailExpanded();
+    void toggleRhyme();
+    void insertRhymeWord(const QString& word);
+
+    // The rail's layer while it shows (nullptr otherwise), its rail and the rhyme panel.
+    RailLayer* railLayer() const;
+    WritingRail* writingRail() const { return m_rail; }
+    RhymePanel* rhymePanel() const { return m_rhymePanel; }
+    std::optional<QPointF> railPosition() const { return m_railPos; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void onFocusChanged(bool focused);
+    void showRail();
+    void hideRail();
+    void rebuildRail();
     QString songKey() const;
     void refocus();
     void rebuildButtons();
@@ -83,5 +110,12 @@ private:
     bool m_bannerShown = false;
     bool m_bannerDismissed = false;
     SnackBarHandle m_bannerHandle;
-    QString m_sheetShownFor;
+
+    QPointer<RailLayer> m_railLayer;
+    QPointer<WritingRail> m_rail;
+    QPointer<RhymePanel> m_rhymePanel;
+    std::optional<QPointF> m_railPos;
+    bool m_railExpanded = false;
+    bool m_rhymeOpen = false;
+    OneShotTimer m_hideTimer;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/lyrics/ui/chord_picker.h"
+#include "features/notes/lyrics_editor/rhyme_panel.h"
 
 class Clock;
 class Preferences;
@@ -15,4 +16,6 @@ struct LyricsEditorServices {
     SpeechToText* speech = nullptr;
     // The tone player the chord picker hears chords with.
     TonePlayerMaker makeTonePlayer;
+    // Rhymes of a word; none asks the rhyme engine.
+    RhymeLookup rhymes;
 };

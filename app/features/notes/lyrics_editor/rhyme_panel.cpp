@@ -1,0 +1,221 @@
+#include "features/notes/lyrics_editor/rhyme_panel.h"
+
+#include "core/async.h"
+#include "core/furniture/wrap_layout.h"
+#include "core/furniture/icon_button.h"
+#include "core/ui/icon_label.h"
+#include "core/ui/text_label.h"
+#include "core/ui/ui_theme.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// A small rounded word: a target (selected: primary fill) or a rhyme (12 % primary tint).
+class WordChip final : public QWidget
+{
+public:
+    enum class Kind { target, rhyme };
+
+    WordChip(const QString& label, Kind kind, bool selected, std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), m_label(label), m_kind(kind), m_selected(selected), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(label);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(m_label) + 20, metrics.height() + 10};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ColorScheme& c = uiColours();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = withOpacity(c.primary, 0.12), ink = c.onSurface, border = Qt::transparent;
+        if (m_kind == Kind::target) {
+            fill = m_selected ? c.primary : c.surfaceContainerHighest;
+            ink = m_selected ? c.onPrimary : c.onSurfaceVariant;
+            border = m_selected ? Qt::transparent : c.outlineVariant;
+        }
+        painter.setPen(border == Qt::transparent ? QPen(Qt::NoPen) : QPen(border, 1));
+        painter.setBrush(fill);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_label);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    QFont font() const
+    {
+        TextStyle style;
+        style.size = m_kind == Kind::target ? 12 : 12.5;
+        style.weight = 600;
+        return style.font();
+    }
+
+    QString m_label;
+    Kind m_kind;
+    bool m_selected;
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+RhymePanel::RhymePanel(QStringList targets, RhymeLookup lookup, std::function<void(const QString&)> onPick,
+                       std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_targets(std::move(targets)), m_lookup(std::move(lookup)), m_onPick(std::move(onPick)),
+      m_onClose(std::move(onClose))
+{
+    setObjectName(QStringLiteral("rhymePanel"));
+    setFixedWidth(kWidth);
+    setMaximumHeight(kMaxHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 8, 12);
+    column->setSpacing(8);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(4);
+    top->addWidget(new IconLabel(QStringLiteral("search"), 18, &ColorScheme::onSurfaceVariant, this));
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("rhymePanel.field"));
+    m_field->setPlaceholderText(QStringLiteral("Rhyme with…"));
+    m_field->setFrame(false);
+    m_field->setText(m_targets.value(0));
+    top->addWidget(m_field, 1);
+    auto* close = new IconButton(QStringLiteral("close"), QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("rhymePanel.close"));
+    close->setGlyphSize(18);
+    close->setAccessibleName(QStringLiteral("Close"));
+    connect(close, &QAbstractButton::clicked, this, [this] { m_onClose(); });
+    top->addWidget(close);
+    column->addLayout(top);
+
+    m_chips = new QWidget(this);
+    new WrapLayout(6, m_chips);
+    m_chips->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_chips);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    connect(m_field, &QLineEdit::textChanged, this, [this] {
+        rebuildChips();
+        refresh();
+    });
+    followTheme(this, [this] { update(); });
+    rebuildChips();
+    rebuildResult();
+    refresh();
+}
+
+void RhymePanel::setTargets(const QStringList& targets)
+{
+    if (targets == m_targets)
+        return;
+    m_targets = targets;
+    rebuildChips();
+}
+
+void RhymePanel::rebuildChips()
+{
+    auto* layout = m_chips->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_chips->setVisible(m_targets.size() >= 2);
+    if (m_targets.size() < 2)
+        return;
+    const QString typed = m_field->text().trimmed();
+    for (const QString& target : std::as_const(m_targets)) {
+        auto* chip = new WordChip(target, WordChip::Kind::target, target.compare(typed, Qt::CaseInsensitive) == 0,
+                                  [this, target] { m_field->setText(target); }, m_chips);
+        chip->setObjectName(QStringLiteral("rhymePanel.target.") + target);
+        layout->addWidget(chip);
+    }
+}
+
+void RhymePanel::refresh()
+{
+    const int request = ++m_request;
+    QPointer<RhymePanel> self = this;
+    fireAndForget([](QPointer<RhymePanel> self, int request, RhymeLookup lookup, QString word) -> QCoro::Task<> {
+        RhymeResult result = co_await lookup(word);
+        if (!self || self->m_request != request)
+            co_return;
+        self->m_result = std::move(result);
+        self->rebuildResult();
+    }(self, request, m_lookup, m_field->text()));
+}
+
+void RhymePanel::rebuildResult()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("rhymePanel.result"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    if (m_result.isEmpty()) {
+        auto* note = new TextLabel(m_field->text().trimmed().isEmpty() ? QStringLiteral("Type a word to rhyme.")
+                                                                        : QStringLiteral("Nothing found — try a simpler word."),
+                                   &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant, box);
+        note->setObjectName(QStringLiteral("rhymePanel.empty"));
+        note->setWordWrap(true);
+        column->addWidget(note);
+    }
+    auto group = [&](const QString& label, const QStringList& words) {
+        if (words.isEmpty())
+            return;
+        auto* title = new TextLabel(label, &TypeScale::labelSmall, &ColorScheme::onSurfaceVariant, box);
+        title->setWeight(800);
+        title->setLetterSpacing(1.1);
+        column->addWidget(title);
+        auto* row = new QWidget(box);
+        auto* wrap = new WrapLayout(6, row);
+        wrap->setContentsMargins(0, 0, 0, 0);
+        for (const QString& word : words) {
+            auto* chip = new WordChip(word, WordChip::Kind::rhyme, false, [this, word] { m_onPick(word); }, row);
+            chip->setObjectName(QStringLiteral("rhymePanel.word.") + word);
+            wrap->addWidget(chip);
+        }
+        column->addWidget(row);
+    };
+    group(QStringLiteral("PERFECT"), m_result.perfect());
+    group(QStringLiteral("NEAR"), m_result.near());
+    column->addStretch(1);
+    delete m_scroll->takeWidget();
+    m_scroll->setWidget(box);
+    box->setAutoFillBackground(false);
+}
+
+void RhymePanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(uiColours().outlineVariant, 1));
+    painter.setBrush(withOpacity(uiColours().surface, 0.98));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+}
