@@ -289,6 +289,7 @@ void ChordPickerSheet::build()
     m_use = new Button(QString(), ButtonKind::filled, this);
     m_use->setObjectName(QStringLiteral("chordPicker.use"));
     m_use->setIconName(QStringLiteral("check"));
+    m_use->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_use, &QAbstractButton::clicked, this, [this] { choose(chord()); });
     column->addWidget(m_use);
 }

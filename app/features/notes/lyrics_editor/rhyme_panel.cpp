@@ -87,7 +87,6 @@ RhymePanel::RhymePanel(QStringList targets, RhymeLookup lookup, std::function<vo
 {
     setObjectName(QStringLiteral("rhymePanel"));
     setFixedWidth(kWidth);
-    setMaximumHeight(kMaxHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 8, 12);
     column->setSpacing(8);
@@ -209,6 +208,22 @@ void RhymePanel::rebuildResult()
     delete m_scroll->takeWidget();
     m_scroll->setWidget(box);
     box->setAutoFillBackground(false);
+    setFixedHeight(sizeHint().height());
+}
+
+QSize RhymePanel::sizeHint() const
+{
+    if (!m_scroll || !layout())
+        return {kWidth, 120};
+    int content = 0;
+    if (QWidget* box = m_scroll->widget()) {
+        // Wrapped chip rows: as tall as they are at the panel's inner width.
+        const int inner = kWidth - 20;
+        content = box->hasHeightForWidth() ? box->heightForWidth(inner) : box->sizeHint().height();
+    }
+    const int height = layout()->sizeHint().height() - m_scroll->sizeHint().height() + content + 4;
+    // With answers the panel takes its full height: wrapped rows measure short before they are laid out.
+    return {kWidth, m_result.isEmpty() ? std::min(kMaxHeight, height) : kMaxHeight};
 }
 
 void RhymePanel::paintEvent(QPaintEvent*)

@@ -33,6 +33,9 @@ public:
     void setTargets(const QStringList& targets);
     const RhymeResult& result() const { return m_result; }
 
+    // As tall as its answers, up to kMaxHeight; then the answers scroll.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -177,6 +177,7 @@ void WritingRail::rebuild()
     m_tiles->setVisible(!m_state.tiles.isEmpty());
     for (const QString& chord : std::as_const(m_state.tiles)) {
         auto* tile = new ChordTile(chord, m_tiles);
+        tile->setFixedSize(tile->sizeHint());
         connect(tile, &QAbstractButton::clicked, this, [this, chord] { m_actions.onRecent(chord); });
         m_tiles->layout()->addWidget(tile);
     }
@@ -186,6 +187,7 @@ void WritingRail::rebuild()
     auto add = [this](const QString& icon, const QString& label, const QColor& colour,
                       const std::function<void()>& action) {
         auto* button = new RailButton(icon, label, colour, m_rail);
+        button->setFixedSize(button->sizeHint());
         connect(button, &QAbstractButton::clicked, this, [action] {
             if (action)
                 action();
@@ -209,8 +211,17 @@ void WritingRail::rebuild()
     add(m_state.expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
         m_state.expanded ? QStringLiteral("less") : QStringLiteral("more"), c.onSurfaceVariant,
         m_actions.onToggleExpanded);
-    m_tiles->adjustSize();
-    m_rail->adjustSize();
+    // Sized by hand: a layout asked in the middle of the row's own layout pass answers stale hints.
+    for (QWidget* box : {m_tiles, m_rail}) {
+        QLayout* layout = box->layout();
+        const QMargins margins = layout->contentsMargins();
+        int height = margins.top() + margins.bottom();
+        for (int i = 0; i < layout->count(); ++i) {
+            if (QWidget* w = layout->itemAt(i)->widget())
+                height += w->height() + (i > 0 ? layout->spacing() : 0);
+        }
+        box->setFixedHeight(height);
+    }
     adjustSize();
 }
 
@@ -218,6 +229,7 @@ RailLayer::RailLayer(QWidget* page) : PassThroughLayer(page)
 {
     m_row = new QWidget(this);
     m_row->show(); // counts as content before the layer itself first shows
+    m_row->installEventFilter(this);
     setObjectName(QStringLiteral("railLayer"));
     auto* layout = new QHBoxLayout(m_row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -306,6 +318,13 @@ void RailLayer::watchDrags(QWidget* root)
 
 bool RailLayer::eventFilter(QObject* watched, QEvent* event)
 {
+    // The rhyme panel grows with its answers; the row keeps its place.
+    if (watched == m_row && event->type() == QEvent::LayoutRequest) {
+        const bool result = PassThroughLayer::eventFilter(watched, event);
+        place(false);
+        refresh();
+        return result;
+    }
     if (event->type() == QEvent::ChildAdded && watched == (m_rail ? m_rail->rail() : nullptr)) {
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             child->installEventFilter(this);
