@@ -212,7 +212,13 @@ protected:
         RecentChords::instance().reset();
         RecentChords::instance().setPreferences(&preferences);
     }
-    ~ChordPickerTest() override { RecentChords::instance().setPreferences(nullptr); }
+    ~ChordPickerTest() override
+    {
+        // A picker still open would answer into this fixture after it is gone.
+        navigator->popUntilFirst();
+        waitFor([&] { return done || !run; });
+        RecentChords::instance().setPreferences(nullptr);
+    }
 
     // Opens the picker over the first page; answer is filled when it closes.
     void open(QStringList songChords, ChordPickerOptions options = {})

@@ -45,7 +45,7 @@ void paint(QPainter& painter, const QRectF& box, const QString& chord, double fo
 
 } // namespace chord_chip
 
-void ChordDiagramHover::show(QWidget* owner, const QRect& chipRect, const QString& chord)
+void ChordDiagramHover::show(QWidget* owner, QRect chipRect, QString chord)
 {
     if (m_card)
         return;

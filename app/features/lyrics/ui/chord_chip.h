@@ -30,7 +30,7 @@ public:
 
     // Shows the card of chord for the chip at chipRect (in owner's coordinates), unless one is
     // shown; nothing while owner has no window overlay.
-    void show(QWidget* owner, const QRect& chipRect, const QString& chord);
+    void show(QWidget* owner, QRect chipRect, QString chord);
     void remove();
     ChordDiagramCard* card() const { return m_card; }
 

@@ -137,7 +137,7 @@ void ChordSheet::ensureMeasured() const
         Line line;
         if (tokens.size() == 1 && !tokens[0].chord && tokens[0].text.isEmpty()) {
             line.gap = true;
-            m_lines.append(line);
+            m_lines.push_back(line);
             continue;
         }
         for (const ChordToken& token : tokens) {
@@ -157,9 +157,9 @@ void ChordSheet::ensureMeasured() const
                 const double minimum = token.chord ? chordText.horizontalAdvance(cell.chord) + 2.24 * c + 3 : 0.0;
                 cell.width = std::max(minimum, cell.textWidth);
             }
-            line.cells.append(cell);
+            line.cells.push_back(cell);
         }
-        m_lines.append(line);
+        m_lines.push_back(line);
     }
 }
 
@@ -179,23 +179,23 @@ ChordSheet::Placed ChordSheet::place(double width) const
             continue;
         }
         // Flow the cells into rows, then shift each row after the alignment.
-        qsizetype rowStart = 0;
+        std::size_t rowStart = 0;
         double x = 0, rowHeight = 0;
-        auto closeRow = [&](qsizetype end) {
+        auto closeRow = [&](std::size_t end) {
             const double used = x;
             double shift = 0;
             if (m_align & Qt::AlignHCenter)
                 shift = std::max(0.0, (width - used) / 2);
             else if (m_align & Qt::AlignRight)
                 shift = std::max(0.0, width - used);
-            for (qsizetype i = rowStart; i < end; ++i)
+            for (std::size_t i = rowStart; i < end; ++i)
                 line.cells[i].rect.translate(shift, 0);
             y += rowHeight;
             rowStart = end;
             x = 0;
             rowHeight = 0;
         };
-        for (qsizetype i = 0; i < line.cells.size(); ++i) {
+        for (std::size_t i = 0; i < line.cells.size(); ++i) {
             Cell& cell = line.cells[i];
             const double w = std::min(cell.width, std::max(1.0, width));
             if (x > 0 && x + w > width + 0.01)
@@ -347,12 +347,11 @@ void ChordSheet::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_pressed = false;
     const Cell* pressed = cellAt(m_pressAt, true);
+    const int pressedIndex = pressed ? pressed->chordIndex : -1;
+    const QString chord = pressed ? pressed->chord : QString();
     const Cell* released = cellAt(event->position(), true);
-    if (pressed && pressed == released && m_onChordTap) {
-        const int index = pressed->chordIndex;
-        const QString chord = pressed->chord;
-        m_onChordTap(index, chord);
-    }
+    if (pressedIndex >= 0 && released && released->chordIndex == pressedIndex && m_onChordTap)
+        m_onChordTap(pressedIndex, chord);
 }
 
 void ChordSheet::onHold()
@@ -375,15 +374,18 @@ void ChordSheet::onHold()
 
 void ChordSheet::mouseMoveEvent(QMouseEvent* event)
 {
+    // Copies, not pointers: showing the card may lay the window out again.
     const Cell* chip = cellAt(event->position(), true);
     const int index = chip ? chip->chordIndex : -1;
-    setCursor(chip && m_onChordTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const QRect rect = chip ? chipRect(*chip).toAlignedRect() : QRect();
+    const QString chord = chip ? chip->chord : QString();
+    setCursor(index >= 0 && m_onChordTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (index == m_hoverChord)
         return;
     m_hover.remove();
     m_hoverChord = index;
-    if (chip)
-        m_hover.show(this, chipRect(*chip).toAlignedRect(), chip->chord);
+    if (index >= 0)
+        m_hover.show(this, rect, chord);
 }
 
 void ChordSheet::leaveEvent(QEvent*)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class PressAndHold;
 struct ChordToken;
@@ -81,10 +82,10 @@ private:
     };
     struct Line {
         bool gap = false;
-        QList<Cell> cells;
+        std::vector<Cell> cells;
     };
     struct Placed {
-        QList<Line> lines;
+        std::vector<Line> lines;
         double height = 0;
     };
 
@@ -108,7 +109,7 @@ private:
     Qt::Alignment m_align = Qt::AlignLeft;
 
     mutable bool m_measured = false;
-    mutable QList<Line> m_lines;
+    mutable std::vector<Line> m_lines;
     mutable int m_placedWidth = -1;
     mutable Placed m_placed;
 
