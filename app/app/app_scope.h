@@ -6,6 +6,7 @@
 #include "data/repositories.h"
 #include "features/notes/lyrics_editor/lyrics_editor_services.h"
 #include "features/settings/library_reloader.h"
+#include "features/settings/settings_scope.h"
 
 #include <QString>
 
@@ -47,6 +48,7 @@ class UpdateService;
 // Each area's scope interface (the screens' view of this one) is a base, one per line.
 class AppScope final
     : public virtual PageScope
+    , public SettingsScope
 {
 public:
     // What the start-up made before the scope; all must outlive it.

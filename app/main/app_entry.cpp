@@ -17,6 +17,9 @@
 #include "data/app_dirs.h"
 #include "features/lyrics/ui/recent_chords.h"
 #include "features/tools/tool_registry_lookup.h"
+#include "features/auth/sign_in_screen.h"
+#include "features/settings/backup_screen.h"
+#include "features/settings/settings_screen.h"
 #include "features/settings/auto_backup/auto_backup.h"
 #include "main/app_main.h"
 #include "main/startup_context.h"
@@ -76,6 +79,11 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     contentLayout->setContentsMargins(0, 0, 0, 0);
     scope.setToolLookup(std::make_unique<ToolRegistryLookup>(scope.preferences(), scope.routes()));
     RecentChords::instance().setPreferences(&scope.preferences());
+    scope.routes().settings = [&scope]() -> QWidget* { return new SettingsScreen(scope); };
+    scope.routes().backup = [&scope]() -> QWidget* { return new BackupScreen(scope); };
+    scope.routes().signIn = [&scope](bool, bool createAccount) -> QWidget* {
+        return new SignInScreen(scope.authController(), scope.themeController(), createAccount);
+    };
     auto* app = new MelvarraApp(scope, {}, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

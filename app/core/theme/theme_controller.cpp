@@ -80,6 +80,8 @@ Hsl ThemeController::seedHsl() const
     return Hsl::fromArgb(kDefaultAccent);
 }
 
+QColor ThemeController::defaultAccent() { return toQColor(kDefaultAccent); }
+
 QColor ThemeController::seed() const { return toQColor(seedHsl().toArgb()); }
 
 const ThemePack& ThemeController::pack() const { return themePackById(m_packId); }

@@ -33,6 +33,8 @@ public:
     QString packId() const { return m_packId; }
 
     QColor seed() const;
+    // The accent used while no custom one is set.
+    static QColor defaultAccent();
     const ThemePack& pack() const;
     QColor heroSeed() const;
     // Built on first use after a change and kept until the next one (copy what you keep).
