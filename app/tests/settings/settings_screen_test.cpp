@@ -1,0 +1,197 @@
+#include "settings_fixture.h"
+
+#include "core/auth/backend_options.h"
+#include "core/furniture/section_label.h"
+#include "core/theme/theme_pack.h"
+#include "core/ui/list_tile.h"
+#include "core/ui/navigator.h"
+#include "core/ui/route.h"
+#include "core/ui/text_label.h"
+#include "features/settings/backup_screen.h"
+#include "features/settings/settings_screen.h"
+#include "features/settings/trash_screen.h"
+#include "support/await.h"
+
+#include <QAbstractButton>
+
+#include <algorithm>
+
+namespace {
+
+LocalDateTime ago(const LocalDateTime& now, qint64 seconds)
+{
+    return LocalDateTime::fromMillisecondsSinceEpoch(now.millisecondsSinceEpoch() - seconds * 1000);
+}
+
+TrashEntry deletedAt(const LocalDateTime& when)
+{
+    TrashEntry entry;
+    entry.entityId = QStringLiteral("x");
+    entry.type = QStringLiteral("note");
+    entry.deletedAt = when;
+    return entry;
+}
+
+class SettingsScreenTest : public SettingsTest
+{
+protected:
+    SettingsScreen* open()
+    {
+        auto* page = new SettingsScreen(*world);
+        push(page, QStringLiteral("settings"));
+        return page;
+    }
+
+    // The section captions from top to bottom.
+    QStringList captions(QWidget* page) const
+    {
+        QList<SectionLabel*> labels = page->findChildren<SectionLabel*>();
+        labels.erase(std::remove_if(labels.begin(), labels.end(), [](SectionLabel* l) { return !l->isVisible(); }),
+            labels.end());
+        std::sort(labels.begin(), labels.end(),
+            [](SectionLabel* a, SectionLabel* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+        QStringList out;
+        for (SectionLabel* label : labels)
+            out << label->titleLabel()->text();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(TrashRowSubtitle, CountsEntriesAndDaysUntilTheEarliestIsGone)
+{
+    const LocalDateTime now = *LocalDateTime::fromFields({.year = 2026, .month = 12, .day = 20, .hour = 12});
+    const qint64 day = 86400;
+    const struct {
+        const char* label;
+        QList<TrashEntry> entries;
+        QString expected;
+    } cases[] = {
+        {"empty", {}, QStringLiteral("Deleted songs, demos & gigs — kept 30 days")},
+        {"one 29 d 1 h old", {deletedAt(ago(now, 29 * day + 3600))},
+            QStringLiteral("1 item · first one gone for good in 0 days")},
+        {"two, the older 1 h old", {deletedAt(ago(now, 60)), deletedAt(ago(now, 3600))},
+            QStringLiteral("2 items · first one gone for good in 29 days")},
+        {"over 30 days, not purged yet", {deletedAt(ago(now, 31 * day))},
+            QStringLiteral("1 item · first one gone for good in 0 days")},
+        {"deleted just now", {deletedAt(now)}, QStringLiteral("1 item · first one gone for good in 30 days")},
+        {"one day left", {deletedAt(ago(now, 28 * day))}, QStringLiteral("1 item · first one gone for good in 2 days")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(trashRowSubtitle(c.entries, now), c.expected);
+    }
+}
+
+TEST_F(SettingsScreenTest, SectionsStandInOrderAndTheAccountOnlyOnceTheBackendAnswered)
+{
+    QWidget* page = open();
+    EXPECT_EQ(captions(page), (QStringList{QStringLiteral("ACCOUNT"), QStringLiteral("DATA"), QStringLiteral("REMINDERS"),
+                                  QStringLiteral("APPEARANCE"), QStringLiteral("YOU & YOUR MUSIC"), QStringLiteral("ABOUT")}));
+    for (AuthStatus hidden : {AuthStatus::initializing, AuthStatus::notConfigured}) {
+        world->scripted().set(hidden);
+        settle();
+        EXPECT_FALSE(captions(page).contains(QStringLiteral("ACCOUNT"))) << authStatusText(hidden).toStdString();
+    }
+    world->scripted().set(AuthStatus::signedOut);
+    settle();
+    EXPECT_TRUE(part(QStringLiteral("accountSection.signIn"))->isVisible());
+}
+
+TEST_F(SettingsScreenTest, TheTrashRowCountsWhatIsInTheTrashWhenThePageShowsAgain)
+{
+    open();
+    settleUntil([&] { return part<ListTile>(QStringLiteral("settings.row.trash")) != nullptr; });
+    EXPECT_EQ(part<ListTile>(QStringLiteral("settings.row.trash"))->subtitle(),
+        QStringLiteral("Deleted songs, demos & gigs — kept 30 days"));
+    click(QStringLiteral("settings.row.trash"));
+    ASSERT_NE(window.findChild<TrashScreen*>(), nullptr);
+    await(world->trashStore.put(Json::object({{"id", "n1"}}), QStringLiteral("n1"), QStringLiteral("Song"),
+        QStringLiteral("note")));
+    navigator->pop();
+    settleUntil([&] {
+        return part<ListTile>(QStringLiteral("settings.row.trash"))->subtitle()
+            == QStringLiteral("1 item · first one gone for good in 30 days");
+    });
+}
+
+TEST_F(SettingsScreenTest, APackReplacesModeAndAccentWithItsLineAndTheClassicSwatchesSetTheAccent)
+{
+    open();
+    ASSERT_GE(themePacks().size(), 2u);
+    const ThemePack& other = themePacks()[1];
+    click(QStringLiteral("themePacks.card.") + other.id);
+    EXPECT_EQ(world->theme.packId(), other.id);
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("colorChooser.default")), nullptr);
+    EXPECT_EQ(part<TextLabel>(QStringLiteral("settings.packLine"))->text(),
+        QStringLiteral("Light/dark and accent come with the ") + other.name
+            + QStringLiteral(" theme — switch back to Melvarra to pick your own."));
+
+    click(QStringLiteral("themePacks.card.melvarra"));
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("settings.packLine")), nullptr);
+    click(QStringLiteral("colorChooser.FF8A3838"));
+    EXPECT_EQ(world->prefs.getInt(QStringLiteral("accent_color")), qint64(0xFF8A3838));
+    EXPECT_TRUE(part(QStringLiteral("colorChooser.reset"))->isVisible());
+    click(QStringLiteral("colorChooser.reset"));
+    EXPECT_FALSE(world->theme.customColor().has_value());
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("colorChooser.reset")), nullptr);
+}
+
+TEST_F(SettingsScreenTest, ACustomAccentOutsideTheTwelveSelectsNoSwatchAndOffersReset)
+{
+    await(world->theme.setCustomColor(QColor::fromRgba(0xFF123456)));
+    open();
+    for (auto* swatch : window.findChildren<QAbstractButton*>()) {
+        if (swatch->objectName().startsWith(QStringLiteral("colorChooser."))) {
+            EXPECT_TRUE(swatch->accessibleDescription().isEmpty()) << swatch->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(part(QStringLiteral("colorChooser.reset"))->isVisible());
+}
+
+TEST_F(SettingsScreenTest, WithoutASiteAddressTheVersionChecksNothingAndTheLinkRowsAreAbsent)
+{
+    open();
+    EXPECT_EQ(part<ListTile>(QStringLiteral("versionTile"))->subtitle(), QStringLiteral("Version 1.2.3"));
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("settings.row.share")), nullptr);
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("settings.row.privacy")), nullptr);
+}
+
+TEST_F(SettingsScreenTest, WithASiteAddressTheLinkIsSharedAndThePrivacyPageOpens)
+{
+    await(world->prefs.setString(DefaultFirebaseOptions::kSiteUrl, QStringLiteral("https://melvarra.example/")));
+    open();
+    EXPECT_EQ(part<ListTile>(QStringLiteral("versionTile"))->subtitle(),
+        QStringLiteral("Version 1.2.3 · tap to check for updates"));
+    EXPECT_EQ(part<ListTile>(QStringLiteral("settings.row.share"))->title(), QStringLiteral("Get Melvarra for Linux"));
+    click(QStringLiteral("settings.row.share"));
+    settleUntil([&] { return !world->sharingFake->copiedTexts().isEmpty(); });
+    EXPECT_EQ(world->sharingFake->copiedTexts().first(),
+        QStringLiteral("Melvarra for Linux (free): https://melvarra.example\n"
+                       "Download the archive, extract it and run melvarra."));
+    click(QStringLiteral("settings.row.privacy"));
+    settleUntil([&] { return !world->launcher->openedUrls().isEmpty(); });
+    EXPECT_EQ(world->launcher->openedUrls().first(), QUrl(QStringLiteral("https://melvarra.example/privacy.html")));
+}
+
+TEST_F(SettingsScreenTest, TheDataRowsOpenTheirPages)
+{
+    open();
+    click(QStringLiteral("settings.row.backup"));
+    EXPECT_NE(window.findChild<BackupScreen*>(), nullptr);
+    navigator->pop();
+    settle();
+    click(QStringLiteral("settings.row.licences"));
+    EXPECT_EQ(navigator->top()->name(), QStringLiteral("licences"));
+}
+
+TEST_F(SettingsScreenTest, ReviewPictures)
+{
+    open();
+    saveReview(QStringLiteral("settings-settings-signedout-classic-light"));
+    await(world->theme.setThemeMode(ThemeMode::dark));
+    saveReview(QStringLiteral("settings-settings-signedout-classic-dark"));
+    await(world->theme.setPack(QStringLiteral("marquee")));
+    saveReview(QStringLiteral("settings-settings-signedout-marquee"));
+}

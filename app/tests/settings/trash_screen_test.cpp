@@ -1,0 +1,111 @@
+#include "settings_fixture.h"
+
+#include "core/ui/text_label.h"
+#include "features/settings/trash_screen.h"
+#include "models/note.h"
+#include "support/await.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class TrashScreenTest : public SettingsTest
+{
+protected:
+    TrashScreen* open()
+    {
+        auto* page = new TrashScreen(*world);
+        push(page, QStringLiteral("trash"));
+        settleUntil([page] { return page->entries().has_value(); });
+        return page;
+    }
+
+    // A song with two recordings, deleted through the controller at the clock's time.
+    std::shared_ptr<Note> deleteSongWithRecordings()
+    {
+        const QString dir = await(world->audio.folder());
+        auto note = std::make_shared<Note>();
+        note->title = QStringLiteral("Harbour Lights");
+        for (const char* name : {"take1.m4a", "take2.m4a"}) {
+            QFile f(dir + QStringLiteral("/") + QLatin1String(name));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("audio");
+            AudioAttachment a;
+            a.fileName = QLatin1String(name);
+            note->attachments << a;
+        }
+        await(world->notesController.save(note));
+        await(world->notesController.deleteNote(note));
+        return note;
+    }
+
+    QString subtitle(int i) const { return part<TextLabel>(QStringLiteral("trash.subtitle.%1").arg(i))->text(); }
+};
+
+} // namespace
+
+TEST_F(TrashScreenTest, AnEmptyTrashSaysSo)
+{
+    open();
+    EXPECT_EQ(part<TextLabel>(QStringLiteral("trash.empty"))->text(), QStringLiteral("Nothing in the trash"));
+    saveReview(QStringLiteral("settings-trash-empty-classic-light"));
+}
+
+TEST_F(TrashScreenTest, DaysLeftCountDownFromThirty)
+{
+    const LocalDateTime now = world->manualClock.now();
+    const auto ago = [&](qint64 s) { return LocalDateTime::fromMillisecondsSinceEpoch(now.millisecondsSinceEpoch() - s * 1000); };
+    const struct {
+        qint64 secondsAgo;
+        int days;
+    } cases[] = {{0, 30}, {600, 29}, {29 * 86400 + 3600, 0}, {40 * 86400, 0}, {-86400 * 3, 30}};
+    for (const auto& c : cases)
+        EXPECT_EQ(trashDaysLeft(ago(c.secondsAgo), now), c.days) << c.secondsAgo;
+    EXPECT_EQ(dayCountText(1), QStringLiteral("1 day"));
+    EXPECT_EQ(dayCountText(0), QStringLiteral("0 days"));
+}
+
+TEST_F(TrashScreenTest, ARestoredSongComesBackWithItsRecordings)
+{
+    const auto note = deleteSongWithRecordings();
+    const QString recordings = await(world->audio.folder());
+    EXPECT_FALSE(QFile::exists(recordings + QStringLiteral("/take1.m4a")));
+    open();
+    EXPECT_EQ(subtitle(0), QStringLiteral("Song · gone for good in 30 days"));
+    saveReview(QStringLiteral("settings-trash-filled-classic-light"));
+    click(QStringLiteral("trash.restore.0"));
+    settleUntil([&] { return snackText() == QStringLiteral("“Harbour Lights” restored."); });
+    await(world->notesController.settleWrites());
+    QFile notes(world->dataDir + QStringLiteral("/notes.json"));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(notes.readAll().contains(note->id.toUtf8()));
+    EXPECT_TRUE(QFile::exists(recordings + QStringLiteral("/take1.m4a")));
+    EXPECT_TRUE(QFile::exists(recordings + QStringLiteral("/take2.m4a")));
+    settleUntil([&] { return window.findChild<QWidget*>(QStringLiteral("trash.empty")) != nullptr; });
+}
+
+TEST_F(TrashScreenTest, AnUnknownTypeFailsAndStays)
+{
+    await(world->trashStore.put(Json::object({{"id", "q"}}), QStringLiteral("q"), QStringLiteral("Odd"), QStringLiteral("x")));
+    open();
+    EXPECT_EQ(subtitle(0), QStringLiteral("Item · gone for good in 30 days"));
+    click(QStringLiteral("trash.restore.0"));
+    settleUntil([&] { return snackText().startsWith(QStringLiteral("Restore failed: ")); });
+    EXPECT_TRUE(snackText().contains(QStringLiteral("unknown type x")));
+    EXPECT_EQ(await(world->trashStore.list()).size(), 1);
+}
+
+TEST_F(TrashScreenTest, DeletingForeverAsksFirst)
+{
+    deleteSongWithRecordings();
+    open();
+    click(QStringLiteral("trash.delete.0"));
+    click(QStringLiteral("trashDeleteDialog.cancel"));
+    EXPECT_EQ(await(world->trashStore.list()).size(), 1);
+    click(QStringLiteral("trash.delete.0"));
+    click(QStringLiteral("trashDeleteDialog.confirm"));
+    settleUntil([&] { return window.findChild<QWidget*>(QStringLiteral("trash.empty")) != nullptr; });
+    EXPECT_TRUE(await(world->trashStore.list()).isEmpty());
+    EXPECT_TRUE(QDir(world->trashStore.trashRecordingsDir()).entryList(QDir::Files).isEmpty());
+}
