@@ -213,9 +213,11 @@ QCoro::Task<> SignInScreen::run(bool create, QString email, QString password)
     m_busy = true;
     setError(std::nullopt);
     refresh();
-    const std::optional<QString> answer =
-        co_await (create ? auth.createAccount(std::move(email), std::move(password))
-                         : auth.signInWithEmail(std::move(email), std::move(password)));
+    // A named task: GCC 12 mishandles a conditional temporary inside a co_await expression.
+    QCoro::Task<std::optional<QString>> operation = create
+        ? auth.createAccount(std::move(email), std::move(password))
+        : auth.signInWithEmail(std::move(email), std::move(password));
+    const std::optional<QString> answer = co_await std::move(operation);
     if (!isStillShown(QPointer<QWidget>(self.data())))
         co_return;
     m_busy = false;

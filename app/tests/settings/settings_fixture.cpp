@@ -132,6 +132,7 @@ void SettingsTest::settleUntil(const std::function<bool()>& done)
     while (!done()) {
         ASSERT_LT(guard.elapsed(), 20000) << "the awaited state never came";
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     settle();
 }
