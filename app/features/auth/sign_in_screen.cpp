@@ -68,7 +68,7 @@ SignInScreen::SignInScreen(AuthController& auth, ThemeController& theme, bool st
     col->setSpacing(12);
 
     // The header card: the hero gradient with its glow, the note and the promise.
-    m_header->setCornerRadii(CornerRadii(24));
+    m_header->setCornerRadii(CornerRadii::all(24));
     auto* headerColumn = new QVBoxLayout(m_header);
     headerColumn->setContentsMargins(24, 24, 24, 24);
     headerColumn->setSpacing(8);
@@ -112,6 +112,7 @@ SignInScreen::SignInScreen(AuthController& auth, ThemeController& theme, bool st
 
     m_submit->setObjectName(QStringLiteral("signIn.submit"));
     m_submit->setMinimumHeight(48);
+    m_submit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_ring->setDiameter(20);
     m_ring->setStrokeWidth(2);
     m_ring->setFixedSize(20, 20);

@@ -79,7 +79,7 @@ void AccountSection::rebuild()
     col->addWidget(card);
 
     if (m_auth.needsEmailVerification()) {
-        auto* verify = new Surface(&ColorScheme::primaryContainer, CornerRadii(20));
+        auto* verify = new Surface(&ColorScheme::primaryContainer, CornerRadii::all(20));
         verify->setObjectName(QStringLiteral("accountSection.verify"));
         auto* v = new QVBoxLayout(verify);
         v->setContentsMargins(16, 14, 16, 8);

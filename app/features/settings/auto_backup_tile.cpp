@@ -87,7 +87,7 @@ void AutoBackupTile::rebuild()
     if (enabled && !m_running && problem && !problem->isEmpty()) {
         const bool dark = uiTheme().brightness == Brightness::dark;
         const QColor amber = QColor::fromRgba(dark ? 0xFFF59E0B : 0xFF92400E);
-        auto* box = new Surface(&ColorScheme::surfaceContainerHigh, CornerRadii(12));
+        auto* box = new Surface(&ColorScheme::surfaceContainerHigh, CornerRadii::all(12));
         box->setColour(withOpacity(amber, 0.12));
         box->setObjectName(QStringLiteral("autoBackup.problem"));
         auto* h = new QHBoxLayout(box);
