@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/preferences.h"
 #include "core/theme/brightness.h"
-#include "core/ui/chip.h"
+#include "core/ui/segmented_control.h"
 #include "core/ui/circular_progress.h"
 #include "core/ui/icon_label.h"
 #include "core/ui/route.h"
@@ -113,20 +113,15 @@ void AutoBackupTile::rebuild()
             &ColorScheme::onSurfaceVariant));
         frequency->addStretch(1);
         const bool daily = prefs.getInt(QLatin1String(autobackup::kIntervalDays)).value_or(7) == 1;
-        for (const auto& [days, label, name] : {std::tuple{1, "Daily", "autoBackup.daily"},
-                 std::tuple{7, "Weekly", "autoBackup.weekly"}}) {
-            auto* chip = new Chip(QString::fromLatin1(label));
-            chip->setObjectName(QString::fromLatin1(name));
-            chip->setSelected((days == 1) == daily);
-            chip->setEnabled(!m_running);
-            const int value = days;
-            connect(chip, &Chip::clicked, this, [this, value] {
-                fireAndForget(m_preferences.setInt(QLatin1String(autobackup::kIntervalDays), value));
-                rebuild();
-                fireAndForget(runForced());
-            });
-            frequency->addWidget(chip);
-        }
+        auto* choice = new SegmentedControl(QStringLiteral("autoBackup.frequency"),
+            {{QStringLiteral("Daily"), {}}, {QStringLiteral("Weekly"), {}}}, daily ? 0 : 1);
+        choice->setEnabled(!m_running);
+        connect(choice, &SegmentedControl::picked, this, [this](int index) {
+            fireAndForget(m_preferences.setInt(QLatin1String(autobackup::kIntervalDays), index == 0 ? 1 : 7));
+            rebuild();
+            fireAndForget(runForced());
+        });
+        frequency->addWidget(choice);
         col->addLayout(frequency);
     }
     m_column->addWidget(m_content);

@@ -10,7 +10,7 @@ class QVBoxLayout;
 // The automatic backups on the Backup page: on or off, when the last one was made and where,
 // the last attempt's problem, and how often. Switching on, or choosing a frequency, makes a
 // backup at once; while it runs both controls are disabled.
-// Parts: "autoBackup.switch" (switch row), "autoBackup.problem", "autoBackup.daily", "autoBackup.weekly".
+// Parts: "autoBackup.switch" (switch row), "autoBackup.problem", "autoBackup.frequency.0" (daily) and ".1" (weekly).
 class AutoBackupTile final : public QWidget
 {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "core/ui/list_tile.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
+#include "core/ui/segmented_control.h"
 #include "core/ui/share_actions.h"
 #include "core/ui/snack_bar_host.h"
 #include "core/ui/text_label.h"
@@ -35,6 +36,9 @@
 #include "platform/url_launcher.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <iterator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -150,6 +154,20 @@ ColorChooser::ColorChooser(std::optional<QColor> custom, QColor defaultAccent,
     }
 }
 
+ThemeModeSelector::ThemeModeSelector(ThemeMode mode, std::function<void(ThemeMode)> choose, QWidget* parent)
+    : QWidget(parent)
+{
+    static const ThemeMode modes[] = {ThemeMode::system, ThemeMode::light, ThemeMode::dark};
+    auto* row = new QVBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* control = new SegmentedControl(QStringLiteral("themeMode"),
+        {{QStringLiteral("System"), QStringLiteral("brightness_auto")}, {QStringLiteral("Light"), QStringLiteral("light_mode")},
+            {QStringLiteral("Dark"), QStringLiteral("dark_mode")}},
+        int(std::find(std::begin(modes), std::end(modes), mode) - std::begin(modes)));
+    connect(control, &SegmentedControl::picked, this, [choose](int index) { choose(modes[index]); });
+    row->addWidget(control);
+}
+
 QString SettingsScreen::shareText(const QString& siteUrl)
 {
     const QString name = QLatin1String(appinfo::kPlatformDisplayName);
@@ -212,7 +230,10 @@ SettingsScreen::SettingsScreen(SettingsScope& scope, QWidget* parent)
     auto* stage = new SettingsCard;
     ListTile* stageRow = row(QStringLiteral("stage"), QStringLiteral("slideshow"), QStringLiteral("Stage display"),
         QStringLiteral("Lyric & chord size, dark stage, Nashville numbers"));
-    // WIRE:stageSettings
+    connect(stageRow, &ListTile::clicked, this, [this] {
+        if (const auto& open = m_scope.routes().stageSettings)
+            pushSettingsPage(this, open(), QStringLiteral("stageSettings"));
+    });
     stage->addRow(stageRow);
     col->addWidget(stage);
 
@@ -225,10 +246,16 @@ SettingsScreen::SettingsScreen(SettingsScope& scope, QWidget* parent)
     about->addRow(new VersionTile(scope.updates(), !site.isEmpty()));
     ListTile* whatsNew = row(QStringLiteral("whatsNew"), QStringLiteral("celebration"),
         QStringLiteral("What's new in this version"), {});
-    // WIRE:whatsNew
+    connect(whatsNew, &ListTile::clicked, this, [this] {
+        if (const auto& open = m_scope.routes().whatsNew)
+            open(this);
+    });
     about->addRow(whatsNew);
     ListTile* tour = row(QStringLiteral("tour"), QStringLiteral("help_outline"), QStringLiteral("Replay intro tour"), {});
-    // WIRE:onboardingTour
+    connect(tour, &ListTile::clicked, this, [this] {
+        if (const auto& open = m_scope.routes().onboardingTour)
+            open(this);
+    });
     about->addRow(tour);
     if (!site.isEmpty()) {
         const QString platform = QLatin1String(appinfo::kPlatformDisplayName);
@@ -244,8 +271,7 @@ SettingsScreen::SettingsScreen(SettingsScope& scope, QWidget* parent)
         QStringLiteral("Test the mic, fix recording problems & copy a report"));
     connect(setup, &ListTile::clicked, this, [this] {
         if (const auto& open = m_scope.routes().recordingDiagnostics)
-            if (QWidget* page = open())
-                pushSettingsPage(this, page, QStringLiteral("recordingDiagnostics"));
+            pushSettingsPage(this, open(), QStringLiteral("recordingDiagnostics"));
     });
     about->addRow(setup);
     if (!site.isEmpty()) {
@@ -322,6 +348,8 @@ void SettingsScreen::rebuildAppearance()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
     if (theme.pack().isClassic()) {
+        col->addWidget(new ThemeModeSelector(theme.themeMode(),
+            [&theme](ThemeMode mode) { fireAndForget(theme.setThemeMode(mode)); }));
         auto* heading = new TextLabel(QStringLiteral("Accent colour"), &TypeScale::titleSmall);
         heading->setWeight(700);
         col->addWidget(heading);

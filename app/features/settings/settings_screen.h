@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/theme_controller.h"
+
 #include <QColor>
 #include <QList>
 #include <QWidget>
@@ -29,6 +31,15 @@ class ColorChooser final : public QWidget
 public:
     ColorChooser(std::optional<QColor> custom, QColor defaultAccent,
         std::function<void(std::optional<QColor>)> choose, QWidget* parent = nullptr);
+};
+
+// "System", "Light", "Dark": the stored theme mode, and the one the user picks.
+// Parts: "themeMode.0" … "themeMode.2".
+class ThemeModeSelector final : public QWidget
+{
+    Q_OBJECT
+public:
+    ThemeModeSelector(ThemeMode mode, std::function<void(ThemeMode)> choose, QWidget* parent = nullptr);
 };
 
 // The one Settings page: account, data, reminders, appearance, stage display, profile and the

@@ -1,6 +1,6 @@
 #include "settings_fixture.h"
 
-#include "core/ui/chip.h"
+#include "core/ui/segmented_control.h"
 #include "core/ui/list_tile.h"
 #include "core/ui/switch_row.h"
 #include "core/ui/text_label.h"
@@ -71,7 +71,7 @@ TEST_F(BackupScreenTest, ALastBackupAndAProblemShowWhileOnAndIdle)
     click(QStringLiteral("autoBackup.switch"));
     EXPECT_EQ(world->prefs.getBool(QLatin1String(autobackup::kEnabled)), false);
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("autoBackup.problem")), nullptr);
-    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("autoBackup.daily")), nullptr);
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("autoBackup.frequency")), nullptr);
 }
 
 TEST_F(BackupScreenTest, TheFrequencyFollowsTheStoredInterval)
@@ -83,11 +83,9 @@ TEST_F(BackupScreenTest, TheFrequencyFollowsTheStoredInterval)
     for (const auto& c : cases) {
         await(world->prefs.setInt(QLatin1String(autobackup::kIntervalDays), c.days));
         AutoBackupTile tile(world->prefs);
-        auto* daily = tile.findChild<Chip*>(QStringLiteral("autoBackup.daily"));
-        auto* weekly = tile.findChild<Chip*>(QStringLiteral("autoBackup.weekly"));
-        ASSERT_TRUE(daily && weekly);
-        EXPECT_EQ(daily->isSelected(), c.daily) << c.days;
-        EXPECT_EQ(weekly->isSelected(), !c.daily) << c.days;
+        auto* choice = tile.findChild<SegmentedControl*>(QStringLiteral("autoBackup.frequency"));
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->selectedIndex(), c.daily ? 0 : 1) << c.days;
     }
 }
 

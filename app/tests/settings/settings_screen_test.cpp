@@ -195,3 +195,51 @@ TEST_F(SettingsScreenTest, ReviewPictures)
     await(world->theme.setPack(QStringLiteral("marquee")));
     saveReview(QStringLiteral("settings-settings-signedout-marquee"));
 }
+
+TEST_F(SettingsScreenTest, TheModeSegmentsSetTheThemeMode)
+{
+    open();
+    click(QStringLiteral("themeMode.2"));
+    EXPECT_EQ(world->theme.themeMode(), ThemeMode::dark);
+    click(QStringLiteral("themeMode.1"));
+    EXPECT_EQ(world->theme.themeMode(), ThemeMode::light);
+    click(QStringLiteral("themeMode.0"));
+    EXPECT_EQ(world->theme.themeMode(), ThemeMode::system);
+}
+
+TEST_F(SettingsScreenTest, EachRowOpensItsRouteAndAnEmptyRouteDoesNothing)
+{
+    QStringList opened;
+    const auto page = [&opened](const QString& name) {
+        return [&opened, name]() -> QWidget* {
+            opened << name;
+            auto* w = new QWidget;
+            w->setObjectName(name);
+            return w;
+        };
+    };
+    open();
+    click(QStringLiteral("settings.row.stage"));
+    click(QStringLiteral("settings.row.whatsNew"));
+    click(QStringLiteral("settings.row.tour"));
+    click(QStringLiteral("settings.row.setupCheck"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(navigator->top()->name(), QStringLiteral("settings"));
+
+    world->appRoutes.stageSettings = page(QStringLiteral("stage"));
+    world->appRoutes.recordingDiagnostics = page(QStringLiteral("diagnostics"));
+    world->appRoutes.whatsNew = [&opened](QWidget* context) { opened << (context ? QStringLiteral("whatsNew") : QString()); };
+    world->appRoutes.onboardingTour = [&opened](QWidget* context) { opened << (context ? QStringLiteral("tour") : QString()); };
+    click(QStringLiteral("settings.row.stage"));
+    EXPECT_EQ(navigator->top()->name(), QStringLiteral("stageSettings"));
+    navigator->pop();
+    settle();
+    click(QStringLiteral("settings.row.setupCheck"));
+    EXPECT_EQ(navigator->top()->name(), QStringLiteral("recordingDiagnostics"));
+    navigator->pop();
+    settle();
+    click(QStringLiteral("settings.row.whatsNew"));
+    click(QStringLiteral("settings.row.tour"));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("stage"), QStringLiteral("diagnostics"), QStringLiteral("whatsNew"),
+                          QStringLiteral("tour")}));
+}
