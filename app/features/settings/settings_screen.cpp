@@ -24,6 +24,7 @@
 #include "features/profile/profile_controller.h"
 #include "features/settings/account_section.h"
 #include "features/settings/backup_screen.h"
+#include "features/settings/feedback_screen.h"
 #include "features/settings/licences_screen.h"
 #include "features/settings/profile_section.h"
 #include "features/settings/reminders_section.h"
@@ -34,6 +35,7 @@
 #include "features/settings/trash_screen.h"
 #include "platform/plugin_registry.h"
 #include "platform/url_launcher.h"
+#include "services/feedback.h"
 
 #include <QPainter>
 
@@ -257,6 +259,18 @@ SettingsScreen::SettingsScreen(SettingsScope& scope, QWidget* parent)
             open(this);
     });
     about->addRow(tour);
+    ListTile* feedback = row(QStringLiteral("feedback"), QStringLiteral("forum"), QStringLiteral("Send feedback"),
+        QStringLiteral("Bugs, ideas — straight to the developer"));
+    connect(feedback, &ListTile::clicked, this, [this] {
+        PluginRegistry& registry = m_scope.registry();
+        Preferences& preferences = m_scope.preferences();
+        pushSettingsPage(this,
+            new FeedbackScreen([&registry, &preferences](QString message, QString kind) {
+                return submitFeedback(std::move(message), std::move(kind), registry, preferences);
+            }),
+            QStringLiteral("feedback"));
+    });
+    about->addRow(feedback);
     if (!site.isEmpty()) {
         const QString platform = QLatin1String(appinfo::kPlatformDisplayName);
         ListTile* share = row(QStringLiteral("share"), QStringLiteral("desktop_windows"),
