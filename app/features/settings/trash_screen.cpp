@@ -102,10 +102,10 @@ QCoro::Task<> TrashScreen::reload()
     // A later load's answer wins over an earlier one that arrives after it.
     if (!isStillShown(QPointer<QWidget>(self.data())) || load != self->m_loads)
         co_return;
-    self->show(std::move(entries));
+    self->showEntries(std::move(entries));
 }
 
-void TrashScreen::show(QList<TrashEntry> entries)
+void TrashScreen::showEntries(QList<TrashEntry> entries)
 {
     m_entries = std::move(entries);
     auto* content = new QWidget;

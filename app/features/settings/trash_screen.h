@@ -41,7 +41,7 @@ private:
     QCoro::Task<> restore(TrashEntry entry);
     QCoro::Task<> deleteForever(TrashEntry entry);
     QCoro::Task<> restoreEntry(const TrashEntry& entry);
-    void show(QList<TrashEntry> entries);
+    void showEntries(QList<TrashEntry> entries);
     void addCards(int upTo);
 
     SettingsScope& m_scope;
