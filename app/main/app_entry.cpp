@@ -19,6 +19,7 @@
 #include "features/tools/tool_registry_lookup.h"
 #include "features/auth/sign_in_screen.h"
 #include "features/settings/backup_screen.h"
+#include "features/settings/recording_diagnostics_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/auto_backup/auto_backup.h"
 #include "main/app_main.h"
@@ -83,6 +84,13 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     scope.routes().backup = [&scope]() -> QWidget* { return new BackupScreen(scope); };
     scope.routes().signIn = [&scope](bool, bool createAccount) -> QWidget* {
         return new SignInScreen(scope.authController(), scope.themeController(), createAccount);
+    };
+    scope.routes().recordingDiagnostics = [&scope]() -> QWidget* {
+        const QString facility = QStringLiteral("microphone recording");
+        return new RecordingDiagnosticsScreen(scope.registry().contains(facility)
+                ? scope.registry().get<MicrophoneRecording>(facility)
+                : nullptr,
+            scope.preferences(), scope.sharing(), appDataDir());
     };
     auto* app = new MelvarraApp(scope, {}, content);
     contentLayout->addWidget(app);
