@@ -89,6 +89,9 @@ RecordingDiagnosticsScreen::RecordingDiagnosticsScreen(std::shared_ptr<Microphon
     auto* column = new QWidget;
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(16, 8, 16, 32);
+    m_chosen = preferences.getString(QLatin1String(kInputKey)).value_or(QString());
+    // The body learns whether its height follows its width from what it holds at first.
+    loadDevices();
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -96,8 +99,6 @@ RecordingDiagnosticsScreen::RecordingDiagnosticsScreen(std::shared_ptr<Microphon
     scroll->setWidget(new PageBody(column, 520));
     scroll->viewport()->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
-    m_chosen = preferences.getString(QLatin1String(kInputKey)).value_or(QString());
-    loadDevices();
     fireAndForget(run());
 }
 

@@ -108,6 +108,7 @@ QCoro::Task<> TrashScreen::reload()
 void TrashScreen::showEntries(QList<TrashEntry> entries)
 {
     m_entries = std::move(entries);
+    m_made = 0;
     auto* content = new QWidget;
     if (m_entries->isEmpty()) {
         auto* col = new QVBoxLayout(content);
@@ -134,6 +135,10 @@ void TrashScreen::showEntries(QList<TrashEntry> entries)
         m_cards->setContentsMargins(16, 12, 16, 24);
         m_cards->setSpacing(8);
         m_cards->addStretch(1);
+        m_made = 0;
+        // The first cards go in before the body is made: it learns from them that its height
+        // follows its width.
+        addCards(kBatch);
         auto* wrap = new QVBoxLayout(content);
         wrap->setContentsMargins(0, 0, 0, 0);
         wrap->addWidget(new PageBody(column, 780));
@@ -144,9 +149,6 @@ void TrashScreen::showEntries(QList<TrashEntry> entries)
         old->deleteLater();
     m_scroll->setWidget(content);
     m_content = content;
-    m_made = 0;
-    if (m_cards)
-        addCards(kBatch);
     emit reloaded();
 }
 
