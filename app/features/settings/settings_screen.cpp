@@ -241,6 +241,8 @@ SettingsScreen::SettingsScreen(SettingsScope& scope, QWidget* parent)
 
     section(QStringLiteral("You & your music"));
     col->addWidget(new ProfileSection(scope.profileController()));
+    col->addSpacing(6);
+    col->addWidget(new DictationLanguageTile(scope.preferences(), scope.registry()));
 
     section(QStringLiteral("About"));
     auto* about = new SettingsCard;

@@ -5,13 +5,22 @@
 #include "core/ui/button.h"
 #include "core/ui/circular_progress.h"
 #include "core/ui/dialogs.h"
+#include "core/preferences.h"
+#include "core/ui/bottom_sheet.h"
+#include "core/ui/icon_label.h"
 #include "core/ui/list_tile.h"
+#include "core/ui/text_label.h"
+#include "core/ui/navigator.h"
 #include "core/ui/route.h"
 #include "features/settings/settings_card.h"
+#include "platform/plugin_registry.h"
+#include "platform/speech_to_text.h"
 #include "services/update_service.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 VersionTile::VersionTile(UpdateService& updates, bool canCheck, QWidget* parent)
     : QWidget(parent), m_updates(updates), m_canCheck(canCheck),
@@ -80,4 +89,104 @@ QCoro::Task<> VersionTile::check()
     const QVariant answer = co_await showDialog(this, dialog);
     if (answer.toBool())
         updates.openDownloadPage();
+}
+
+DictationLanguageTile::DictationLanguageTile(Preferences& preferences, PluginRegistry& registry, QWidget* parent)
+    : QWidget(parent), m_preferences(preferences), m_registry(registry),
+      m_tile(new ListTile(QStringLiteral("translate"), QStringLiteral("Dictation language"), {},
+          ListTileTrailing::chevron))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* card = new SettingsCard;
+    m_tile->setObjectName(QStringLiteral("dictationTile"));
+    m_tile->setClickable(true);
+    card->addRow(m_tile);
+    column->addWidget(card);
+    connect(m_tile, &ListTile::clicked, this, [this] { fireAndForget(choose()); });
+    refresh();
+}
+
+void DictationLanguageTile::refresh()
+{
+    const QString name = m_preferences.getString(QLatin1String(kNameKey)).value_or(QString());
+    m_tile->setSubtitle((name.isEmpty() ? QStringLiteral("Device default") : name)
+        + QStringLiteral(" — for the Dictate button in the lyrics editor"));
+}
+
+QCoro::Task<> DictationLanguageTile::choose()
+{
+    QPointer<DictationLanguageTile> self(this);
+    Preferences& preferences = m_preferences;
+    const QString facility = QStringLiteral("speech to text");
+    std::shared_ptr<SpeechToText> speech =
+        m_registry.contains(facility) ? m_registry.get<SpeechToText>(facility) : nullptr;
+    bool available = false;
+    if (speech) {
+        try {
+            available = co_await speech->start();
+        } catch (const std::exception&) {
+            available = false;
+        }
+    }
+    if (!isStillShown(QPointer<QWidget>(self.data())))
+        co_return;
+    if (!available) {
+        showSettingsSnack(self, QStringLiteral("Speech recognition isn't available on this device."));
+        co_return;
+    }
+    QList<SpeechLanguage> languages;
+    try {
+        languages = co_await speech->languages();
+    } catch (const std::exception&) {
+        languages.clear();
+    }
+    std::sort(languages.begin(), languages.end(),
+        [](const SpeechLanguage& a, const SpeechLanguage& b) { return a.name < b.name; });
+    if (!isStillShown(QPointer<QWidget>(self.data())))
+        co_return;
+    const QString current = preferences.getString(QLatin1String(kLocaleKey)).value_or(QString());
+
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(8, 0, 8, 16);
+    col->setSpacing(0);
+    auto* title = new TextLabel(QStringLiteral("Dictation language"), &TypeScale::titleMedium);
+    title->setWeight(700);
+    title->setContentsMargins(16, 0, 16, 8);
+    col->addWidget(title);
+    const auto option = [col, content](const QString& name, const QString& icon, const QString& label, bool chosen,
+                            const QString& answer) {
+        auto* row = new ListTile(icon, label);
+        row->setObjectName(name);
+        row->setClickable(true);
+        if (chosen)
+            row->setTrailingWidget(new IconLabel(QStringLiteral("check"), 22, &ColorScheme::primary));
+        QObject::connect(row, &ListTile::clicked, content, [row, answer] { closeRouteOf(row, answer); });
+        col->addWidget(row);
+    };
+    option(QStringLiteral("dictationSheet.default"), QStringLiteral("phone_android"), QStringLiteral("Device default"),
+        current.isEmpty(), QString(QLatin1String("")));
+    for (const SpeechLanguage& language : languages)
+        option(QStringLiteral("dictationSheet.") + language.id, QStringLiteral("language"), language.name,
+            language.id == current, language.id);
+    col->addStretch(1);
+    const QVariant answer = co_await showBottomSheet(self, content,
+        {.showDragHandle = true, .height = SheetHeight::fixed(420), .name = QStringLiteral("dictationSheet")});
+    if (!answer.isValid())
+        co_return;
+    const QString id = answer.toString();
+    if (id.isEmpty()) {
+        co_await preferences.remove(QLatin1String(kLocaleKey));
+        co_await preferences.remove(QLatin1String(kNameKey));
+    } else {
+        QString name;
+        for (const SpeechLanguage& language : languages)
+            if (language.id == id)
+                name = language.name;
+        co_await preferences.setString(QLatin1String(kLocaleKey), id);
+        co_await preferences.setString(QLatin1String(kNameKey), name);
+    }
+    if (isStillShown(QPointer<QWidget>(self.data())))
+        self->refresh();
 }

@@ -28,3 +28,27 @@ private:
     ListTile* m_tile;
     QWidget* m_ring;
 };
+
+class Preferences;
+class PluginRegistry;
+
+// "Dictation language": the language the lyrics editor's Dictate button listens in, chosen from
+// what the recogniser offers or left to the device. Parts: "dictationTile", and in its sheet
+// "dictationSheet.default", "dictationSheet.<language id>".
+class DictationLanguageTile final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kLocaleKey = "dictation.locale";
+    static constexpr const char* kNameKey = "dictation.localeName";
+
+    DictationLanguageTile(Preferences& preferences, PluginRegistry& registry, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+    QCoro::Task<> choose();
+
+    Preferences& m_preferences;
+    PluginRegistry& m_registry;
+    ListTile* m_tile;
+};
