@@ -143,4 +143,15 @@ void SettingsTest::saveReview(const QString& name)
     QDir().mkpath(folder);
     settle();
     ASSERT_TRUE(window.grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
+    // A classic picture comes in both looks; the other is painted over the same widgets.
+    const QString light = QStringLiteral("-classic-light");
+    if (name.endsWith(light)) {
+        const Theme before = uiTheme();
+        UiTheme::instance().setTheme(world->theme.darkTheme());
+        settle();
+        ASSERT_TRUE(window.grab().save(folder + QStringLiteral("/") + name.chopped(light.size())
+            + QStringLiteral("-classic-dark.png")));
+        UiTheme::instance().setTheme(before);
+        settle();
+    }
 }

@@ -1,7 +1,11 @@
 #include "settings_fixture.h"
 
+#include "core/ui/navigator.h"
+#include "core/ui/route.h"
 #include "core/ui/text_label.h"
 #include "features/settings/trash_screen.h"
+#include "build_tree.h"
+#include "core/ui/ui_theme.h"
 #include "models/note.h"
 #include "support/await.h"
 
@@ -108,4 +112,20 @@ TEST_F(TrashScreenTest, DeletingForeverAsksFirst)
     settleUntil([&] { return window.findChild<QWidget*>(QStringLiteral("trash.empty")) != nullptr; });
     EXPECT_TRUE(await(world->trashStore.list()).isEmpty());
     EXPECT_TRUE(QDir(world->trashStore.trashRecordingsDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(TrashScreenTest, AProgressRingShowsUntilTheTrashIsRead)
+{
+    auto* page = new TrashScreen(*world);
+    navigator->pushRoute(new Route(RouteKind::page, page, QStringLiteral("trash")));
+    ASSERT_FALSE(page->entries().has_value());
+    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("trash.progress")), nullptr);
+    // Grabbed at once: a settle could let the read finish first.
+    const QString folder = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/settings-trash-loading-classic-light.png")));
+    UiTheme::instance().setTheme(world->theme.darkTheme());
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/settings-trash-loading-classic-dark.png")));
+    UiTheme::instance().setTheme(world->theme.lightTheme());
+    settleUntil([page] { return page->entries().has_value(); });
 }
