@@ -184,6 +184,8 @@ TEST_F(SettingsScreenTest, TheDataRowsOpenTheirPages)
     settle();
     click(QStringLiteral("settings.row.licences"));
     EXPECT_EQ(navigator->top()->name(), QStringLiteral("licences"));
+    // Gathered by the build from the installed packages.
+    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("licences.item.qt6-base")), nullptr);
 }
 
 TEST_F(SettingsScreenTest, ReviewPictures)
