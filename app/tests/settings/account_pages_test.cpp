@@ -240,6 +240,7 @@ TEST_F(AccountPagesTest, WhileAnUploadRunsEveryTileIsDisabled)
     click(QStringLiteral("cloudTiles.backUpNow"));
     for (const char* name : {"cloudTiles.autoBackup", "cloudTiles.backUpNow", "cloudTiles.autoSync", "cloudTiles.syncNow"})
         EXPECT_FALSE(part(QLatin1String(name))->isEnabled()) << name;
+    saveReview(QStringLiteral("settings-backup-busy-classic-light"));
     settleUntil([this] { return !snackText().isEmpty(); });
     EXPECT_TRUE(part(QStringLiteral("cloudTiles.syncNow"))->isEnabled());
 }

@@ -10,6 +10,8 @@
 #include "features/settings/cloud_backup_tiles.h"
 #include "support/await.h"
 
+#include <QTest>
+
 namespace {
 
 class BackupScreenTest : public SettingsTest
@@ -93,10 +95,16 @@ TEST_F(BackupScreenTest, SwitchingOnMakesABackupAtOnce)
 {
     await(world->prefs.setBool(QLatin1String(autobackup::kEnabled), false));
     open();
-    click(QStringLiteral("autoBackup.switch"));
-    EXPECT_EQ(autoSubtitle(), QStringLiteral("Backing up now…"));
-    EXPECT_FALSE(part<SwitchRow>(QStringLiteral("autoBackup.switch"))->isEnabled());
-    saveReview(QStringLiteral("settings-backup-busy-classic-light"));
+    // No events in between: the archive is written on a worker, and the check must see the run
+    // before it can end. The rebuilt row is the newest; the old one waits to be deleted.
+    const auto shownRow = [this] {
+        const QList<SwitchRow*> rows = window.findChildren<SwitchRow*>(QStringLiteral("autoBackup.switch"));
+        return rows.isEmpty() ? nullptr : rows.last();
+    };
+    QTest::mouseClick(shownRow(), Qt::LeftButton);
+    ASSERT_NE(shownRow(), nullptr);
+    EXPECT_EQ(shownRow()->subtitle(), QStringLiteral("Backing up now…"));
+    EXPECT_FALSE(shownRow()->isEnabled());
     settleUntil([&] { return lastAutoBackup(world->prefs).has_value(); });
     settleUntil([&] { return autoSubtitle().startsWith(QStringLiteral("Last backup ")); });
     EXPECT_TRUE(part<SwitchRow>(QStringLiteral("autoBackup.switch"))->isEnabled());

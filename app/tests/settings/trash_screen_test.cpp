@@ -116,6 +116,17 @@ TEST_F(TrashScreenTest, DeletingForeverAsksFirst)
 
 TEST_F(TrashScreenTest, AProgressRingShowsUntilTheTrashIsRead)
 {
+    // A trash of a few thousand entries keeps the worker reading for far longer than the page
+    // takes to show its first state.
+    const QString dir = world->trashStore.trashDir();
+    QDir().mkpath(dir);
+    for (int i = 0; i < 4000; ++i) {
+        QFile f(dir + QStringLiteral("/n%1.json").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(R"({"entityId":"n%1","type":"note","title":"Song %1","deletedAt":"2026-12-19T12:00:00.000","data":{}})")
+                    .arg(i)
+                    .toUtf8());
+    }
     auto* page = new TrashScreen(*world);
     navigator->pushRoute(new Route(RouteKind::page, page, QStringLiteral("trash")));
     ASSERT_FALSE(page->entries().has_value());
