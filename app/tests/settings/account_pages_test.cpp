@@ -8,6 +8,7 @@
 #include "features/auth/sign_in_screen.h"
 #include "features/settings/backup_screen.h"
 #include "features/settings/settings_screen.h"
+#include "models/note.h"
 #include "platform/account/cloud_core.h"
 #include "platform/account/rest_account_service.h"
 #include "platform/account/token_store.h"
@@ -258,4 +259,35 @@ TEST_F(AccountPagesTest, CloudBackupOffOnlyStoresOnUploadsAtOnce)
     settleUntil([this] { return snackText() == QStringLiteral("Backed up to your account."); });
     EXPECT_EQ(world->prefs.getBool(QStringLiteral("cloud.autoBackup")), true);
     EXPECT_FALSE(cloud.listDocuments(QStringLiteral("users/") + uid + QStringLiteral("/backup")).empty());
+}
+
+TEST_F(AccountPagesTest, ASyncFromADamagedSnapshotFailsAndChangesNoStore)
+{
+    signUp();
+    auto note = std::make_shared<Note>();
+    note->title = QStringLiteral("Kept");
+    await(world->notesController.save(note));
+    await(world->notesController.settleWrites());
+    QFile notes(world->dataDir + QStringLiteral("/notes.json"));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    const QByteArray before = notes.readAll();
+    notes.close();
+
+    const QString base = QStringLiteral("users/") + world->auth->user()->uid() + QStringLiteral("/backup/");
+    cloud.putDocument(base + QStringLiteral("notes_0"),
+        Json{{"data", {{"stringValue", QByteArray(R"([{"id":"n1"}])").toBase64().left(8).toStdString()}}}});
+    cloud.putDocument(base + QStringLiteral("notes_1"), Json{{"other", {{"stringValue", "x"}}}});
+    cloud.putDocument(base + QStringLiteral("meta"),
+        Json{{"uploadedAt", {{"timestampValue", "2026-12-19T09:07:00Z"}}}, {"device", {{"stringValue", "Linux (other)"}}},
+            {"stores", {{"mapValue", {{"fields", {{"notes", {{"integerValue", "2"}}}}}}}}}});
+
+    push(new BackupScreen(*world), QStringLiteral("backup"));
+    click(QStringLiteral("cloudTiles.syncNow"));
+    settleUntil([this] { return window.findChild<QWidget*>(QStringLiteral("syncDialog.replace")) != nullptr; });
+    click(QStringLiteral("syncDialog.replace"));
+    settleUntil([this] { return snackText().startsWith(QStringLiteral("Sync failed: ")); });
+    EXPECT_EQ(snackText(), QStringLiteral("Sync failed: chunk notes_1 is empty"));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), before);
+    settleUntil([this] { return part(QStringLiteral("cloudTiles.syncNow"))->isEnabled(); });
 }

@@ -45,6 +45,7 @@ SettingsWorld::SettingsWorld(const QString& dir)
     , backup(prefs, files, reloader, manualClock)
 {
     Clock::setInstance(&manualClock);
+    QDir().mkpath(dataDir);
     plugins.add<Sharing>(QStringLiteral("sharing"), sharingFake);
     plugins.add<UrlLauncher>(QStringLiteral("URL launching"), launcher);
     plugins.add<FileSelection>(QStringLiteral("file selection"), files);
