@@ -7,6 +7,8 @@
 #include "build_tree.h"
 #include "core/ui/ui_theme.h"
 #include "models/note.h"
+#include "models/setlist.h"
+#include "models/song.h"
 #include "support/await.h"
 
 #include <QDir>
@@ -139,4 +141,59 @@ TEST_F(TrashScreenTest, AProgressRingShowsUntilTheTrashIsRead)
     EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/settings-trash-loading-classic-dark.png")));
     UiTheme::instance().setTheme(world->theme.lightTheme());
     settleUntil([page] { return page->entries().has_value(); });
+}
+
+TEST_F(TrashScreenTest, ALiveSongComesBackIntoTheSetlistsThatStillExist)
+{
+    auto& setlists = world->setlistController;
+    const auto kept = await(setlists.createSetlist(QStringLiteral("Friday")));
+    const auto gone = await(setlists.createSetlist(QStringLiteral("Saturday")));
+    auto song = std::make_shared<Song>();
+    song->title = QStringLiteral("Northern Line");
+    await(setlists.saveSong(song));
+    await(setlists.addNoteToSetlist(kept, QStringLiteral("Tune up")));
+    await(setlists.addSongToSetlist(kept, song->id));
+    await(setlists.addSongToSetlist(gone, song->id));
+    await(setlists.deleteSong(song));
+    await(setlists.deleteSetlist(gone));
+    // Only the song is restored here; the setlist stays in the trash.
+    open();
+    int songRow = -1;
+    for (int i = 0; i < 2; ++i)
+        if (part<TextLabel>(QStringLiteral("trash.title.%1").arg(i))->text() == QStringLiteral("Northern Line"))
+            songRow = i;
+    ASSERT_GE(songRow, 0);
+    EXPECT_TRUE(part<TextLabel>(QStringLiteral("trash.subtitle.%1").arg(songRow))->text().startsWith(QStringLiteral("Live song · ")));
+    click(QStringLiteral("trash.restore.%1").arg(songRow));
+    settleUntil([&] { return snackText() == QStringLiteral("“Northern Line” restored."); });
+    const auto rowsOf = [&](const QString& setlistId) {
+        int n = 0;
+        for (const auto& s : setlists.setlists())
+            if (s->id == setlistId)
+                for (const SetlistItem& item : s->items)
+                    n += item.songId == song->id;
+        return n;
+    };
+    EXPECT_EQ(rowsOf(kept->id), 1);
+    EXPECT_EQ(rowsOf(gone->id), 0);
+    EXPECT_EQ(setlists.songs().size(), 1);
+
+    // A second restore of the same record does not double it or its row.
+    TrashEntry again;
+    again.entityId = song->id;
+    again.type = QStringLiteral("song");
+    again.title = song->title;
+    again.data = song->toJson();
+    again.extra = Json::parse(R"({"memberships":[{"setlistId":")" + kept->id.toStdString() + R"(","index":9}]})");
+    await(world->trashStore.put(again.data, again.entityId, again.title, again.type, {}, again.extra));
+    settleUntil([&] { return true; });
+    navigator->pop();
+    open();
+    for (int i = 0; i < 2; ++i)
+        if (auto* t = window.findChild<TextLabel*>(QStringLiteral("trash.title.%1").arg(i)); t && t->text() == song->title)
+            songRow = i;
+    click(QStringLiteral("trash.restore.%1").arg(songRow));
+    settleUntil([&] { return snackText() == QStringLiteral("“Northern Line” restored."); });
+    EXPECT_EQ(setlists.songs().size(), 1);
+    EXPECT_EQ(rowsOf(kept->id), 1);
 }
