@@ -1,5 +1,9 @@
 #include "platform/fakes/fake_notification_platform.h"
 
+#include <qcoro/qcorofuture.h>
+
+#include <utility>
+
 #include <stdexcept>
 
 void FakeNotificationPlatform::tap(std::optional<QString> payload)
@@ -16,9 +20,25 @@ std::optional<ScheduledNotification> FakeNotificationPlatform::at(int id) const
     return it->second;
 }
 
+void FakeNotificationPlatform::holdInitialize()
+{
+    m_initGate = std::make_shared<QPromise<void>>();
+    m_initGate->start();
+}
+
+void FakeNotificationPlatform::releaseInitialize()
+{
+    if (const std::shared_ptr<QPromise<void>> gate = std::exchange(m_initGate, nullptr))
+        gate->finish();
+}
+
 QCoro::Task<> FakeNotificationPlatform::initialize(NotificationSettings settings, TapCallback onTap)
 {
     ++m_initializeCalls;
+    if (const std::shared_ptr<QPromise<void>> gate = m_initGate) {
+        QFuture<void> released = gate->future();
+        co_await released;
+    }
     if (m_initError)
         throw std::runtime_error(m_initError->toStdString());
     m_settings = std::move(settings);

@@ -3,9 +3,11 @@
 #include "platform/notification_platform.h"
 
 #include <QList>
+#include <QPromise>
 #include <QSet>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 // Local notifications for tests: what is scheduled (by id), every cancel, failures arranged for
@@ -14,6 +16,9 @@ class FakeNotificationPlatform final : public NotificationPlatform
 {
 public:
     void failInitialize(QString message) { m_initError = std::move(message); }
+    // While held, initialize() waits until releaseInitialize() (an answer still pending).
+    void holdInitialize();
+    void releaseInitialize();
     // Scheduling these ids fails (each time).
     void failScheduleOf(int id) { m_failingIds.insert(id); }
     void failCancels(bool fail) { m_failCancels = fail; }
@@ -36,6 +41,7 @@ public:
 
 private:
     std::optional<QString> m_initError;
+    std::shared_ptr<QPromise<void>> m_initGate;
     QSet<int> m_failingIds;
     bool m_failCancels = false;
     LaunchDetails m_launch;

@@ -1,6 +1,7 @@
 #include "settings_fixture.h"
 
 #include "core/ui/list_tile.h"
+#include "core/ui/navigator.h"
 #include "core/ui/switch_row.h"
 #include "features/settings/reminders_section.h"
 #include "platform/fakes/fake_notification_platform.h"
@@ -114,4 +115,20 @@ TEST_F(RemindersTest, GigsOffIsStoredAndACancelledPickChangesNothing)
     click(QStringLiteral("reminders.time"));
     click(QStringLiteral("timePicker.cancel"));
     EXPECT_FALSE(number("notify.practiceHour").has_value());
+}
+
+// Leaving Settings while the permission answer is pending still stores the switch-back-off.
+TEST_F(RemindersTest, ABlockedAnswerAfterThePageClosedStillStoresOff)
+{
+    platform->failInitialize(QStringLiteral("blocked"));
+    platform->holdInitialize();
+    open();
+    click(QStringLiteral("reminders.practice"));
+    EXPECT_FALSE(flag("notify.practice").has_value()) << "the answer is still pending";
+    navigator->pop();
+    settle();
+    platform->releaseInitialize();
+    settleUntil([&] { return flag("notify.practice").has_value(); });
+    EXPECT_EQ(flag("notify.practice"), false);
+    EXPECT_TRUE(snackText().isEmpty()) << "no snack bar for a page that has gone";
 }
