@@ -3,6 +3,7 @@
 #include "core/ui/list_tile.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
+#include "core/ui/snack_bar_host.h"
 #include "core/ui/switch_row.h"
 #include "core/ui/text_label.h"
 #include "features/auth/sign_in_screen.h"
@@ -87,8 +88,13 @@ TEST_F(AccountPagesTest, ANewUserCreatesAnAccountFromSettingsAndVerifiesIt)
     EXPECT_EQ(who->subtitle(), QStringLiteral("Signed in"));
     EXPECT_TRUE(part(QStringLiteral("accountSection.verify"))->isVisible());
 
-    click(QStringLiteral("accountSection.clicked"));
+    click(QStringLiteral("accountSection.resend"));
     settleUntil([this] { return !snackText().isEmpty(); });
+    EXPECT_EQ(snackText(), QStringLiteral("Verification email sent — check your inbox."));
+    snackBars->hideCurrent();
+    settle();
+    click(QStringLiteral("accountSection.clicked"));
+    settleUntil([this] { return snackText().startsWith(QStringLiteral("Not verified")); });
     EXPECT_EQ(snackText(), QStringLiteral("Not verified yet — click the link in the email first."));
     cloud.verifyEmail(QStringLiteral("a@b.c"));
     click(QStringLiteral("accountSection.clicked"));
