@@ -1,5 +1,6 @@
 #include "features/setlist/gig_agenda.h"
 #include "features/setlist/gig_dates.h"
+#include "features/setlist/running_order.h"
 
 #include "setlist_controller_fixture.h"
 
@@ -182,4 +183,65 @@ TEST(GigAgendaTest, LabelsReadAsWritten)
     EXPECT_EQ(str(formatGigDate(july4, GigDateForm::fullDate)), "Saturday 4 July 2026");
     EXPECT_EQ(str(formatGigDate(july4, GigDateForm::weekdayDayMonthYear)), "Sat 4 Jul 2026");
     EXPECT_EQ(str(formatGigDate(july4, GigDateForm::month)), "Jul");
+}
+
+TEST(RunningOrderTest, WhatToPlayNextSkipsNotesPlayedAndMissingSongs)
+{
+    const auto library = std::make_shared<Song>(setlisttest::song(QStringLiteral("a"), QStringLiteral("A")));
+    const SongLookup lookup = [&](const QString& id) {
+        return id == QLatin1String("a") || id == QLatin1String("b") ? library : std::shared_ptr<const Song>();
+    };
+    using setlisttest::noteRow;
+    using setlisttest::songRow;
+    struct Case {
+        const char* name;
+        QList<SetlistItem> rows;
+        std::optional<int> show;
+        std::optional<int> rehearse;
+        bool unplayed;
+    };
+    const std::vector<Case> cases{
+        {"first unplayed after a note and a played song",
+            {noteRow(QStringLiteral("Intro")), songRow(QStringLiteral("a"), true), songRow(QStringLiteral("b"))}, 2, 1, true},
+        {"only missing songs left",
+            {songRow(QStringLiteral("a"), true), songRow(QStringLiteral("gone"))}, std::nullopt, 0, true},
+        {"everything played", {songRow(QStringLiteral("a"), true)}, std::nullopt, 0, false},
+        {"only a break", {noteRow(QStringLiteral("Break"))}, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const Setlist s{.name = QStringLiteral("g"), .items = c.rows};
+        EXPECT_EQ(firstRowToPlay(s, lookup, false), c.show) << c.name;
+        EXPECT_EQ(firstRowToPlay(s, lookup, true), c.rehearse) << c.name;
+        EXPECT_EQ(hasUnplayedRows(s), c.unplayed) << c.name;
+    }
+}
+
+TEST(RunningOrderTest, PlayedTimeRoundsAndWarnsWhenOver)
+{
+    auto timed = [](const char* id, std::optional<qint64> seconds) {
+        auto s = std::make_shared<Song>(setlisttest::song(QString::fromLatin1(id)));
+        s->durationSec = seconds;
+        return s;
+    };
+    const QMap<QString, std::shared_ptr<Song>> songs{{QStringLiteral("a"), timed("a", 200)},
+        {QStringLiteral("b"), timed("b", 250)}, {QStringLiteral("c"), timed("c", std::nullopt)}};
+    const SongLookup lookup = [&](const QString& id) { return std::shared_ptr<const Song>(songs.value(id)); };
+    using setlisttest::songRow;
+    const QList<SetlistItem> three{songRow(QStringLiteral("a")), songRow(QStringLiteral("b")), songRow(QStringLiteral("c")),
+        songRow(QStringLiteral("missing"))};
+    struct Case {
+        QList<SetlistItem> rows;
+        std::optional<qint64> target;
+        const char* text;
+        bool over;
+    };
+    for (const Case& c : {Case{three, 5, "~8 + 1 untimed / 5 min — over!", true}, Case{three, std::nullopt, "~8 min + 1 untimed", false},
+             Case{three, 8, "~8 + 1 untimed / 8 min", false}, Case{{songRow(QStringLiteral("c"))}, 45, "target 45 min", false},
+             Case{{songRow(QStringLiteral("c"))}, std::nullopt, "", false},
+             Case{{setlisttest::noteRow(QStringLiteral("Break 15 min"))}, std::nullopt, "~15 min", false}}) {
+        const Setlist s{.name = QStringLiteral("g"), .targetMinutes = c.target, .items = c.rows};
+        const PlayedTime t = playedTimeText(s, lookup);
+        EXPECT_EQ(str(t.text), c.text);
+        EXPECT_EQ(t.over, c.over) << c.text;
+    }
 }
