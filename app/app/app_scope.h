@@ -5,6 +5,7 @@
 #include "core/furniture/tool_lookup.h"
 #include "data/repositories.h"
 #include "features/notes/lyrics_editor/lyrics_editor_services.h"
+#include "features/setlist/ui/setlist_scope.h"
 #include "features/settings/library_reloader.h"
 #include "features/settings/settings_scope.h"
 
@@ -49,6 +50,7 @@ class UpdateService;
 class AppScope final
     : public virtual PageScope
     , public SettingsScope
+    , public SetlistScope
 {
 public:
     // What the start-up made before the scope; all must outlive it.

@@ -21,7 +21,10 @@
 #include "features/settings/backup_screen.h"
 #include "features/settings/recording_diagnostics_screen.h"
 #include "features/settings/settings_screen.h"
+#include "features/setlist/ui/setlist_detail_screen.h"
+#include "features/setlist/ui/setlist_hub_screen.h"
 #include "features/settings/auto_backup/auto_backup.h"
+#include "features/tools/tool_registry_lookup.h"
 #include "main/app_main.h"
 #include "main/startup_context.h"
 #include "platform/account/account_service.h"
@@ -91,6 +94,9 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
                 ? scope.registry().get<MicrophoneRecording>(facility)
                 : nullptr,
             scope.preferences(), scope.sharing(), appDataDir());
+    scope.routes().gigsSpace = [&scope]() -> QWidget* { return new SetlistHubScreen(scope); };
+    scope.routes().setlistPage = [&scope](std::shared_ptr<Setlist> setlist) -> QWidget* {
+        return new SetlistDetailScreen(scope, std::move(setlist));
     };
     auto* app = new MelvarraApp(scope, {}, content);
     contentLayout->addWidget(app);

@@ -1,6 +1,7 @@
 #include "features/setlist/gig_agenda.h"
 #include "features/setlist/gig_dates.h"
 #include "features/setlist/running_order.h"
+#include "features/setlist/gig_inputs.h"
 
 #include "setlist_controller_fixture.h"
 
@@ -244,4 +245,28 @@ TEST(RunningOrderTest, PlayedTimeRoundsAndWarnsWhenOver)
         EXPECT_EQ(str(t.text), c.text);
         EXPECT_EQ(t.over, c.over) << c.text;
     }
+}
+
+TEST(GigInputsTest, TypedFeesAndBudgetsReadAsTheDialogsMeanThem)
+{
+    struct FeeCase {
+        const char* typed;
+        std::optional<double> fee;
+        const char* reopened;
+    };
+    for (const FeeCase& c : {FeeCase{"12,50", 12.5, "12.5"}, FeeCase{"1,500", 1.5, "1.5"}, FeeCase{"120,50", 120.5, "120.5"},
+             FeeCase{" 150 ", 150, "150.0"}, FeeCase{"1,500.00", std::nullopt, ""}, FeeCase{"", std::nullopt, ""},
+             FeeCase{"abc", std::nullopt, ""}, FeeCase{"0", 0, "0.0"}}) {
+        EXPECT_EQ(parseFee(QString::fromLatin1(c.typed)), c.fee) << c.typed;
+        EXPECT_EQ(str(feeFieldText(c.fee)), c.reopened) << c.typed;
+    }
+    using Budget = std::optional<std::optional<qint64>>;
+    struct BudgetCase {
+        const char* typed;
+        Budget budget;
+    };
+    for (const BudgetCase& c : {BudgetCase{"45", Budget(45)}, BudgetCase{"0", Budget(std::optional<qint64>())},
+             BudgetCase{"", Budget(std::optional<qint64>())}, BudgetCase{"4x", std::nullopt},
+             BudgetCase{"-5", std::nullopt}})
+        EXPECT_EQ(parseBudget(QString::fromLatin1(c.typed)), c.budget) << c.typed;
 }

@@ -1,0 +1,299 @@
+#include "features/setlist/ui/add_songs_sheet.h"
+
+#include "core/async.h"
+#include "core/furniture/elided_label.h"
+#include "core/ui/bottom_sheet.h"
+#include "core/ui/button.h"
+#include "core/ui/card.h"
+#include "core/ui/chip.h"
+#include "core/ui/icon_label.h"
+#include "core/ui/navigator.h"
+#include "core/ui/text_field.h"
+#include "core/ui/text_label.h"
+#include "core/ui/ui_theme.h"
+#include "features/notes/notes_controller.h"
+#include "features/setlist/live_song.h"
+#include "features/setlist/setlist_controller.h"
+#include "features/setlist/ui/gig_look.h"
+#include "features/setlist/ui/setlist_scope.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+bool matches(const QString& query, const QString& a, const QString& b = {})
+{
+    const QString q = query.trimmed().toLower();
+    return q.isEmpty() || a.toLower().contains(q) || b.toLower().contains(q);
+}
+
+QString key(const QString& title)
+{
+    return title.trimmed().toLower();
+}
+
+// One row: badge, title, subtitle and the in-set mark; a tap toggles.
+Card* pickRow(const QString& name, const QString& badge, const QString& title, const QString& subtitle,
+    const QColor& subtitleColour, bool inSetlist, std::function<void()> onTap)
+{
+    auto* card = new Card;
+    card->setObjectName(name);
+    card->setClickable(true);
+    card->setProperty("inSetlist", inSetlist);
+    QObject::connect(card, &Card::clicked, card, std::move(onTap));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    row->addWidget(new IconLabel(badge, 22, &ColorScheme::primary));
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    TextStyle style = uiTheme().text.titleSmall;
+    style.weight = 700;
+    column->addWidget(new ElidedLabel(title.trimmed().isEmpty() ? QStringLiteral("Untitled song") : title.trimmed(), style,
+        uiColours().onSurface, 2));
+    if (!subtitle.isEmpty())
+        column->addWidget(new ElidedLabel(subtitle, uiTheme().text.bodySmall, subtitleColour, 1));
+    row->addLayout(column, 1);
+    row->addWidget(new IconLabel(inSetlist ? QStringLiteral("check_circle") : QStringLiteral("add_circle_outline"), 24,
+        inSetlist ? uiColours().primary : uiColours().onSurfaceVariant));
+    return card;
+}
+
+QWidget* hint(const QString& text)
+{
+    auto* label = new TextLabel(text, &TypeScale::bodyMedium, &ColorScheme::onSurfaceVariant);
+    label->setObjectName(QStringLiteral("addSongs.hint"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(24, 32, 24, 32);
+    return label;
+}
+
+} // namespace
+
+AddSongsSheet::AddSongsSheet(SetlistController& setlists, NotesController& notes, std::shared_ptr<Setlist> setlist,
+    QWidget* parent)
+    : QWidget(parent), m_setlists(setlists), m_notes(notes), m_setlist(std::move(setlist))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 4, 20, 12);
+    column->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    auto* title = new TextLabel(QStringLiteral("Add songs"), &TypeScale::titleLarge);
+    title->setObjectName(QStringLiteral("addSongs.title"));
+    title->setWeight(800);
+    header->addWidget(title, 1);
+    auto* done = new Button(QStringLiteral("Done"), ButtonKind::text);
+    done->setObjectName(QStringLiteral("addSongs.done"));
+    connect(done, &QAbstractButton::clicked, this, [this]() { closeRouteOf(this); });
+    header->addWidget(done);
+    column->addLayout(header);
+
+    auto* search = new TextField(QStringLiteral("addSongs.search"));
+    search->setIconName(QStringLiteral("search"));
+    search->setHint(QStringLiteral("Search songs…"));
+    connect(search->edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_query = text;
+        refresh();
+    });
+    column->addWidget(search);
+
+    auto* tabs = new QHBoxLayout;
+    tabs->setSpacing(8);
+    const std::array<const char*, 2> names{"mine", "covers"};
+    const std::array<QString, 2> labels{QStringLiteral("My songs"), QStringLiteral("Covers")};
+    for (int i = 0; i < 2; ++i) {
+        m_tabs[i] = new Chip(labels[i]);
+        m_tabs[i]->setObjectName(QStringLiteral("addSongs.tab.") + QLatin1String(names[i]));
+        connect(m_tabs[i], &QAbstractButton::clicked, this, [this, i]() {
+            m_tab = i;
+            refresh();
+        });
+        tabs->addWidget(m_tabs[i]);
+    }
+    tabs->addStretch(1);
+    column->addLayout(tabs);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget;
+    m_listLayout = new QVBoxLayout(inner);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+
+    connect(&m_setlists, &SetlistController::changed, this, &AddSongsSheet::refresh);
+    connect(&m_notes, &NotesController::changed, this, &AddSongsSheet::refresh);
+    refresh();
+}
+
+std::shared_ptr<Setlist> AddSongsSheet::current() const
+{
+    if (auto held = m_setlists.setlistById(m_setlist->id))
+        return held;
+    return m_setlist;
+}
+
+void AddSongsSheet::refresh()
+{
+    for (int i = 0; i < 2; ++i)
+        m_tabs[i]->setSelected(m_tab == i);
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QSet<QString> inSetlist;
+    for (const SetlistItem& row : current()->items)
+        if (!row.isNoteRow() && row.songId)
+            inSetlist.insert(*row.songId);
+    m_listLayout->addWidget(m_tab == 0 ? buildMine(inSetlist) : buildCovers(inSetlist));
+    m_listLayout->addStretch(1);
+}
+
+namespace {
+
+// The library song standing for a note: linked to it, else an unlinked own song of its title.
+std::shared_ptr<Song> mirrorOf(const SetlistController& setlists, const Note& note)
+{
+    const RecordList<Song> songs = setlists.songs();
+    for (const auto& s : songs)
+        if (s->category == SongCategory::mySongs && s->sourceNoteId == note.id)
+            return s;
+    const QString title = key(note.title);
+    if (title.isEmpty())
+        return nullptr;
+    for (const auto& s : songs)
+        if (s->category == SongCategory::mySongs && !s->sourceNoteId && key(s->title) == title)
+            return s;
+    return nullptr;
+}
+
+} // namespace
+
+QWidget* AddSongsSheet::buildMine(const QSet<QString>& inSetlist)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    QList<std::shared_ptr<Note>> shownNotes;
+    QSet<QString> noteTitles;
+    for (const auto& note : m_notes.notes()) {
+        if (note->isEmpty())
+            continue;
+        if (!key(note->title).isEmpty())
+            noteTitles.insert(key(note->title));
+        if (matches(m_query, note->title) && (!m_onlyCompleted || note->finished))
+            shownNotes.append(note);
+    }
+    RecordList<Song> shownSongs;
+    for (const auto& song : m_setlists.mySongs())
+        if (!song->sourceNoteId && !noteTitles.contains(key(song->title)) && matches(m_query, song->title, song->artist))
+            shownSongs.append(song);
+    if (shownNotes.isEmpty() && shownSongs.isEmpty()) {
+        column->addWidget(hint(m_onlyCompleted
+                ? QStringLiteral("No completed songs match — finish one in the Songs space and it shows up here.")
+                : QStringLiteral("No songs of yours yet. Write them in the Songs space — everything there is ready to pick.")));
+        return box;
+    }
+    auto* only = new Chip(QStringLiteral("Only completed songs"));
+    only->setObjectName(QStringLiteral("addSongs.onlyCompleted"));
+    only->setSelected(m_onlyCompleted);
+    if (!m_onlyCompleted)
+        only->setIconName(QStringLiteral("verified"));
+    connect(only, &QAbstractButton::clicked, this, [this]() {
+        m_onlyCompleted = !m_onlyCompleted;
+        refresh();
+    });
+    column->addWidget(only, 0, Qt::AlignLeft);
+    const QColor green = completedGreen();
+    for (const auto& note : shownNotes) {
+        const std::shared_ptr<Song> mirror = mirrorOf(m_setlists, *note);
+        const bool in = mirror && inSetlist.contains(mirror->id);
+        QString subtitle = note->finished ? QStringLiteral("Finished") : QStringLiteral("In progress");
+        if (note->key && !note->key->trimmed().isEmpty())
+            subtitle += QStringLiteral(" · Key ") + note->key->trimmed();
+        const Note copy = *note;
+        column->addWidget(pickRow(QStringLiteral("addSongs.note.") + note->id, QStringLiteral("mic"), note->title, subtitle,
+            note->finished ? green : uiColours().onSurfaceVariant, in,
+            [this, copy, in]() { fireAndForget(toggleNote(copy, in)); }));
+    }
+    for (const auto& song : shownSongs) {
+        const bool in = inSetlist.contains(song->id);
+        const QString id = song->id;
+        QStringList meta;
+        if (!song->artist.trimmed().isEmpty())
+            meta << song->artist.trimmed();
+        if (song->bpm)
+            meta << QStringLiteral("%1 BPM").arg(*song->bpm);
+        column->addWidget(pickRow(QStringLiteral("addSongs.song.") + id, QStringLiteral("lyrics"), song->title,
+            meta.join(QStringLiteral(" · ")), uiColours().onSurfaceVariant, in, [this, id, in]() {
+                fireAndForget(in ? m_setlists.removeSongFromSetlist(current(), id) : m_setlists.addSongToSetlist(current(), id));
+            }));
+    }
+    return box;
+}
+
+QWidget* AddSongsSheet::buildCovers(const QSet<QString>& inSetlist)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    int shown = 0;
+    for (const auto& song : m_setlists.covers()) {
+        if (!matches(m_query, song->title, song->artist))
+            continue;
+        ++shown;
+        const bool in = inSetlist.contains(song->id);
+        const QString id = song->id;
+        QStringList meta;
+        if (!song->artist.trimmed().isEmpty())
+            meta << song->artist.trimmed();
+        if (song->bpm)
+            meta << QStringLiteral("%1 BPM").arg(*song->bpm);
+        column->addWidget(pickRow(QStringLiteral("addSongs.song.") + id, QStringLiteral("library_music"), song->title,
+            meta.join(QStringLiteral(" · ")), uiColours().onSurfaceVariant, in, [this, id, in]() {
+                fireAndForget(in ? m_setlists.removeSongFromSetlist(current(), id) : m_setlists.addSongToSetlist(current(), id));
+            }));
+    }
+    if (shown == 0)
+        column->addWidget(hint(QStringLiteral("No covers yet. Add them in the Songs space — search online or paste from the "
+                                              "internet — and they show up here.")));
+    return box;
+}
+
+QCoro::Task<> AddSongsSheet::toggleNote(Note note, bool inSetlist)
+{
+    SetlistController& setlists = m_setlists;
+    const std::shared_ptr<Setlist> setlist = current();
+    if (inSetlist) {
+        if (const std::shared_ptr<Song> mirror = mirrorOf(setlists, note)) {
+            QCoro::Task<> removing = setlists.removeSongFromSetlist(setlist, mirror->id);
+            co_await std::move(removing);
+        }
+        co_return;
+    }
+    QCoro::Task<std::shared_ptr<Song>> mirroring = liveSongForNote(setlists, note);
+    const std::shared_ptr<Song> song = co_await std::move(mirroring);
+    if (!song)
+        co_return;
+    QCoro::Task<> adding = setlists.addSongToSetlist(setlist, song->id);
+    co_await std::move(adding);
+}
+
+QCoro::Task<> showAddSongsSheet(QWidget* context, SetlistScope& scope, std::shared_ptr<Setlist> setlist)
+{
+    auto* sheet = new AddSongsSheet(scope.setlists(), scope.notes(), std::move(setlist));
+    sheet->setObjectName(QStringLiteral("addSongs"));
+    if (Navigator* nav = Navigator::of(context))
+        sheet->setFixedHeight(int(nav->height() * 0.8) - 40);
+    QCoro::Task<QVariant> shown = showBottomSheet(context, sheet,
+        BottomSheetOptions{.showDragHandle = true, .fullHeight = true, .name = QStringLiteral("addSongs")});
+    co_await std::move(shown);
+}

@@ -1,0 +1,81 @@
+#include "features/setlist/ui/gig_actions.h"
+
+#include "core/async.h"
+#include "core/furniture/app_routes.h"
+#include "core/ui/navigator.h"
+#include "core/ui/route.h"
+#include "core/ui/snack_bar_host.h"
+#include "features/setlist/setlist_controller.h"
+#include "features/setlist/ui/setlist_detail_screen.h"
+
+#include <QPointer>
+
+namespace {
+
+void tellRefused(const QPointer<QWidget>& context)
+{
+    if (!context)
+        return;
+    if (SnackBarHost* host = SnackBarHost::of(context)) {
+        host->hideCurrent();
+        host->show(QStringLiteral("Your gigs didn’t load, so this wasn’t saved."));
+    }
+}
+
+QCoro::Task<> guarded(QPointer<QWidget> context, QCoro::Task<> write)
+{
+    try {
+        co_await std::move(write);
+    } catch (const SetlistNotLoadedError&) {
+        tellRefused(context);
+    }
+}
+
+} // namespace
+
+SongLookup songLookup(const SetlistController& controller)
+{
+    return [&controller](const QString& id) { return std::shared_ptr<const Song>(controller.songById(id)); };
+}
+
+void pushSetlistPage(QWidget* context, SetlistScope& scope, std::shared_ptr<Setlist> setlist)
+{
+    pushRoutePage(context, new SetlistDetailScreen(scope, std::move(setlist)), QStringLiteral("setlistPage"));
+}
+
+void pushStageView(QWidget* context, const AppRoutes& routes, std::shared_ptr<Song> song,
+    std::shared_ptr<Setlist> setlist, bool rehearsal)
+{
+    if (!routes.stageView)
+        return;
+    pushRoutePage(context, routes.stageView(std::move(song), std::move(setlist), rehearsal, {}), QStringLiteral("stageView"));
+}
+
+void pushRoutePage(QWidget* context, QWidget* page, const QString& name)
+{
+    if (!page)
+        return;
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator) {
+        delete page;
+        return;
+    }
+    navigator->pushRoute(new Route(RouteKind::page, page, name));
+}
+
+void runWrite(QWidget* context, QCoro::Task<> write)
+{
+    fireAndForget(guarded(context, std::move(write)));
+}
+
+QCoro::Task<bool> awaitWrite(QWidget* context, QCoro::Task<> write)
+{
+    QPointer<QWidget> guard(context);
+    try {
+        co_await std::move(write);
+        co_return true;
+    } catch (const SetlistNotLoadedError&) {
+        tellRefused(guard);
+        co_return false;
+    }
+}

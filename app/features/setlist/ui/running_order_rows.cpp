@@ -1,0 +1,227 @@
+#include "features/setlist/ui/running_order_rows.h"
+
+#include "core/furniture/elided_label.h"
+#include "core/furniture/icon_button.h"
+#include "core/ui/button.h"
+#include "core/ui/icon_label.h"
+#include "core/ui/plain_text.h"
+#include "core/ui/text_label.h"
+#include "core/ui/ui_theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+QString part(int index, const char* name)
+{
+    return QStringLiteral("gigRow.%1.%2").arg(index).arg(QLatin1String(name));
+}
+
+IconButton* removeButton(int index, std::function<void()> onRemove, QWidget* owner)
+{
+    auto* remove = new IconButton(QStringLiteral("close"), QStringLiteral("Remove"));
+    remove->setObjectName(part(index, "remove"));
+    remove->setColourRole(&ColorScheme::onSurfaceVariant);
+    QObject::connect(remove, &QAbstractButton::clicked, owner, std::move(onRemove));
+    return remove;
+}
+
+} // namespace
+
+QWidget* makeDragHandle(int index)
+{
+    auto* handle = new QWidget;
+    handle->setObjectName(part(index, "handle"));
+    handle->setFixedSize(44, 44);
+    handle->setToolTip(plainToolTip(QStringLiteral("Reorder")));
+    auto* layout = new QVBoxLayout(handle);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new IconLabel(QStringLiteral("drag_indicator"), 22, &ColorScheme::onSurfaceVariant);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(icon, 0, Qt::AlignCenter);
+    return handle;
+}
+
+PlayedBadge::PlayedBadge(bool played, std::function<void()> onTap, QWidget* parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setChecked(played);
+    setFixedSize(44, 44);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(plainToolTip(played ? QStringLiteral("Mark as not played") : QStringLiteral("Mark as played")));
+    setAccessibleName(played ? QStringLiteral("Played — tap to unmark") : QStringLiteral("Not played yet — tap to mark"));
+    // The controller decides; the badge shows the stored state until the page redraws.
+    connect(this, &QAbstractButton::clicked, this, [this, played, onTap = std::move(onTap)]() {
+        setChecked(played);
+        onTap();
+    });
+}
+
+void PlayedBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& c = uiColours();
+    p.setPen(Qt::NoPen);
+    p.setBrush(isChecked() ? withOpacity(c.primary, 0.16) : c.surfaceContainerHighest);
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+    const QRectF circle = QRectF(rect()).adjusted(12, 12, -12, -12);
+    if (isChecked()) {
+        p.setBrush(c.primary);
+        p.drawEllipse(circle);
+        QPen tick(c.onPrimary, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(tick);
+        p.setBrush(Qt::NoBrush);
+        const QPointF o = circle.topLeft();
+        p.drawPolyline(QPolygonF{o + QPointF(5, 10.5), o + QPointF(8.5, 14), o + QPointF(15, 6.5)});
+    } else {
+        p.setPen(QPen(c.onSurfaceVariant, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    }
+}
+
+SongRow::SongRow(int index, const Song& song, bool played, const QString& cue, const QString& live, Actions actions,
+    QWidget* parent)
+    : Card(parent), m_actions(std::move(actions)), m_handle(makeDragHandle(index))
+{
+    setObjectName(part(index, "row"));
+    setClickable(true);
+    connect(this, &Card::clicked, this, [this]() { m_actions.tap(); });
+    const ColorScheme& c = uiColours();
+    const QColor text = played ? withOpacity(c.onSurface, 0.5) : c.onSurface;
+    const QColor muted = played ? withOpacity(c.onSurfaceVariant, 0.5) : c.onSurfaceVariant;
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 4, 8);
+    row->setSpacing(10);
+    auto* badge = new PlayedBadge(played, [this]() { m_actions.togglePlayed(); });
+    badge->setObjectName(part(index, "badge"));
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    TextStyle titleStyle = uiTheme().text.titleSmall;
+    titleStyle.weight = 700;
+    auto* title = new ElidedLabel(song.title.trimmed().isEmpty() ? QStringLiteral("Untitled song") : song.title.trimmed(),
+        titleStyle, text, 2);
+    title->setObjectName(part(index, "title"));
+    column->addWidget(title);
+    QStringList meta;
+    if (!song.artist.trimmed().isEmpty())
+        meta << song.artist.trimmed();
+    if (song.bpm)
+        meta << QStringLiteral("%1 BPM").arg(*song.bpm);
+    if (!meta.isEmpty()) {
+        auto* line = new ElidedLabel(meta.join(QStringLiteral(" · ")), uiTheme().text.bodySmall, muted, 1);
+        line->setObjectName(part(index, "meta"));
+        column->addWidget(line);
+    }
+    if (!cue.isEmpty()) {
+        auto* cueRow = new QHBoxLayout;
+        cueRow->setSpacing(4);
+        cueRow->addWidget(new IconLabel(QStringLiteral("push_pin"), 14, c.primary), 0, Qt::AlignTop);
+        TextStyle cueStyle = uiTheme().text.bodySmall;
+        cueStyle.weight = 600;
+        auto* cueText = new ElidedLabel(cue, cueStyle, c.primary, 2);
+        cueText->setObjectName(part(index, "cue"));
+        cueRow->addWidget(cueText, 1);
+        column->addLayout(cueRow);
+    }
+    if (!live.isEmpty()) {
+        auto* liveRow = new QHBoxLayout;
+        liveRow->setSpacing(4);
+        liveRow->addWidget(new IconLabel(QStringLiteral("sensors"), 14, muted));
+        auto* liveText = new ElidedLabel(live, uiTheme().text.bodySmall, muted, 1);
+        liveText->setObjectName(part(index, "live"));
+        liveRow->addWidget(liveText, 1);
+        column->addLayout(liveRow);
+    }
+    row->addLayout(column, 1);
+    auto* menu = new IconButton(QStringLiteral("more_vert"), QStringLiteral("More"));
+    menu->setObjectName(part(index, "menu"));
+    menu->setColourRole(&ColorScheme::onSurfaceVariant);
+    connect(menu, &QAbstractButton::clicked, this, [this, menu]() { m_actions.menu(menu); });
+    row->addWidget(menu, 0, Qt::AlignVCenter);
+    row->addWidget(m_handle, 0, Qt::AlignVCenter);
+}
+
+BreakRow::BreakRow(int index, const QString& text, std::function<void()> onTap, std::function<void()> onRemove,
+    QWidget* parent)
+    : Card(parent), m_handle(makeDragHandle(index))
+{
+    setObjectName(part(index, "row"));
+    setClickable(true);
+    connect(this, &Card::clicked, this, std::move(onTap));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 4, 4, 4);
+    row->setSpacing(10);
+    row->addWidget(new IconLabel(QStringLiteral("more_horiz"), 20, &ColorScheme::onSurfaceVariant));
+    TextStyle style = uiTheme().text.bodyMedium;
+    style.weight = 600;
+    auto* label = new ElidedLabel(text.isEmpty() ? QStringLiteral("Break") : text, style, uiColours().onSurfaceVariant, 2);
+    QFont italic = label->font();
+    italic.setItalic(true);
+    label->setFont(italic);
+    label->setObjectName(part(index, "text"));
+    row->addWidget(label, 1);
+    row->addWidget(removeButton(index, std::move(onRemove), this));
+    row->addWidget(m_handle);
+}
+
+void BreakRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(uiColours().secondaryContainer, 0.5));
+    p.drawRoundedRect(QRectF(rect()), 14, 14);
+}
+
+MissingRow::MissingRow(int index, std::function<void()> onRemove, QWidget* parent)
+    : QWidget(parent), m_handle(makeDragHandle(index))
+{
+    setObjectName(part(index, "row"));
+    const QColor dim = withOpacity(uiColours().onSurfaceVariant, 0.6);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 4, 4, 4);
+    row->setSpacing(10);
+    row->addWidget(new IconLabel(QStringLiteral("music_off"), 20, dim));
+    auto* label = new ElidedLabel(QStringLiteral("Song no longer in your library"), uiTheme().text.bodyMedium, dim, 1);
+    label->setObjectName(part(index, "text"));
+    row->addWidget(label, 1);
+    row->addWidget(removeButton(index, std::move(onRemove), this));
+    row->addWidget(m_handle);
+}
+
+EmptySetlist::EmptySetlist(bool isTemplate, std::function<void()> onAdd, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(12);
+    column->addStretch(1);
+    auto* circle = new QWidget;
+    circle->setFixedSize(96, 96);
+    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 48px;").arg(uiColours().primaryContainer.name()));
+    auto* inCircle = new QVBoxLayout(circle);
+    inCircle->addWidget(new IconLabel(QStringLiteral("playlist_add"), 44, &ColorScheme::onPrimaryContainer), 0, Qt::AlignCenter);
+    column->addWidget(circle, 0, Qt::AlignHCenter);
+    auto* title = new TextLabel(isTemplate ? QStringLiteral("This setlist is empty") : QStringLiteral("This gig has no songs yet"),
+        &TypeScale::titleLarge);
+    title->setObjectName(QStringLiteral("gigPage.empty.title"));
+    title->setWeight(800);
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    auto* text = new TextLabel(QStringLiteral("Pull songs from My Songs and Covers into the order you’ll play them tonight."),
+        &TypeScale::bodyMedium, &ColorScheme::onSurfaceVariant);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    auto* add = new Button(QStringLiteral("Add songs"));
+    add->setObjectName(QStringLiteral("gigPage.empty.add"));
+    add->setIconName(QStringLiteral("playlist_add"));
+    connect(add, &QAbstractButton::clicked, this, std::move(onAdd));
+    column->addWidget(add, 0, Qt::AlignHCenter);
+    column->addStretch(2);
+}
