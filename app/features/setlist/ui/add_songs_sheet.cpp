@@ -16,6 +16,7 @@
 #include "features/setlist/setlist_controller.h"
 #include "features/setlist/ui/gig_look.h"
 #include "features/setlist/ui/setlist_scope.h"
+#include "features/setlist/ui/song_tile.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -60,6 +61,17 @@ Card* pickRow(const QString& name, const QString& badge, const QString& title, c
     row->addWidget(new IconLabel(inSetlist ? QStringLiteral("check_circle") : QStringLiteral("add_circle_outline"), 24,
         inSetlist ? uiColours().primary : uiColours().onSurfaceVariant));
     return card;
+}
+
+// A library song with the in-set mark; a tap adds or removes it.
+QWidget* songPick(const Song& song, bool inSetlist, std::function<void()> onTap)
+{
+    auto* mark = new IconLabel(inSetlist ? QStringLiteral("check_circle") : QStringLiteral("add_circle_outline"), 24,
+        inSetlist ? uiColours().primary : uiColours().onSurfaceVariant);
+    auto* tile = new SongTile(song, SongTileParts{.trailing = mark, .onTap = std::move(onTap)});
+    tile->setObjectName(QStringLiteral("addSongs.song.") + song.id);
+    tile->setProperty("inSetlist", inSetlist);
+    return tile;
 }
 
 QWidget* hint(const QString& text)
@@ -226,15 +238,9 @@ QWidget* AddSongsSheet::buildMine(const QSet<QString>& inSetlist)
     for (const auto& song : shownSongs) {
         const bool in = inSetlist.contains(song->id);
         const QString id = song->id;
-        QStringList meta;
-        if (!song->artist.trimmed().isEmpty())
-            meta << song->artist.trimmed();
-        if (song->bpm)
-            meta << QStringLiteral("%1 BPM").arg(*song->bpm);
-        column->addWidget(pickRow(QStringLiteral("addSongs.song.") + id, QStringLiteral("lyrics"), song->title,
-            meta.join(QStringLiteral(" · ")), uiColours().onSurfaceVariant, in, [this, id, in]() {
-                fireAndForget(in ? m_setlists.removeSongFromSetlist(current(), id) : m_setlists.addSongToSetlist(current(), id));
-            }));
+        column->addWidget(songPick(*song, in, [this, id, in]() {
+            fireAndForget(in ? m_setlists.removeSongFromSetlist(current(), id) : m_setlists.addSongToSetlist(current(), id));
+        }));
     }
     return box;
 }
@@ -252,15 +258,9 @@ QWidget* AddSongsSheet::buildCovers(const QSet<QString>& inSetlist)
         ++shown;
         const bool in = inSetlist.contains(song->id);
         const QString id = song->id;
-        QStringList meta;
-        if (!song->artist.trimmed().isEmpty())
-            meta << song->artist.trimmed();
-        if (song->bpm)
-            meta << QStringLiteral("%1 BPM").arg(*song->bpm);
-        column->addWidget(pickRow(QStringLiteral("addSongs.song.") + id, QStringLiteral("library_music"), song->title,
-            meta.join(QStringLiteral(" · ")), uiColours().onSurfaceVariant, in, [this, id, in]() {
-                fireAndForget(in ? m_setlists.removeSongFromSetlist(current(), id) : m_setlists.addSongToSetlist(current(), id));
-            }));
+        column->addWidget(songPick(*song, in, [this, id, in]() {
+            fireAndForget(in ? m_setlists.removeSongFromSetlist(current(), id) : m_setlists.addSongToSetlist(current(), id));
+        }));
     }
     if (shown == 0)
         column->addWidget(hint(QStringLiteral("No covers yet. Add them in the Songs space — search online or paste from the "
@@ -291,9 +291,10 @@ QCoro::Task<> showAddSongsSheet(QWidget* context, SetlistScope& scope, std::shar
 {
     auto* sheet = new AddSongsSheet(scope.setlists(), scope.notes(), std::move(setlist));
     sheet->setObjectName(QStringLiteral("addSongs"));
-    if (Navigator* nav = Navigator::of(context))
-        sheet->setFixedHeight(int(nav->height() * 0.8) - 40);
     QCoro::Task<QVariant> shown = showBottomSheet(context, sheet,
-        BottomSheetOptions{.showDragHandle = true, .fullHeight = true, .name = QStringLiteral("addSongs")});
+        BottomSheetOptions{.showDragHandle = true,
+            .fullHeight = true,
+            .height = SheetHeight::fraction(0.8),
+            .name = QStringLiteral("addSongs")});
     co_await std::move(shown);
 }

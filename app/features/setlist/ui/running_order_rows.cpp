@@ -7,6 +7,7 @@
 #include "core/ui/plain_text.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
+#include "features/setlist/ui/song_tile.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -83,68 +84,57 @@ void PlayedBadge::paintEvent(QPaintEvent*)
     }
 }
 
-SongRow::SongRow(int index, const Song& song, bool played, const QString& cue, const QString& live, Actions actions,
-    QWidget* parent)
-    : Card(parent), m_actions(std::move(actions)), m_handle(makeDragHandle(index))
+QWidget* makeSongRow(const Song& song, SongRowParts parts, QWidget*& handle)
 {
-    setObjectName(part(index, "row"));
-    setClickable(true);
-    connect(this, &Card::clicked, this, [this]() { m_actions.tap(); });
+    const int index = parts.index;
     const ColorScheme& c = uiColours();
-    const QColor text = played ? withOpacity(c.onSurface, 0.5) : c.onSurface;
-    const QColor muted = played ? withOpacity(c.onSurfaceVariant, 0.5) : c.onSurfaceVariant;
-
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 4, 8);
-    row->setSpacing(10);
-    auto* badge = new PlayedBadge(played, [this]() { m_actions.togglePlayed(); });
+    auto* badge = new PlayedBadge(parts.played, parts.togglePlayed);
     badge->setObjectName(part(index, "badge"));
-    row->addWidget(badge, 0, Qt::AlignVCenter);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    TextStyle titleStyle = uiTheme().text.titleSmall;
-    titleStyle.weight = 700;
-    auto* title = new ElidedLabel(song.title.trimmed().isEmpty() ? QStringLiteral("Untitled song") : song.title.trimmed(),
-        titleStyle, text, 2);
-    title->setObjectName(part(index, "title"));
-    column->addWidget(title);
-    QStringList meta;
-    if (!song.artist.trimmed().isEmpty())
-        meta << song.artist.trimmed();
-    if (song.bpm)
-        meta << QStringLiteral("%1 BPM").arg(*song.bpm);
-    if (!meta.isEmpty()) {
-        auto* line = new ElidedLabel(meta.join(QStringLiteral(" · ")), uiTheme().text.bodySmall, muted, 1);
-        line->setObjectName(part(index, "meta"));
-        column->addWidget(line);
+
+    QWidget* extra = nullptr;
+    if (!parts.cue.isEmpty() || !parts.live.isEmpty()) {
+        extra = new QWidget;
+        auto* column = new QVBoxLayout(extra);
+        column->setContentsMargins(0, 2, 0, 0);
+        column->setSpacing(2);
+        if (!parts.cue.isEmpty()) {
+            auto* cueRow = new QHBoxLayout;
+            cueRow->setSpacing(4);
+            cueRow->addWidget(new IconLabel(QStringLiteral("push_pin"), 14, c.primary), 0, Qt::AlignTop);
+            TextStyle cueStyle = uiTheme().text.bodySmall;
+            cueStyle.weight = 600;
+            auto* cueText = new ElidedLabel(parts.cue, cueStyle, c.primary, 2);
+            cueText->setObjectName(part(index, "cue"));
+            cueRow->addWidget(cueText, 1);
+            column->addLayout(cueRow);
+        }
+        if (!parts.live.isEmpty()) {
+            auto* liveRow = new QHBoxLayout;
+            liveRow->setSpacing(4);
+            liveRow->addWidget(new IconLabel(QStringLiteral("sensors"), 14, c.onSurfaceVariant));
+            auto* liveText = new ElidedLabel(parts.live, uiTheme().text.bodySmall, c.onSurfaceVariant, 1);
+            liveText->setObjectName(part(index, "live"));
+            liveRow->addWidget(liveText, 1);
+            column->addLayout(liveRow);
+        }
     }
-    if (!cue.isEmpty()) {
-        auto* cueRow = new QHBoxLayout;
-        cueRow->setSpacing(4);
-        cueRow->addWidget(new IconLabel(QStringLiteral("push_pin"), 14, c.primary), 0, Qt::AlignTop);
-        TextStyle cueStyle = uiTheme().text.bodySmall;
-        cueStyle.weight = 600;
-        auto* cueText = new ElidedLabel(cue, cueStyle, c.primary, 2);
-        cueText->setObjectName(part(index, "cue"));
-        cueRow->addWidget(cueText, 1);
-        column->addLayout(cueRow);
-    }
-    if (!live.isEmpty()) {
-        auto* liveRow = new QHBoxLayout;
-        liveRow->setSpacing(4);
-        liveRow->addWidget(new IconLabel(QStringLiteral("sensors"), 14, muted));
-        auto* liveText = new ElidedLabel(live, uiTheme().text.bodySmall, muted, 1);
-        liveText->setObjectName(part(index, "live"));
-        liveRow->addWidget(liveText, 1);
-        column->addLayout(liveRow);
-    }
-    row->addLayout(column, 1);
+
+    auto* trailing = new QWidget;
+    auto* row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     auto* menu = new IconButton(QStringLiteral("more_vert"), QStringLiteral("More"));
     menu->setObjectName(part(index, "menu"));
     menu->setColourRole(&ColorScheme::onSurfaceVariant);
-    connect(menu, &QAbstractButton::clicked, this, [this, menu]() { m_actions.menu(menu); });
-    row->addWidget(menu, 0, Qt::AlignVCenter);
-    row->addWidget(m_handle, 0, Qt::AlignVCenter);
+    QObject::connect(menu, &QAbstractButton::clicked, menu, [menu, open = parts.menu]() { open(menu); });
+    row->addWidget(menu);
+    handle = makeDragHandle(index);
+    row->addWidget(handle);
+
+    auto* tile = new SongTile(song,
+        SongTileParts{.badge = badge, .extra = extra, .trailing = trailing, .dimmed = parts.played, .onTap = parts.tap});
+    tile->setProperty("rowIndex", index);
+    return tile;
 }
 
 BreakRow::BreakRow(int index, const QString& text, std::function<void()> onTap, std::function<void()> onRemove,

@@ -26,24 +26,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class SongRow final : public Card
-{
-    Q_OBJECT
-public:
-    struct Actions {
-        std::function<void()> tap;
-        std::function<void()> togglePlayed;
-        std::function<void(QWidget* anchor)> menu;
-    };
-    // cue and live are the extra lines (empty for none).
-    SongRow(int index, const Song& song, bool played, const QString& cue, const QString& live, Actions actions,
-        QWidget* parent = nullptr);
-    QWidget* handle() const { return m_handle; }
-
-private:
-    Actions m_actions;
-    QWidget* m_handle;
+// A song row: the shared song tile with the played badge, the cue and "from the night" lines, the
+// row menu and the handle.
+struct SongRowParts {
+    int index = 0;
+    bool played = false;
+    QString cue;  // empty for none
+    QString live; // empty for none
+    std::function<void()> tap;
+    std::function<void()> togglePlayed;
+    std::function<void(QWidget* anchor)> menu;
 };
+// Answers the row; handle is set to its drag handle.
+QWidget* makeSongRow(const Song& song, SongRowParts parts, QWidget*& handle);
 
 class BreakRow final : public Card
 {

@@ -290,15 +290,21 @@ void SetlistDetailScreen::fillRows(int upTo)
                                                : QStringLiteral("%1 from the night").arg(live);
             const QString songId = *item.songId;
             const bool played = item.played;
-            auto* row = new SongRow(i, *song, played, cue, liveText,
-                SongRow::Actions{
+            QWidget* handle = nullptr;
+            QWidget* row = makeSongRow(*song,
+                SongRowParts{
+                    .index = i,
+                    .played = played,
+                    .cue = cue,
+                    .live = liveText,
                     .tap = [this, songId]() { tapSongRow(songId); },
                     .togglePlayed = [this, songId, played]() {
                         runWrite(this, m_scope.setlists().markPlayed(current(), songId, !played));
                     },
                     .menu = [this, i](QWidget* anchor) { showRowMenu(i, anchor); },
-                });
-            m_list->addRow(row, row->handle());
+                },
+                handle);
+            m_list->addRow(row, handle);
             break;
         }
         }

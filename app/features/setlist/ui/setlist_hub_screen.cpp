@@ -11,10 +11,11 @@
 #include "core/theme/theme_controller.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/button.h"
-#include "core/ui/chip.h"
 #include "core/ui/circular_progress.h"
+#include "core/ui/extended_fab.h"
 #include "core/ui/formatting.h"
 #include "core/ui/route.h"
+#include "core/ui/segmented_control.h"
 #include "core/ui/snack_bar_host.h"
 #include "core/ui/text_label.h"
 #include "core/ui/text_prompt.h"
@@ -94,9 +95,8 @@ SetlistHubScreen::SetlistHubScreen(SetlistScope& scope, QWidget* parent) : QWidg
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_body, 1);
 
-    m_newGig = new Button(QStringLiteral("New gig"), ButtonKind::filled, this);
+    m_newGig = new ExtendedFab(QStringLiteral("add"), QStringLiteral("New gig"), this);
     m_newGig->setObjectName(QStringLiteral("gigsHub.newGig"));
-    m_newGig->setIconName(QStringLiteral("add"));
     connect(m_newGig, &QAbstractButton::clicked, this, [this]() { fireAndForget(createGig()); });
 
     SetlistController& controller = m_scope.setlists();
@@ -125,8 +125,7 @@ void SetlistHubScreen::resizeEvent(QResizeEvent* event)
 
 void SetlistHubScreen::placeNewGigButton()
 {
-    const QSize size = m_newGig->sizeHint();
-    m_newGig->setGeometry(width() - size.width() - 24, height() - size.height() - 24, size.width(), size.height());
+    m_newGig->placeInParent(16);
     m_newGig->raise();
 }
 
@@ -256,24 +255,12 @@ QWidget* SetlistHubScreen::buildList(const RecordList<Setlist>& gigs, const Reco
     }
     const bool allComingUp = comingUp == gigs.size();
     if (!allComingUp) {
-        auto* segments = new QHBoxLayout;
-        segments->setSpacing(8);
-        const std::array<std::pair<GigFilter, QString>, 3> choices{{
-            {GigFilter::all, QStringLiteral("All (%1)").arg(gigs.size())},
-            {GigFilter::upcoming, QStringLiteral("Coming up (%1)").arg(comingUp)},
-            {GigFilter::completed, QStringLiteral("Completed (%1)").arg(finished)},
-        }};
-        const std::array<const char*, 3> names{"all", "upcoming", "completed"};
-        for (int i = 0; i < 3; ++i) {
-            auto* chip = new Chip(choices[i].second);
-            chip->setObjectName(QStringLiteral("gigsHub.filter.") + QLatin1String(names[i]));
-            chip->setSelected(m_filter == choices[i].first);
-            const GigFilter value = choices[i].first;
-            connect(chip, &QAbstractButton::clicked, this, [this, value]() { setFilter(value); });
-            segments->addWidget(chip);
-        }
-        segments->addStretch(1);
-        column->addLayout(segments);
+        const QList<Segment> segments{{QStringLiteral("All (%1)").arg(gigs.size()), {}},
+            {QStringLiteral("Coming up (%1)").arg(comingUp), {}}, {QStringLiteral("Completed (%1)").arg(finished), {}}};
+        auto* choice = new SegmentedControl(QStringLiteral("gigsHub.filter"), segments, int(m_filter));
+        choice->setShowsCheck(false);
+        connect(choice, &SegmentedControl::picked, this, [this](int index) { setFilter(static_cast<GigFilter>(index)); });
+        column->addWidget(choice);
     }
 
     const GigFilter filter = allComingUp ? GigFilter::all : m_filter;

@@ -9,8 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class Button;
-class Chip;
+class ExtendedFab;
 class QScrollArea;
 class QVBoxLayout;
 class SetlistScope;
@@ -20,7 +19,7 @@ class SpaceHeader;
 // completed gigs, the reusable setlists below, and "New gig". Rebuilds on every change of the
 // gigs side; cards are made as the list scrolls towards them, so thousands of gigs open at once.
 // Asks once about each past gig when the space comes into view.
-// Parts "gigsHub.<part>": header, loading, error, filter.<all|upcoming|completed>, noMatches,
+// Parts "gigsHub.<part>": header, loading, error, filter.<0 all|1 coming up|2 completed>, noMatches,
 // setlistsLabel, newSetlist, noSetlists, newGig, owed, stageSettings.
 class SetlistHubScreen final : public QWidget
 {
@@ -69,7 +68,7 @@ private:
     QVBoxLayout* m_bodyLayout = nullptr;
     QWidget* m_body = nullptr;
     QScrollArea* m_scroll = nullptr;
-    Button* m_newGig = nullptr;
+    ExtendedFab* m_newGig = nullptr;
 
     // The agenda, made in batches.
     QVBoxLayout* m_gigColumn = nullptr;
