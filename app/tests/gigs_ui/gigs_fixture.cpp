@@ -110,6 +110,9 @@ GigsTest::~GigsTest()
 {
     window.hide();
     settle();
+    // Writes still under way would land in a removed folder.
+    await(scope.setlistController->settleWrites());
+    await(scope.notesController->settleWrites());
     Clock::setInstance(nullptr);
 }
 
