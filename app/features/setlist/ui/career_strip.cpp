@@ -108,12 +108,14 @@ CareerStrip::CareerStrip(const GigTotals& totals, bool showMoney, QWidget* paren
 
 bool CareerStrip::scrolls() const
 {
-    return m_cellWidth * m_cells > m_scroll->viewport()->width();
+    const QMargins margins = layout()->contentsMargins();
+    return m_cellWidth * m_cells > width() - margins.left() - margins.right();
 }
 
 void CareerStrip::place()
 {
-    const int available = m_scroll->viewport()->width();
+    const QMargins margins = layout()->contentsMargins();
+    const int available = width() - margins.left() - margins.right();
     m_row->resize(std::max(available, m_cellWidth * m_cells), m_scroll->height());
 }
 

@@ -4,10 +4,12 @@
 #include "core/furniture/icon_button.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/button.h"
+#include "core/ui/card.h"
 #include "core/ui/chip.h"
 #include "core/ui/date_picker.h"
 #include "core/ui/icon_label.h"
 #include "core/ui/navigator.h"
+#include "core/ui/switch_row.h"
 #include "core/ui/text_field.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
@@ -55,12 +57,11 @@ GigDetailsSheet::GigDetailsSheet(const Setlist& gig, QList<KnownVenue> suggestio
     title->setWeight(800);
     column->addWidget(title);
 
-    auto* dateRow = new QPushButton;
+    auto* dateRow = new Card;
     dateRow->setObjectName(QStringLiteral("gigDetails.date"));
-    dateRow->setFlat(true);
-    dateRow->setCursor(Qt::PointingHandCursor);
+    dateRow->setClickable(true);
     auto* dateLayout = new QHBoxLayout(dateRow);
-    dateLayout->setContentsMargins(4, 4, 4, 4);
+    dateLayout->setContentsMargins(12, 2, 4, 2);
     dateLayout->addWidget(new IconLabel(QStringLiteral("event"), 22, &ColorScheme::primary));
     m_dateText = new TextLabel(QString(), &TypeScale::bodyLarge);
     m_dateText->setObjectName(QStringLiteral("gigDetails.date.text"));
@@ -76,7 +77,7 @@ GigDetailsSheet::GigDetailsSheet(const Setlist& gig, QList<KnownVenue> suggestio
     m_clearDate = clear;
     dateLayout->addWidget(clear);
     dateRow->setMinimumHeight(52);
-    connect(dateRow, &QAbstractButton::clicked, this, [this]() { fireAndForget(chooseDate()); });
+    connect(dateRow, &Card::clicked, this, [this]() { fireAndForget(chooseDate()); });
     column->addWidget(dateRow);
 
     m_venue = field(QStringLiteral("gigDetails.venue"), QStringLiteral("Venue"), QStringLiteral("e.g. The Lamplight Room"),
@@ -96,23 +97,15 @@ GigDetailsSheet::GigDetailsSheet(const Setlist& gig, QList<KnownVenue> suggestio
     m_fee->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addWidget(m_fee);
 
-    auto* paidRow = new QHBoxLayout;
-    paidRow->addWidget(new IconLabel(QStringLiteral("account_balance_wallet"), 22, &ColorScheme::primary));
-    auto* paidColumn = new QVBoxLayout;
-    paidColumn->setSpacing(0);
-    paidColumn->addWidget(new TextLabel(QStringLiteral("Paid"), &TypeScale::bodyLarge));
-    m_paidText = new TextLabel(QString(), &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant);
-    paidColumn->addWidget(m_paidText);
-    paidRow->addLayout(paidColumn, 1);
-    auto* paid = new QCheckBox;
-    paid->setObjectName(QStringLiteral("gigDetails.paid"));
-    paid->setChecked(m_paid);
-    connect(paid, &QCheckBox::toggled, this, [this](bool on) {
+    m_paidRow = new SwitchRow(QStringLiteral("Paid"));
+    m_paidRow->setObjectName(QStringLiteral("gigDetails.paid"));
+    m_paidRow->setIconName(QStringLiteral("account_balance_wallet"));
+    m_paidRow->setChecked(m_paid);
+    connect(m_paidRow, &SwitchRow::toggled, this, [this](bool on) {
         m_paid = on;
         refresh();
     });
-    paidRow->addWidget(paid);
-    column->addLayout(paidRow);
+    column->addWidget(m_paidRow);
 
     m_notes = field(QStringLiteral("gigDetails.notes"), QStringLiteral("Notes to remember"),
         QStringLiteral("Bad microphone · great owner · load in through the back…"), QStringLiteral("sticky_note_2"), gig.notes);
@@ -135,6 +128,7 @@ GigDetailsSheet::GigDetailsSheet(const Setlist& gig, QList<KnownVenue> suggestio
     auto* save = new Button(QStringLiteral("Save gig details"));
     save->setObjectName(QStringLiteral("gigDetails.save"));
     save->setIconName(QStringLiteral("check"));
+    save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save, &QAbstractButton::clicked, this, [this]() {
         if (saved)
             saved(details());
@@ -148,7 +142,7 @@ void GigDetailsSheet::refresh()
 {
     m_dateText->setText(m_date ? formatGigDate(localDay(*m_date), GigDateForm::weekdayDayMonthYear) : QStringLiteral("No date set"));
     m_clearDate->setVisible(m_date.has_value());
-    m_paidText->setText(m_paid ? QStringLiteral("Fee collected") : QStringLiteral("Still owed"));
+    m_paidRow->setSubtitle(m_paid ? QStringLiteral("Fee collected") : QStringLiteral("Still owed"));
     const QColor amber = uiColours().brightness == Brightness::dark ? QColor(0xF5, 0x9E, 0x0B) : QColor(0x92, 0x40, 0x0E);
     for (int k = 1; k <= 5; ++k) {
         const bool filled = k <= m_rating;

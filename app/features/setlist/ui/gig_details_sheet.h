@@ -37,7 +37,7 @@ private:
     QWidget* m_clearDate;
     QWidget* m_chips;
     class IconButton* m_stars[5];
-    class TextLabel* m_paidText;
+    class SwitchRow* m_paidRow;
 };
 
 // Opens the sheet; answers the details to store after "Save gig details", nothing otherwise.

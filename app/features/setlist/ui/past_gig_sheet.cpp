@@ -78,8 +78,10 @@ PastGigSheet::PastGigSheet(const Setlist& gig, std::shared_ptr<PastGigAnswers> a
     done->setObjectName(QStringLiteral("pastGig.done"));
     done->setIconName(QStringLiteral("check"));
     connect(done, &QAbstractButton::clicked, this, [this]() { closeRouteOf(this, true); });
-    buttons->addWidget(skip, 1);
-    buttons->addWidget(done, 1);
+    for (Button* b : {skip, done}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(b, 1);
+    }
     column->addLayout(buttons);
 }
 

@@ -82,11 +82,14 @@ PlayedProgress::PlayedProgress(const Setlist& gig, const SetlistController& cont
         auto* text = new TextLabel(time.text, &TypeScale::labelLarge);
         text->setObjectName(QStringLiteral("gigPage.progress.time"));
         text->setColour(colour);
+        // A narrow column wraps the estimate rather than cutting it.
+        text->setWordWrap(true);
         if (time.over)
             text->setWeight(700);
-        row->addWidget(text);
+        row->addWidget(text, 1);
+    } else {
+        row->addStretch(1);
     }
-    row->addStretch(1);
     row->addWidget(new RunningClockChip(clock, gig.id));
     column->addLayout(row);
     column->addWidget(new ProgressBar(songs > 0 ? std::min(1.0, double(played) / songs) : 0.0));

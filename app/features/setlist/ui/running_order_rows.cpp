@@ -155,7 +155,7 @@ BreakRow::BreakRow(int index, const QString& text, std::function<void()> onTap, 
     italic.setItalic(true);
     label->setFont(italic);
     label->setObjectName(part(index, "text"));
-    row->addWidget(label, 1);
+    row->addWidget(label, 1, Qt::AlignVCenter);
     row->addWidget(removeButton(index, std::move(onRemove), this));
     row->addWidget(m_handle);
 }
@@ -180,7 +180,7 @@ MissingRow::MissingRow(int index, std::function<void()> onRemove, QWidget* paren
     row->addWidget(new IconLabel(QStringLiteral("music_off"), 20, dim));
     auto* label = new ElidedLabel(QStringLiteral("Song no longer in your library"), uiTheme().text.bodyMedium, dim, 1);
     label->setObjectName(part(index, "text"));
-    row->addWidget(label, 1);
+    row->addWidget(label, 1, Qt::AlignVCenter);
     row->addWidget(removeButton(index, std::move(onRemove), this));
     row->addWidget(m_handle);
 }

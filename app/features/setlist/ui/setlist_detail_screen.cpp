@@ -91,7 +91,7 @@ SetlistDetailScreen::SetlistDetailScreen(SetlistScope& scope, std::shared_ptr<Se
     bar->addWidget(back);
     m_title = new ElidedLabel(QString(), barTitleStyle(), uiColours().onSurface, 2);
     m_title->setObjectName(QStringLiteral("gigPage.title"));
-    bar->addWidget(m_title, 1);
+    bar->addWidget(m_title, 1, Qt::AlignVCenter);
     auto* menu = new IconButton(QStringLiteral("more_vert"), QStringLiteral("More"));
     menu->setObjectName(QStringLiteral("gigPage.menu"));
     connect(menu, &QAbstractButton::clicked, this, &SetlistDetailScreen::showMenu);

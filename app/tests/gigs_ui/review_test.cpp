@@ -1,0 +1,229 @@
+#include "gigs_fixture.h"
+
+#include "core/async.h"
+#include "core/furniture/shell_state.h"
+#include "core/ui/navigator.h"
+#include "core/ui/route.h"
+#include "core/ui/snack_bar_host.h"
+#include "core/ui/ui_theme.h"
+#include "features/setlist/ui/setlist_detail_screen.h"
+#include "features/setlist/ui/setlist_hub_screen.h"
+#include "support/await.h"
+
+#include "build_tree.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+
+// Renders the Gigs space and the gig page into build/ui-review/ for people to look at: 1280 × 720,
+// a fixed clock and a small library, in three looks.
+namespace {
+
+struct Look {
+    const char* name;
+    const char* pack;
+    ThemeMode mode;
+};
+
+const Look looks[] = {
+    {"classic-light", "melvarra", ThemeMode::light},
+    {"classic-dark", "melvarra", ThemeMode::dark},
+    {"neonGarage", "neonGarage", ThemeMode::light},
+};
+
+QString reviewDir()
+{
+    const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class ReviewTest : public GigsTest
+{
+protected:
+    ReviewTest()
+    {
+        QCursor::setPos(-1000, -1000);
+        scope.recordRoutes();
+    }
+    ~ReviewTest() override
+    {
+        ShellState::instance().setTabIndex(0);
+        ShellState::instance().setLandingVisible(true);
+    }
+    void apply(const Look& look)
+    {
+        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
+        await(scope.theme->setThemeMode(look.mode));
+        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        settle();
+    }
+    void save(const QString& name, const Look& look)
+    {
+        settle();
+        const QString path = reviewDir() + QStringLiteral("/setlist-%1-%2.png").arg(name, QLatin1String(look.name));
+        const QPixmap picture = window.grab();
+        ASSERT_TRUE(picture.save(path)) << path.toStdString();
+        EXPECT_EQ(QImage(path).size(), QSize(1280, 720) * picture.devicePixelRatio());
+    }
+    void reset()
+    {
+        navigator->popUntilFirst();
+        snackBars->hideCurrent();
+        settle();
+    }
+    // A small library: a gig tonight half played, one next week, one undated, two completed, and
+    // a reusable setlist.
+    void fill()
+    {
+        const auto a = addSong(QStringLiteral("Harbour Lights"), 214, 72);
+        const auto b = addSong(QStringLiteral("Paper Moons"), 187, 64);
+        const auto c = addSong(QStringLiteral("Northbound"), 245, 68);
+        const auto d = addSong(QStringLiteral("Kitchen Radio"), 198, 118);
+        const auto e = addSong(QStringLiteral("The Long Way Round (acoustic version with the extended outro)"), 302, 90);
+        const auto f = addSong(QStringLiteral("Salt & Vinegar"), std::nullopt, 132, SongCategory::covers);
+        SetlistItem cued = row(c);
+        cued.cue = QStringLiteral("Capo 2 · start soft, let the room settle before the first chorus");
+        tonight = addGig(QStringLiteral("Friday @ The Lamplight Room"), on(3, 10),
+            {row(a, true), row(b, true), SetlistItem{.note = QStringLiteral("Break 15 min")}, cued, row(d), row(e), row(f)});
+        await(scope.setlistController->setGigDetails(tonight, GigDetails{.date = on(3, 10),
+                                                               .venue = QStringLiteral("The Lamplight Room"),
+                                                               .address = QStringLiteral("12 Quay Street, Harbourtown"),
+                                                               .fee = 150,
+                                                               .notes = QStringLiteral("Load in through the back")}));
+        await(scope.setlistController->setTargetMinutes(tonight, 45));
+        await(scope.setlistController->addChecklistTask(tonight, QStringLiteral("Guitar")));
+        await(scope.setlistController->addChecklistTask(tonight, QStringLiteral("Capo")));
+        await(scope.setlistController->toggleChecklistTask(tonight, 0));
+        addGig(QStringLiteral("Wedding set — Hall & Rowe"), on(3, 14), {row(a), row(e)});
+        addGig(QStringLiteral("Open mic"), std::nullopt, {row(d)});
+        const auto done1 = addGig(QStringLiteral("Café Nord"), on(2, 20), {row(a, true), row(b, true)});
+        await(scope.setlistController->setGigDetails(done1, GigDetails{.date = on(2, 20), .venue = QStringLiteral("Café Nord"),
+                                                            .fee = 80.5, .rating = 4}));
+        await(scope.setlistController->setFinished(done1, true));
+        const auto done2 = addGig(QStringLiteral("Street fair"), on(1, 30), {row(c, true)});
+        await(scope.setlistController->setGigDetails(done2, GigDetails{.date = on(1, 30), .fee = 120, .paid = true}));
+        await(scope.setlistController->setFinished(done2, true));
+        reusable = addGig(QStringLiteral("Acoustic set"), std::nullopt, {row(a), row(b), row(c)}, true);
+    }
+    SetlistDetailScreen* openPage(const std::shared_ptr<Setlist>& s)
+    {
+        auto* page = new SetlistDetailScreen(scope, s);
+        pushPage(page, QStringLiteral("setlistPage"));
+        return page;
+    }
+
+    std::shared_ptr<Setlist> tonight;
+    std::shared_ptr<Setlist> reusable;
+};
+
+} // namespace
+
+TEST_F(ReviewTest, TheGigsSpaceInEachLook)
+{
+    for (const Look& look : looks) {
+        apply(look);
+        // Loading, then a failed load, on controllers of their own.
+        {
+            auto waiting = std::make_unique<SetlistController>(scope.songStore, scope.setlistStore, *scope.trash, clock);
+            std::swap(waiting, scope.setlistController);
+            pushPage(new SetlistHubScreen(scope));
+            save(QStringLiteral("hub-loading"), look);
+            reset();
+            writeStore(QStringLiteral("setlists.json"), "[{ broken");
+            try {
+                await(scope.setlistController->load());
+            } catch (const std::exception&) {
+            }
+            pushPage(new SetlistHubScreen(scope));
+            save(QStringLiteral("hub-error"), look);
+            reset();
+            std::swap(waiting, scope.setlistController);
+            QFile::remove(dataDir() + QStringLiteral("/setlists.json"));
+        }
+    }
+    loadAll();
+    for (const Look& look : looks) {
+        apply(look);
+        pushPage(new SetlistHubScreen(scope));
+        save(QStringLiteral("hub-empty"), look);
+        reset();
+    }
+    fill();
+    for (const Look& look : looks) {
+        apply(look);
+        auto* hub = new SetlistHubScreen(scope);
+        pushPage(hub);
+        save(QStringLiteral("hub-filled"), look);
+        click(QStringLiteral("gigsHub.filter.2"));
+        save(QStringLiteral("hub-completed-filter"), look);
+        reset();
+    }
+    // The prompt asks about last night's gig once per look: each look gets a gig of its own.
+    for (const Look& look : looks) {
+        apply(look);
+        addGig(QStringLiteral("Last night at the Anchor"), on(3, 9));
+        ShellState::instance().setTabIndex(2);
+        ShellState::instance().setLandingVisible(false);
+        pushPage(new SetlistHubScreen(scope));
+        settle();
+        ASSERT_NE(find(QStringLiteral("pastGig.title")), nullptr);
+        save(QStringLiteral("hub-prompt"), look);
+        click(QStringLiteral("pastGig.skip"));
+        ShellState::instance().setTabIndex(0);
+        reset();
+    }
+}
+
+TEST_F(ReviewTest, TheGigPageInEachLook)
+{
+    loadAll();
+    fill();
+    const auto empty = addGig(QStringLiteral("New gig"));
+    for (const Look& look : looks) {
+        apply(look);
+        openPage(empty);
+        save(QStringLiteral("gig-empty"), look);
+        reset();
+        auto* page = openPage(tonight);
+        save(QStringLiteral("gig-filled"), look);
+        reset();
+        openPage(reusable);
+        save(QStringLiteral("gig-reusable"), look);
+        reset();
+
+        page = openPage(tonight);
+        fireAndForget(page->editGigDetails());
+        settle();
+        save(QStringLiteral("gig-details"), look);
+        reset();
+        page = openPage(tonight);
+        fireAndForget(page->openChecklist());
+        settle();
+        save(QStringLiteral("gig-checklist"), look);
+        reset();
+        page = openPage(tonight);
+        fireAndForget(page->editCue(3));
+        settle();
+        save(QStringLiteral("gig-cue"), look);
+        reset();
+        page = openPage(tonight);
+        fireAndForget(page->exportPdf());
+        settle();
+        save(QStringLiteral("gig-export"), look);
+        scope.files->queueSave(std::nullopt);
+        const qsizetype asked = scope.files->saveCalls().size();
+        click(QStringLiteral("songbook.songbook"));
+        save(QStringLiteral("gig-songbook-busy"), look);
+        EXPECT_TRUE(waitUntil([&] { return scope.files->saveCalls().size() > asked; }));
+        reset();
+        page = openPage(tonight);
+        fireAndForget(page->addSongs());
+        settle();
+        save(QStringLiteral("gig-add-songs"), look);
+        reset();
+    }
+}
