@@ -374,3 +374,34 @@ TEST_F(PageTest, TheRunningClockStartsPausesAndResetsWithUndo)
     advance(3535000);
     EXPECT_EQ(chip->timeText(), QStringLiteral("1:00:00"));
 }
+
+TEST_F(PageTest, TheAddSongsSheetAddsNotesThroughTheirLibrarySong)
+{
+    auto note = std::make_shared<Note>(Note{.title = QStringLiteral("Midnight Train"), .lyrics = QStringLiteral("All aboard")});
+    await(scope.notesController->save(note));
+    auto empty = std::make_shared<Note>(Note{});
+    await(scope.notesController->save(empty));
+    const auto cover = addSong(QStringLiteral("Salt & Vinegar"), std::nullopt, std::nullopt, SongCategory::covers);
+    const auto gig = addGig(QStringLiteral("Gig"), on(3, 12));
+    open(gig);
+    fireAndForget(page->addSongs());
+    settle();
+    EXPECT_EQ(find(QStringLiteral("addSongs.note.") + empty->id), nullptr) << "an empty song is never listed";
+    click(QStringLiteral("addSongs.note.") + note->id);
+    ASSERT_TRUE(waitUntil([&] { return held(gig)->items.size() == 1; }));
+    const auto mirror = scope.setlistController->songById(*held(gig)->items[0].songId);
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(mirror->category, SongCategory::mySongs);
+    EXPECT_EQ(mirror->sourceNoteId, std::optional<QString>(note->id));
+    EXPECT_TRUE(find(QStringLiteral("addSongs.note.") + note->id)->property("inSetlist").toBool());
+
+    // Tapping it again takes the song out; a cover adds itself.
+    click(QStringLiteral("addSongs.note.") + note->id);
+    ASSERT_TRUE(waitUntil([&] { return held(gig)->items.isEmpty(); }));
+    click(QStringLiteral("addSongs.tab.covers"));
+    click(QStringLiteral("addSongs.song.") + cover->id);
+    ASSERT_TRUE(waitUntil([&] { return held(gig)->items.size() == 1; }));
+    find<QLineEdit>(QStringLiteral("addSongs.search.field"))->setText(QStringLiteral("zzz"));
+    settle();
+    EXPECT_TRUE(text(QStringLiteral("addSongs.hint")).startsWith(QStringLiteral("No covers yet.")));
+}

@@ -21,9 +21,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr size_t kRowBatch = 30;
 
 bool matches(const QString& query, const QString& a, const QString& b = {})
 {
@@ -129,15 +132,20 @@ AddSongsSheet::AddSongsSheet(SetlistController& setlists, NotesController& notes
     tabs->addStretch(1);
     column->addLayout(tabs);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = new QWidget;
     m_listLayout = new QVBoxLayout(inner);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(inner);
-    column->addWidget(scroll, 1);
+    m_scroll->setWidget(inner);
+    column->addWidget(m_scroll, 1);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() {
+        const QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (bar->value() >= bar->maximum() - m_scroll->viewport()->height())
+            fillMore();
+    });
 
     connect(&m_setlists, &SetlistController::changed, this, &AddSongsSheet::refresh);
     connect(&m_notes, &NotesController::changed, this, &AddSongsSheet::refresh);
@@ -163,8 +171,21 @@ void AddSongsSheet::refresh()
     for (const SetlistItem& row : current()->items)
         if (!row.isNoteRow() && row.songId)
             inSetlist.insert(*row.songId);
+    m_pending.clear();
+    m_built = 0;
+    m_rows = nullptr;
     m_listLayout->addWidget(m_tab == 0 ? buildMine(inSetlist) : buildCovers(inSetlist));
     m_listLayout->addStretch(1);
+    fillMore();
+}
+
+void AddSongsSheet::fillMore()
+{
+    if (!m_rows)
+        return;
+    const size_t end = std::min(m_pending.size(), m_built + kRowBatch);
+    for (; m_built < end; ++m_built)
+        m_rows->addWidget(m_pending[m_built]());
 }
 
 namespace {
@@ -184,6 +205,33 @@ std::shared_ptr<Song> mirrorOf(const SetlistController& setlists, const Note& no
             return s;
     return nullptr;
 }
+
+// The mirrors of every note at once: by link, else by the title of an unlinked own song.
+struct Mirrors {
+    QHash<QString, std::shared_ptr<Song>> linked;
+    QHash<QString, std::shared_ptr<Song>> byTitle;
+
+    explicit Mirrors(const SetlistController& setlists)
+    {
+        for (const auto& s : setlists.songs()) {
+            if (s->category != SongCategory::mySongs)
+                continue;
+            if (s->sourceNoteId) {
+                if (!linked.contains(*s->sourceNoteId))
+                    linked.insert(*s->sourceNoteId, s);
+            } else if (!byTitle.contains(key(s->title))) {
+                byTitle.insert(key(s->title), s);
+            }
+        }
+    }
+    std::shared_ptr<Song> of(const Note& note) const
+    {
+        if (auto s = linked.value(note.id))
+            return s;
+        const QString title = key(note.title);
+        return title.isEmpty() ? nullptr : byTitle.value(title);
+    }
+};
 
 } // namespace
 
@@ -213,6 +261,7 @@ QWidget* AddSongsSheet::buildMine(const QSet<QString>& inSetlist)
                 : QStringLiteral("No songs of yours yet. Write them in the Songs space — everything there is ready to pick.")));
         return box;
     }
+    m_rows = column;
     auto* only = new Chip(QStringLiteral("Only completed songs"));
     only->setObjectName(QStringLiteral("addSongs.onlyCompleted"));
     only->setSelected(m_onlyCompleted);
@@ -224,23 +273,28 @@ QWidget* AddSongsSheet::buildMine(const QSet<QString>& inSetlist)
     });
     column->addWidget(only, 0, Qt::AlignLeft);
     const QColor green = completedGreen();
+    const Mirrors mirrors(m_setlists);
     for (const auto& note : shownNotes) {
-        const std::shared_ptr<Song> mirror = mirrorOf(m_setlists, *note);
+        const std::shared_ptr<Song> mirror = mirrors.of(*note);
         const bool in = mirror && inSetlist.contains(mirror->id);
         QString subtitle = note->finished ? QStringLiteral("Finished") : QStringLiteral("In progress");
         if (note->key && !note->key->trimmed().isEmpty())
             subtitle += QStringLiteral(" · Key ") + note->key->trimmed();
-        const Note copy = *note;
-        column->addWidget(pickRow(QStringLiteral("addSongs.note.") + note->id, QStringLiteral("mic"), note->title, subtitle,
-            note->finished ? green : uiColours().onSurfaceVariant, in,
-            [this, copy, in]() { fireAndForget(toggleNote(copy, in)); }));
+        const QColor colour = note->finished ? green : uiColours().onSurfaceVariant;
+        m_pending.push_back([this, note, subtitle, colour, in]() -> QWidget* {
+            const Note copy = *note;
+            return pickRow(QStringLiteral("addSongs.note.") + note->id, QStringLiteral("mic"), note->title, subtitle, colour, in,
+                [this, copy, in]() { fireAndForget(toggleNote(copy, in)); });
+        });
     }
     for (const auto& song : shownSongs) {
         const bool in = inSetlist.contains(song->id);
         const QString id = song->id;
-        column->addWidget(songPick(*song, in, [this, id, in]() {
-            fireAndForget(in ? m_setlists.removeSongFromSetlist(current(), id) : m_setlists.addSongToSetlist(current(), id));
-        }));
+        m_pending.push_back([this, song, id, in]() -> QWidget* {
+            return songPick(*song, in, [this, id, in]() {
+                fireAndForget(in ? m_setlists.removeSongFromSetlist(current(), id) : m_setlists.addSongToSetlist(current(), id));
+            });
+        });
     }
     return box;
 }
@@ -251,6 +305,7 @@ QWidget* AddSongsSheet::buildCovers(const QSet<QString>& inSetlist)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
+    m_rows = column;
     int shown = 0;
     for (const auto& song : m_setlists.covers()) {
         if (!matches(m_query, song->title, song->artist))
@@ -258,13 +313,17 @@ QWidget* AddSongsSheet::buildCovers(const QSet<QString>& inSetlist)
         ++shown;
         const bool in = inSetlist.contains(song->id);
         const QString id = song->id;
-        column->addWidget(songPick(*song, in, [this, id, in]() {
-            fireAndForget(in ? m_setlists.removeSongFromSetlist(current(), id) : m_setlists.addSongToSetlist(current(), id));
-        }));
+        m_pending.push_back([this, song, id, in]() -> QWidget* {
+            return songPick(*song, in, [this, id, in]() {
+                fireAndForget(in ? m_setlists.removeSongFromSetlist(current(), id) : m_setlists.addSongToSetlist(current(), id));
+            });
+        });
     }
-    if (shown == 0)
+    if (shown == 0) {
+        m_rows = nullptr;
         column->addWidget(hint(QStringLiteral("No covers yet. Add them in the Songs space — search online or paste from the "
                                               "internet — and they show up here.")));
+    }
     return box;
 }
 

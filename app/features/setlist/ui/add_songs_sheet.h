@@ -6,7 +6,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class Chip;
 class NotesController;
@@ -31,6 +33,7 @@ public:
 
 private:
     void refresh();
+    void fillMore();
     std::shared_ptr<Setlist> current() const;
     QWidget* buildMine(const QSet<QString>& inSetlist);
     QWidget* buildCovers(const QSet<QString>& inSetlist);
@@ -42,6 +45,11 @@ private:
     bool m_onlyCompleted = false;
     int m_tab = 0;
     QVBoxLayout* m_listLayout = nullptr;
+    class QScrollArea* m_scroll = nullptr;
+    // The shown list's rows, made as the list scrolls towards them.
+    QVBoxLayout* m_rows = nullptr;
+    std::vector<std::function<QWidget*()>> m_pending;
+    size_t m_built = 0;
     Chip* m_tabs[2] = {nullptr, nullptr};
 };
 
