@@ -8,6 +8,7 @@
 #include "features/setlist/setlist_controller.h"
 #include "features/setlist/ui/setlist_detail_screen.h"
 
+#include <QHash>
 #include <QPointer>
 
 namespace {
@@ -35,7 +36,11 @@ QCoro::Task<> guarded(QPointer<QWidget> context, QCoro::Task<> write)
 
 SongLookup songLookup(const SetlistController& controller)
 {
-    return [&controller](const QString& id) { return std::shared_ptr<const Song>(controller.songById(id)); };
+    // One pass over the library instead of a scan per row.
+    auto byId = std::make_shared<QHash<QString, std::shared_ptr<const Song>>>();
+    for (const std::shared_ptr<Song>& song : controller.heldSongs())
+        byId->insert(song->id, song);
+    return [byId](const QString& id) { return byId->value(id); };
 }
 
 void pushSetlistPage(QWidget* context, SetlistScope& scope, std::shared_ptr<Setlist> setlist)

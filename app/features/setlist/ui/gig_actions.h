@@ -15,7 +15,7 @@ struct AppRoutes;
 
 // What the hub and the gig page both do.
 
-// The controller's songById as a lookup.
+// The controller's songs by id as they are now, as a lookup.
 SongLookup songLookup(const SetlistController& controller);
 // Pushes the page of a gig or reusable setlist over context's page.
 void pushSetlistPage(QWidget* context, SetlistScope& scope, std::shared_ptr<Setlist> setlist);

@@ -3,6 +3,7 @@
 #include "core/furniture/elided_label.h"
 #include "core/furniture/icon_button.h"
 #include "core/ui/button.h"
+#include "core/ui/icon_font.h"
 #include "core/ui/icon_label.h"
 #include "core/ui/plain_text.h"
 #include "core/ui/text_label.h"
@@ -31,17 +32,32 @@ IconButton* removeButton(int index, std::function<void()> onRemove, QWidget* own
 
 } // namespace
 
+namespace {
+
+// The 44-px grip a row is dragged by; one widget, since a long set has hundreds.
+class DragHandle final : public QWidget
+{
+public:
+    DragHandle()
+    {
+        setFixedSize(44, 44);
+        setToolTip(plainToolTip(QStringLiteral("Reorder")));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        paintIcon(p, QRectF(11, 11, 22, 22), QStringLiteral("drag_indicator"), 22, uiColours().onSurfaceVariant);
+    }
+};
+
+} // namespace
+
 QWidget* makeDragHandle(int index)
 {
-    auto* handle = new QWidget;
+    auto* handle = new DragHandle;
     handle->setObjectName(part(index, "handle"));
-    handle->setFixedSize(44, 44);
-    handle->setToolTip(plainToolTip(QStringLiteral("Reorder")));
-    auto* layout = new QVBoxLayout(handle);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* icon = new IconLabel(QStringLiteral("drag_indicator"), 22, &ColorScheme::onSurfaceVariant);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(icon, 0, Qt::AlignCenter);
     return handle;
 }
 

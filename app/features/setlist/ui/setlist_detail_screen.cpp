@@ -50,7 +50,8 @@
 
 namespace {
 
-constexpr int kRowBatch = 40;
+// About a screenful; more follow as the list scrolls.
+constexpr int kRowBatch = 12;
 const QStringList cueSuggestions{QStringLiteral("Capo 2"), QStringLiteral("Start soft"),
     QStringLiteral("Watch the key change"), QStringLiteral("Big finish"), QStringLiteral("Talk first")};
 
@@ -104,9 +105,9 @@ SetlistDetailScreen::SetlistDetailScreen(SetlistScope& scope, std::shared_ptr<Se
     column->addWidget(content, 1);
 
     connect(&m_scope.setlists(), &SetlistController::changed, this, &SetlistDetailScreen::rebuild);
-    followTheme(this, [this]() { rebuild(); });
     fireAndForget(LastLocation::save(m_scope.preferences(), m_id, QStringLiteral("setlist"), m_opened->name));
-    rebuild();
+    // Builds the first time at once, then again on every change of the look.
+    followTheme(this, [this]() { rebuild(); });
 }
 
 SetlistDetailScreen::~SetlistDetailScreen() = default;

@@ -44,7 +44,8 @@
 
 namespace {
 
-constexpr int kBatch = 24;
+// About a screenful; more follow as the list scrolls.
+constexpr int kBatch = 8;
 constexpr int kSpaceIndex = 2;
 const QString promptedKey = QStringLiteral("gigs.prompted");
 
@@ -102,9 +103,9 @@ SetlistHubScreen::SetlistHubScreen(SetlistScope& scope, QWidget* parent) : QWidg
     SetlistController& controller = m_scope.setlists();
     connect(&controller, &SetlistController::changed, this, &SetlistHubScreen::rebuild);
     connect(&controller, &SetlistController::loadFailed, this, &SetlistHubScreen::rebuild);
+    // Builds the first time at once, then again on every change of the look.
     followTheme(this, [this]() { rebuild(); });
     connect(&ShellState::instance(), &ShellState::changed, this, &SetlistHubScreen::maybePromptWhenVisible);
-    rebuild();
     maybePromptWhenVisible();
 }
 
