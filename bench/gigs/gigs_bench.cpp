@@ -108,6 +108,7 @@ public:
     Clock& clock() const override { return m_clock; }
     AppLifecycle& lifecycle() const override { return const_cast<FakeAppLifecycle&>(appLifecycle); }
     std::shared_ptr<Sharing> sharing() const override { return nullptr; }
+    LyricsEditorServices lyricsEditorServices() const override { return {preferences(), m_clock, nullptr, {}, {}}; }
 
     Clock& m_clock;
     InMemoryPreferences prefs;

@@ -67,6 +67,7 @@ public:
     Clock& clock() const override { return m_clock; }
     AppLifecycle& lifecycle() const override { return *appLifecycle; }
     std::shared_ptr<Sharing> sharing() const override { return sharer; }
+    LyricsEditorServices lyricsEditorServices() const override { return {*prefs, m_clock, nullptr, {}, {}}; }
 
     // Fills the stage routes with recorders.
     void recordRoutes();
