@@ -4,6 +4,8 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/navigator.h"
 #include "core/ui/text_field.h"
+#include "core/ui/text_label.h"
+#include "core/ui/ui_theme.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -26,13 +28,23 @@ AlertDialog* makeTextPromptDialog(const TextPromptOptions& look)
     field->setText(look.initial);
     edit->setInputMethodHints(look.keyboard | Qt::ImhNoAutoUppercase);
     QWidget* content = field;
-    if (look.extra) {
+    TextLabel* counter = nullptr;
+    if (look.extra || look.maxLength > 0) {
         content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        column->setSpacing(4);
         column->addWidget(field);
-        column->addWidget(look.extra);
+        if (look.maxLength > 0) {
+            counter = new TextLabel(QString(), &TypeScale::labelSmall, &ColorScheme::onSurfaceVariant);
+            counter->setObjectName(QStringLiteral("promptDialog.counter"));
+            counter->setAlignment(Qt::AlignRight);
+            column->addWidget(counter);
+        }
+        if (look.extra) {
+            column->addSpacing(8);
+            column->addWidget(look.extra);
+        }
     }
     dialog->setContent(content);
     dialog->setFocusProxy(edit);
@@ -42,11 +54,11 @@ AlertDialog* makeTextPromptDialog(const TextPromptOptions& look)
         dialog->addAction(look.confirmLabel, ButtonKind::filled, typed, QStringLiteral("promptDialog.confirm"));
     const bool requireText = look.requireText;
     const int maxLength = look.maxLength;
-    auto update = [field, confirm, requireText, maxLength](const QString& text) {
+    auto update = [counter, confirm, requireText, maxLength](const QString& text) {
         if (requireText)
             confirm->setEnabled(!text.trimmed().isEmpty());
-        if (maxLength > 0)
-            field->setNote(QStringLiteral("%1/%2").arg(text.size()).arg(maxLength));
+        if (counter)
+            counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(maxLength));
     };
     update(look.initial.left(maxLength > 0 ? maxLength : look.initial.size()));
     QObject::connect(edit, &QLineEdit::textChanged, dialog, update);

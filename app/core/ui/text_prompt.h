@@ -26,7 +26,7 @@ struct TextPromptOptions
     QWidget* extra = nullptr;
 };
 
-// Parts as promptForText's below; the counter is "promptDialog.note".
+// Parts as promptForText's below, and "promptDialog.counter".
 QCoro::Task<std::optional<QString>> promptForText(QWidget* context, TextPromptOptions options);
 
 // Asks for a demo's tempo in a modal dialog over context's page ("Demo tempo", field "BPM" with

@@ -110,7 +110,7 @@ TEST_F(DialogsTest, AGeneralPromptWantsTextAndCountsItsLimit)
         TextPromptOptions{.title = QStringLiteral("Stage cue"), .initial = QStringLiteral("Capo 2"),
             .requireText = true, .maxLength = 10, .extra = extra});
     auto* confirm = part<QAbstractButton>(QStringLiteral("promptDialog.confirm"));
-    auto* counter = part<QLabel>(QStringLiteral("promptDialog.note"));
+    auto* counter = part<QLabel>(QStringLiteral("promptDialog.counter"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Save"));
     EXPECT_TRUE(part(QStringLiteral("extra"))->isVisible());
     EXPECT_EQ(counter->text(), QStringLiteral("6/10"));

@@ -1,6 +1,7 @@
 #include "features/setlist/ui/checklist_sheet.h"
 
 #include "core/furniture/icon_button.h"
+#include "core/furniture/wrap_layout.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/chip.h"
 #include "core/ui/text_field.h"
@@ -114,9 +115,7 @@ void ChecklistSheet::refresh()
         m_list->addWidget(row);
     }
     auto* chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 4, 0, 4);
-    chipRow->setSpacing(6);
+    auto* chipRow = new WrapLayout(6, chips);
     int offered = 0;
     for (const QString& suggestion : packingSuggestions()) {
         if (present.contains(suggestion.toLower()))
@@ -130,7 +129,6 @@ void ChecklistSheet::refresh()
         chipRow->addWidget(chip);
         ++offered;
     }
-    chipRow->addStretch(1);
     if (offered > 0)
         m_list->addWidget(chips);
     else

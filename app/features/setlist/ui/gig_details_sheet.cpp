@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/furniture/icon_button.h"
+#include "core/furniture/wrap_layout.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/button.h"
 #include "core/ui/card.h"
@@ -85,9 +86,7 @@ GigDetailsSheet::GigDetailsSheet(const Setlist& gig, QList<KnownVenue> suggestio
     connect(m_venue->edit(), &QLineEdit::textChanged, this, &GigDetailsSheet::refresh);
     column->addWidget(m_venue);
     m_chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(m_chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(6);
+    new WrapLayout(6, m_chips);
     column->addWidget(m_chips);
     m_address = field(QStringLiteral("gigDetails.address"), QStringLiteral("Address"), QStringLiteral("Street, town"),
         QStringLiteral("place"), gig.address);
@@ -175,8 +174,6 @@ void GigDetailsSheet::refresh()
         chips->addWidget(chip);
         ++shown;
     }
-    if (auto* row = qobject_cast<QHBoxLayout*>(chips))
-        row->addStretch(1);
     m_chips->setVisible(shown > 0);
 }
 

@@ -6,6 +6,7 @@
 #include "core/furniture/elided_label.h"
 #include "core/furniture/icon_button.h"
 #include "core/furniture/last_location.h"
+#include "core/furniture/wrap_layout.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/chip.h"
 #include "core/ui/navigator.h"
@@ -659,9 +660,7 @@ QCoro::Task<> SetlistDetailScreen::editCue(int index)
         co_return;
     const std::shared_ptr<Song> song = m_scope.setlists().songById(*s->items[index].songId);
     auto* chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(6);
+    auto* chipRow = new WrapLayout(6, chips);
     QList<Chip*> chipList;
     for (const QString& suggestion : cueSuggestions) {
         auto* chip = new Chip(suggestion);
@@ -669,7 +668,6 @@ QCoro::Task<> SetlistDetailScreen::editCue(int index)
         chipRow->addWidget(chip);
         chipList.append(chip);
     }
-    chipRow->addStretch(1);
     QCoro::Task<std::optional<QString>> asked = promptForText(this,
         TextPromptOptions{.title = QStringLiteral("Stage cue · ") + (song ? song->title : QString()),
             .initial = s->items[index].cue,
