@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 class PageTest : public GigsTest
@@ -404,4 +406,38 @@ TEST_F(PageTest, TheAddSongsSheetAddsNotesThroughTheirLibrarySong)
     find<QLineEdit>(QStringLiteral("addSongs.search.field"))->setText(QStringLiteral("zzz"));
     settle();
     EXPECT_TRUE(text(QStringLiteral("addSongs.hint")).startsWith(QStringLiteral("No covers yet.")));
+}
+
+namespace {
+
+// The store file's identity: a replaced file (every write renames a new one into place) has a
+// new inode.
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(path.toLocal8Bit().constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+TEST_F(PageTest, ChangesReachTheStoreAndLookingWritesNothing)
+{
+    const auto a = addSong(QStringLiteral("Alpha"));
+    const auto gig = addGig(QStringLiteral("Gig"), on(3, 12), {row(a)});
+    await(scope.setlistController->settleWrites());
+    const QString file = dataDir() + QStringLiteral("/setlists.json");
+    const ino_t before = inodeOf(file);
+    open(gig);
+    fireAndForget(page->addSongs());
+    settle();
+    click(QStringLiteral("addSongs.done"));
+    await(scope.setlistController->settleWrites());
+    EXPECT_EQ(inodeOf(file), before) << "opening the page and the sheet changes nothing";
+
+    click(QStringLiteral("gigRow.0.badge"));
+    await(scope.setlistController->settleWrites());
+    EXPECT_NE(inodeOf(file), before);
+    const QList<std::shared_ptr<Setlist>> stored = await(scope.setlistStore.loadAll());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored[0]->items[0].played);
 }
