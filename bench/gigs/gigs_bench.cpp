@@ -311,8 +311,12 @@ int main(int argc, char** argv)
             },
             largeTitles},
     };
+    // An argument runs only the cases whose label holds it (for profiling one).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     double worst = 0;
     for (const Case& c : cases) {
+        if (!only.isEmpty() && !QString::fromUtf8(c.label).contains(only))
+            continue;
         std::vector<double> ours, bare;
         firstFrame(c.ours); // warm the caches both sides use
         firstFrame([&] { return bareList(c.titles); });

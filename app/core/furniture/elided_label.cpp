@@ -30,6 +30,16 @@ void ElidedLabel::setColour(const QColor& colour)
 
 ElidedLabel::Lines ElidedLabel::layoutLines(int width) const
 {
+    // Layouts ask for the same width again and again; shaping the text is the expensive part.
+    if (m_cache && m_cache->width == width && m_cache->text == text() && m_cache->font == font())
+        return m_cache->lines;
+    Lines out = shapeLines(width);
+    m_cache = Cache{width, text(), font(), out};
+    return out;
+}
+
+ElidedLabel::Lines ElidedLabel::shapeLines(int width) const
+{
     Lines out;
     const QString content = text();
     if (content.isEmpty() || width <= 0)
@@ -80,7 +90,7 @@ QSize ElidedLabel::minimumSizeHint() const
 int ElidedLabel::heightForWidth(int width) const
 {
     const QMargins m = contentsMargins();
-    const int lines = std::max<int>(1, int(layoutLines(width - m.left() - m.right()).lines.size()));
+    const int lines = m_maxLines == 1 ? 1 : std::max<int>(1, int(layoutLines(width - m.left() - m.right()).lines.size()));
     return int(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)) + m.top() + m.bottom();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+#include <optional>
+
 // Text in a fixed style and colour (white on gradients) that wraps over at most a number of
 // lines and ends the last one with an ellipsis when the text does not fit. Shown literally
 // (plain text). It may shrink to any width; its height follows its width.
@@ -36,7 +38,16 @@ private:
         bool elided = false;
     };
     Lines layoutLines(int width) const;
+    Lines shapeLines(int width) const;
+
+    struct Cache {
+        int width;
+        QString text;
+        QFont font;
+        Lines lines;
+    };
 
     QColor m_colour;
     int m_maxLines;
+    mutable std::optional<Cache> m_cache;
 };

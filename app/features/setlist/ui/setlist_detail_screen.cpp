@@ -53,6 +53,8 @@ namespace {
 
 // About a screenful; more follow as the list scrolls.
 constexpr int kRowBatch = 12;
+// Rows a jump needs below its target to fill the view.
+constexpr int kRowsOnScreen = 8;
 const QStringList cueSuggestions{QStringLiteral("Capo 2"), QStringLiteral("Start soft"),
     QStringLiteral("Watch the key change"), QStringLiteral("Big finish"), QStringLiteral("Talk first")};
 
@@ -336,7 +338,7 @@ void SetlistDetailScreen::maybeScrollToUnplayed(const Setlist& s)
     }
     if (first <= 2)
         return;
-    fillRows(first + kRowBatch);
+    fillRows(first + kRowsOnScreen);
     const double scale = std::clamp(textScaleFactor(), 1.0, 2.0);
     const int offset = int(first * (78 + 42 * (scale - 1)));
     QPointer<SetlistDetailScreen> self(this);
