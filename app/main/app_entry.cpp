@@ -23,6 +23,7 @@
 #include "features/settings/settings_screen.h"
 #include "features/setlist/ui/setlist_detail_screen.h"
 #include "features/setlist/ui/setlist_hub_screen.h"
+#include "features/tools/tools_screen.h"
 #include "features/settings/auto_backup/auto_backup.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "main/app_main.h"
@@ -67,6 +68,13 @@ std::unique_ptr<AuthController> makeAuth(Preferences& preferences, PluginRegistr
         registry.get<AccountService>(accounts), DefaultFirebaseOptions::fromPreferences(preferences)});
 }
 
+// The Tools space and the tool pages this area builds.
+void registerToolRoutes(AppScope& scope)
+{
+    AppRoutes& routes = scope.routes();
+    routes.toolsSpace = [&scope] { return new ToolsScreen(scope); };
+}
+
 // Fills the host's window with the root application and tells the host once it is laid out.
 void showRoot(const MelvarraHostContext& context, AppScope& scope)
 {
@@ -98,6 +106,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     scope.routes().setlistPage = [&scope](std::shared_ptr<Setlist> setlist) -> QWidget* {
         return new SetlistDetailScreen(scope, std::move(setlist));
     };
+    registerToolRoutes(scope);
     auto* app = new MelvarraApp(scope, {}, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

@@ -1,5 +1,6 @@
 #include "features/tools/tool_registry_lookup.h"
 
+#include "features/tools/tool_glyphs.h"
 #include "features/tools/tool_registry.h"
 #include "features/tools/tools_for_this.h"
 
@@ -23,7 +24,10 @@ std::optional<ToolInfo> ToolRegistryLookup::toolById(const QString& id) const
     return infoOf(*tool);
 }
 
-QWidget* ToolRegistryLookup::toolGlyph(const QString&, int, const QColor&) const { return nullptr; }
+QWidget* ToolRegistryLookup::toolGlyph(const QString& id, int size, const QColor& colour) const
+{
+    return ::toolGlyph(id, size, colour);
+}
 
 QList<ToolInfo> ToolRegistryLookup::allTools() const
 {

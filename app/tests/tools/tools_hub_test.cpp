@@ -1,0 +1,281 @@
+#include "tools_fixture.h"
+
+#include "core/furniture/banner_search_pill.h"
+#include "core/furniture/elided_label.h"
+#include "core/furniture/shell_state.h"
+#include "core/furniture/space_header.h"
+#include "core/ui/button.h"
+#include "core/ui/motion.h"
+#include "core/ui/navigator.h"
+#include "core/ui/text_label.h"
+#include "core/ui/text_scale.h"
+#include "features/tools/compact_tool_grid.h"
+#include "features/tools/tool_preview_sheet.h"
+#include "features/tools/tool_registry.h"
+#include "features/tools/tool_tile.h"
+#include "features/tools/tools_screen.h"
+#include "support/await.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class ToolsHubTest : public ToolsTest
+{
+protected:
+    ToolsScreen* openHub()
+    {
+        auto* hub = new ToolsScreen(scope);
+        pushPage(hub, QStringLiteral("tools"));
+        return hub;
+    }
+    void type(ToolsScreen* hub, const QString& text)
+    {
+        QLineEdit* field = hub->header()->searchPill()->field();
+        field->selectAll();
+        field->del();
+        QTest::keyClicks(field, text);
+        settleEvents();
+    }
+    // Ids of the tiles under the named part, in layout order (top to bottom, left to right).
+    static QStringList tilesIn(QWidget* root, const QString& part)
+    {
+        QWidget* box = part.isEmpty() ? root : root->findChild<QWidget*>(part);
+        if (!box)
+            return {};
+        QList<ToolTile*> tiles = box->findChildren<ToolTile*>();
+        std::sort(tiles.begin(), tiles.end(), [box](ToolTile* a, ToolTile* b) {
+            const QPoint pa = a->mapTo(box, QPoint()), pb = b->mapTo(box, QPoint());
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        QStringList ids;
+        for (ToolTile* tile : tiles)
+            ids << tile->parts().toolId + (tile->parts().compact ? QStringLiteral("*") : QString());
+        return ids;
+    }
+    static QString labelText(QWidget* root, const QString& name)
+    {
+        auto* label = root->findChild<QLabel*>(name);
+        return label ? label->text() : QString();
+    }
+};
+
+TEST_F(ToolsHubTest, FreshHubShowsFamiliesLedByTheirFirstTools)
+{
+    ToolsScreen* hub = openHub();
+    EXPECT_TRUE(hub->header()->subtitleLabel()->text().startsWith(
+        QStringLiteral("15 tools · tuner to Loop Lab, one tap away")));
+    EXPECT_TRUE(hub->isLoaded());
+    EXPECT_EQ(hub->findChild<QWidget*>(QStringLiteral("toolsHub.pinned")), nullptr);
+    EXPECT_EQ(hub->findChild<QWidget*>(QStringLiteral("toolsHub.recent")), nullptr);
+    const QList<std::pair<QString, QStringList>> families{
+        {"tuneTime", {"tuner", "metronome"}},
+        {"chordsKeys", {"chords", "circleOfFifths*", "capo*"}},
+        {"write", {"lyrics", "rhymes*", "prompts*"}},
+        {"voice", {"warmup", "vocalRange*", "humCapture*", "earTraining*"}},
+        {"groove", {"jamPad", "loopLab*", "strumming*"}},
+    };
+    for (const auto& [key, ids] : families) {
+        EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.family.") + key), ids) << key.toStdString();
+        EXPECT_EQ(labelText(hub->findChild<QWidget*>(QStringLiteral("toolsHub.family.") + key),
+                      QStringLiteral("toolsHub.familyCount")),
+            QString::number(ids.size()));
+    }
+}
+
+TEST_F(ToolsHubTest, FirstLoadNotDoneShowsNoSectionsAndNoStatus)
+{
+    await(scope.prefs->setStringList(kToolsPinnedKey, {QStringLiteral("capo")}));
+    await(scope.prefs->setInt(QStringLiteral("metronome.bpm"), 96));
+    ToolsScreen hub(scope);
+    EXPECT_FALSE(hub.isLoaded());
+    EXPECT_EQ(hub.findChild<QWidget*>(QStringLiteral("toolsHub.pinned")), nullptr);
+    for (ToolTile* tile : hub.findChildren<ToolTile*>())
+        EXPECT_FALSE(tile->parts().status.has_value()) << tile->parts().toolId.toStdString();
+    hub.load();
+    EXPECT_NE(hub.findChild<QWidget*>(QStringLiteral("toolsHub.pinned")), nullptr);
+    EXPECT_EQ(hub.findChild<ToolTile*>(QStringLiteral("toolTile.metronome"))->parts().status, QStringLiteral("96 BPM"));
+}
+
+TEST_F(ToolsHubTest, SearchTable)
+{
+    ToolsScreen* hub = openHub();
+    struct Case {
+        QString query;
+        QStringList ids; // empty: the bench shows
+        QString header;
+    };
+    const QList<Case> cases{
+        {" TUNE ", {"tuner", "metronome"}, "2 tools"},
+        {"ear", {"tuner", "earTraining"}, "2 tools"},
+        {"key", {"chords", "circleOfFifths", "capo"}, "3 tools"},
+        {"hum", {"humCapture"}, "1 tool"},
+        {"   ", {}, {}},
+    };
+    for (const Case& c : cases) {
+        type(hub, c.query);
+        if (c.ids.isEmpty()) {
+            EXPECT_NE(hub->findChild<QWidget*>(QStringLiteral("toolsHub.bench")), nullptr);
+            continue;
+        }
+        EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.results")), c.ids) << c.query.toStdString();
+        auto* header = hub->findChild<QWidget*>(QStringLiteral("toolsHub.results.header"));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->findChild<QLabel*>(QStringLiteral("sectionLabel.title"))->text(), c.header.toUpper());
+    }
+    type(hub, QStringLiteral("e"));
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.results")).size(), 15);
+    type(hub, QStringLiteral(" zzz"));
+    EXPECT_EQ(labelText(hub, QStringLiteral("toolsHub.noMatchText")), QStringLiteral("No tool matches “zzz”."));
+}
+
+TEST_F(ToolsHubTest, RecentToolsLeadTheirFamilies)
+{
+    await(scope.prefs->setStringList(kToolsRecentKey,
+        {QStringLiteral("capo"), QStringLiteral("tuner"), QStringLiteral("rhymes"), QStringLiteral("nope")}));
+    ToolsScreen* hub = openHub();
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.recent")),
+        (QStringList{QStringLiteral("capo*"), QStringLiteral("tuner*"), QStringLiteral("rhymes*")}));
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.family.tuneTime")),
+        (QStringList{QStringLiteral("tuner"), QStringLiteral("metronome")}));
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.family.chordsKeys")),
+        (QStringList{QStringLiteral("capo"), QStringLiteral("chords*"), QStringLiteral("circleOfFifths*")}));
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.family.write")).value(0), QStringLiteral("rhymes"));
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.family.voice")).value(0), QStringLiteral("warmup"));
+}
+
+TEST_F(ToolsHubTest, PinThroughThePreviewThenReloadOnDismissal)
+{
+    await(scope.prefs->setStringList(kToolsRecentKey,
+        {QStringLiteral("capo"), QStringLiteral("tuner"), QStringLiteral("rhymes"), QStringLiteral("lyrics"),
+            QStringLiteral("chords")}));
+    ToolsScreen* hub = openHub();
+    auto* capo = hub->findChild<QWidget*>(QStringLiteral("toolsHub.recent"))->findChild<ToolTile*>(
+        QStringLiteral("toolTile.capo"));
+    QTest::mousePress(capo, Qt::LeftButton, {}, capo->rect().center());
+    clock.advance(500);
+    QTest::mouseRelease(capo, Qt::LeftButton, {}, capo->rect().center());
+    settleEvents();
+    auto* sheet = window.findChild<ToolPreview*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->pinButton()->text(), QStringLiteral("Pin"));
+    EXPECT_TRUE(sheet->pinButton()->isEnabled());
+    QTest::mouseClick(sheet->pinButton(), Qt::LeftButton);
+    flushPreferences();
+    settleEvents();
+    EXPECT_EQ(sheet->pinned(), true);
+    EXPECT_EQ(sheet->pinButton()->text(), QStringLiteral("Unpin"));
+    EXPECT_EQ(sheet->pinButton()->iconName(), QStringLiteral("star"));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(storedList(kToolsPinnedKey), QStringList{QStringLiteral("capo")});
+    // Not yet reloaded while the sheet is open.
+    EXPECT_EQ(hub->findChild<QWidget*>(QStringLiteral("toolsHub.pinned")), nullptr);
+
+    QTest::keyClick(window.focusWidget() ? window.focusWidget() : sheet, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_EQ(window.findChild<ToolPreview*>(), nullptr);
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.pinned")), QStringList{QStringLiteral("capo*")});
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.recent")),
+        (QStringList{QStringLiteral("tuner*"), QStringLiteral("rhymes*"), QStringLiteral("lyrics*"),
+            QStringLiteral("chords*")}));
+    // Dismissal recorded no use.
+    EXPECT_EQ(storedList(kToolsRecentKey).value(0), QStringLiteral("capo"));
+    EXPECT_TRUE(storedList(kToolsUsedKey).isEmpty());
+}
+
+TEST_F(ToolsHubTest, OpenFromPreviewOpensTheToolAndReloadsWhenItCloses)
+{
+    scope.appRoutes.toolScreens.insert(QStringLiteral("metronome"), [] { return new QLabel(QStringLiteral("metro")); });
+    ToolsScreen* hub = openHub();
+    auto* tile = hub->findChild<ToolTile*>(QStringLiteral("toolTile.metronome"));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, tile->rect().center(), tile->mapToGlobal(tile->rect().center()));
+    QCoreApplication::sendEvent(tile, &menu);
+    settleEvents();
+    auto* sheet = window.findChild<ToolPreview*>();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->openButton(), Qt::LeftButton);
+    settleEvents();
+    EXPECT_EQ(navigator->top()->name(), QStringLiteral("tool.metronome"));
+    flushPreferences();
+    EXPECT_EQ(storedList(kToolsRecentKey), QStringList{QStringLiteral("metronome")});
+    navigator->pop();
+    settleEvents();
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.recent")), QStringList{QStringLiteral("metronome*")});
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.family.tuneTime")),
+        (QStringList{QStringLiteral("metronome"), QStringLiteral("tuner")}));
+}
+
+TEST_F(ToolsHubTest, ReloadsWhenTheShellShowsTheToolsSpace)
+{
+    ShellState::instance().setTabIndex(0);
+    ToolsScreen* hub = openHub();
+    await(scope.prefs->setStringList(kToolsPinnedKey, {QStringLiteral("strumming")}));
+    ShellState::instance().setTabIndex(2);
+    EXPECT_EQ(hub->findChild<QWidget*>(QStringLiteral("toolsHub.pinned")), nullptr);
+    ShellState::instance().setTabIndex(3);
+    EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.pinned")), QStringList{QStringLiteral("strumming*")});
+    ShellState::instance().setTabIndex(0);
+}
+
+TEST_F(ToolsHubTest, TilesEnterAfterTheirDelayOnTheClock)
+{
+    setReducedMotion(false);
+    const QList<int> delays{0, 30, 60, 90, 120, 150, 180, 180};
+    QList<ToolTile*> tiles;
+    for (int delay : delays)
+        tiles << new ToolTile({.toolId = QStringLiteral("tuner"), .compact = true, .appearDelayMs = delay});
+    EXPECT_TRUE(tiles[0]->isShown());
+    EXPECT_EQ(tiles[0]->opacity(), 1.0);
+    EXPECT_FALSE(tiles[1]->isShown());
+    clock.advance(30);
+    EXPECT_TRUE(tiles[1]->isShown());
+    EXPECT_FALSE(tiles[2]->isShown());
+    clock.advance(150);
+    for (ToolTile* tile : tiles)
+        EXPECT_TRUE(tile->isShown());
+    qDeleteAll(tiles);
+    setReducedMotion(true);
+    ToolTile reduced({.toolId = QStringLiteral("tuner"), .compact = true, .appearDelayMs = 150});
+    EXPECT_TRUE(reduced.isShown());
+    EXPECT_EQ(reduced.opacity(), 1.0);
+}
+
+TEST_F(ToolsHubTest, CompactTitleWrapsToTwoLinesThenElides)
+{
+    ToolTile tile({.toolId = QStringLiteral("tuner"),
+        .title = QStringLiteral("A very long short title that keeps on going well past two lines"), .compact = true});
+    tile.resize(120, 104);
+    const QStringList lines = tile.titleLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+    ToolTile shortOne({.toolId = QStringLiteral("tuner"), .title = QStringLiteral("Ear"), .compact = true});
+    shortOne.resize(120, 104);
+    EXPECT_EQ(shortOne.titleLines(), QStringList{QStringLiteral("Ear")});
+}
+
+TEST_F(ToolsHubTest, KeyboardActivatesOnlyTheFocusedTile)
+{
+    int taps = 0;
+    ToolTile tile({.toolId = QStringLiteral("tuner"), .title = QStringLiteral("Tuner"),
+        .subtitle = QStringLiteral("Tune by ear with your mic"), .onTap = [&taps] { ++taps; }});
+    EXPECT_EQ(tile.accessibleName(), QStringLiteral("Tuner. Tune by ear with your mic"));
+    QTest::keyClick(&tile, Qt::Key_Return);
+    QTest::keyClick(&tile, Qt::Key_Space);
+    QTest::keyClick(&tile, Qt::Key_A);
+    EXPECT_EQ(taps, 2);
+}
+
+TEST_F(ToolsHubTest, GridRowsFollowTheTextScale)
+{
+    setTextScaleFactor(1.25);
+    await(scope.prefs->setStringList(kToolsPinnedKey, {QStringLiteral("capo")}));
+    ToolsScreen* hub = openHub();
+    auto* grid = hub->findChild<QWidget*>(QStringLiteral("toolsHub.pinned"))->findChild<CompactToolGrid*>();
+    EXPECT_EQ(grid->findChild<ToolTile*>()->height(), 130);
+    EXPECT_LE(grid->findChild<ToolTile*>()->width(), CompactToolGrid::kMaxTileWidth);
+    setTextScaleFactor(0);
+}
+
+} // namespace

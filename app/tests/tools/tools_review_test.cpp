@@ -1,0 +1,85 @@
+#include "tools_fixture.h"
+
+#include "core/furniture/banner_search_pill.h"
+#include "core/furniture/space_header.h"
+#include "core/ui/button.h"
+#include "core/ui/navigator.h"
+#include "features/tools/tool_preview_sheet.h"
+#include "features/tools/tool_registry.h"
+#include "features/tools/tool_tile.h"
+#include "features/tools/tools_screen.h"
+#include "support/await.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+// Renders the Tools pages into build/ui-review/ for people to look at.
+namespace {
+
+class ToolsReviewTest : public ToolsTest
+{
+protected:
+    void fill()
+    {
+        await(scope.prefs->setStringList(kToolsRecentKey,
+            {QStringLiteral("capo"), QStringLiteral("tuner"), QStringLiteral("rhymes"), QStringLiteral("earTraining")}));
+        await(scope.prefs->setStringList(kToolsPinnedKey, {QStringLiteral("metronome"), QStringLiteral("prompts")}));
+        await(scope.prefs->setString(QStringLiteral("tuner.instrument"), QStringLiteral("Guitar")));
+        await(scope.prefs->setString(QStringLiteral("tuner.tuning"), QStringLiteral("Drop D")));
+        await(scope.prefs->setInt(QStringLiteral("metronome.bpm"), 96));
+        await(scope.prefs->setInt(QStringLiteral("ear.best.intervals"), 7));
+    }
+};
+
+TEST_F(ToolsReviewTest, Hub)
+{
+    for (const QString& look : kReviewLooks + QStringList{QStringLiteral("morningPages")}) {
+        applyLook(look);
+        await(scope.prefs->remove(kToolsRecentKey));
+        await(scope.prefs->remove(kToolsPinnedKey));
+        auto* hub = new ToolsScreen(scope);
+        pushPage(hub);
+        saveReview(QStringLiteral("tools-hub-bench-") + look);
+        navigator->pop();
+        settleEvents();
+
+        fill();
+        hub = new ToolsScreen(scope);
+        pushPage(hub);
+        saveReview(QStringLiteral("tools-hub-filled-") + look);
+        QTest::keyClicks(hub->header()->searchPill()->field(), QStringLiteral("key"));
+        saveReview(QStringLiteral("tools-hub-search-") + look);
+        hub->header()->searchPill()->field()->clear();
+        QTest::keyClicks(hub->header()->searchPill()->field(), QStringLiteral("zzz"));
+        saveReview(QStringLiteral("tools-hub-nomatch-") + look);
+        navigator->pop();
+        settleEvents();
+    }
+}
+
+TEST_F(ToolsReviewTest, PreviewSheet)
+{
+    fill();
+    for (const QString& look : kReviewLooks) {
+        applyLook(look);
+        await(scope.prefs->remove(kToolsPinnedKey));
+        auto* hub = new ToolsScreen(scope);
+        pushPage(hub);
+        auto* tile = hub->findChild<ToolTile*>(QStringLiteral("toolTile.tuner"));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, tile->rect().center(), tile->mapToGlobal(tile->rect().center()));
+        QCoreApplication::sendEvent(tile, &menu);
+        settleEvents();
+        saveReview(QStringLiteral("tools-preview-unpinned-") + look);
+        auto* sheet = window.findChild<ToolPreview*>();
+        ASSERT_NE(sheet, nullptr);
+        QTest::mouseClick(sheet->pinButton(), Qt::LeftButton);
+        flushPreferences();
+        saveReview(QStringLiteral("tools-preview-pinned-") + look);
+        navigator->pop();
+        settleEvents();
+        navigator->pop();
+        settleEvents();
+    }
+}
+
+} // namespace
