@@ -23,6 +23,7 @@
 #include "features/settings/settings_screen.h"
 #include "features/setlist/ui/setlist_detail_screen.h"
 #include "features/setlist/ui/setlist_hub_screen.h"
+#include "features/tools/tools_for_this.h"
 #include "features/tools/tools_screen.h"
 #include "features/settings/auto_backup/auto_backup.h"
 #include "features/tools/tool_registry_lookup.h"
@@ -73,6 +74,9 @@ void registerToolRoutes(AppScope& scope)
 {
     AppRoutes& routes = scope.routes();
     routes.toolsSpace = [&scope] { return new ToolsScreen(scope); };
+    routes.toolsForThis = [&scope](const QStringList& toolIds, const QString& title) {
+        return new ToolsForThis(scope.toolLookup(), toolIds, title);
+    };
 }
 
 // Fills the host's window with the root application and tells the host once it is laid out.

@@ -7,10 +7,12 @@
 #include "features/tools/tool_preview_sheet.h"
 #include "features/tools/tool_registry.h"
 #include "features/tools/tool_tile.h"
+#include "features/tools/tools_for_this.h"
 #include "features/tools/tools_screen.h"
 #include "support/await.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTest>
 
 // Renders the Tools pages into build/ui-review/ for people to look at.
@@ -77,6 +79,27 @@ TEST_F(ToolsReviewTest, PreviewSheet)
         saveReview(QStringLiteral("tools-preview-pinned-") + look);
         navigator->pop();
         settleEvents();
+        navigator->pop();
+        settleEvents();
+    }
+}
+
+TEST_F(ToolsReviewTest, Chips)
+{
+    for (const QString& look : kReviewLooks) {
+        applyLook(look);
+        auto* page = new QWidget;
+        page->setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(page);
+        column->addWidget(new ToolsForThis(*scope.tools,
+            {QStringLiteral("rhymes"), QStringLiteral("prompts"), QStringLiteral("chords")},
+            QStringLiteral("Tools for this")));
+        column->addWidget(new ToolsForThis(*scope.tools,
+            {QStringLiteral("tuner"), QStringLiteral("metronome"), QStringLiteral("loopLab")},
+            QStringLiteral("Tools for this")));
+        column->addStretch(1);
+        pushPage(page);
+        saveReview(QStringLiteral("tools-chips-") + look);
         navigator->pop();
         settleEvents();
     }
