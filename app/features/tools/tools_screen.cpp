@@ -361,5 +361,10 @@ QCoro::Task<> ToolsScreen::preview(const ToolDef* tool)
 
 void ToolsScreen::openSettings()
 {
-    // The settings page arrives with its own route; until then the gear does nothing.
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator || !m_scope.routes().settings)
+        return;
+    fireAndForget([](Navigator* nav, QWidget* page) -> QCoro::Task<> {
+        co_await nav->pushPage(page, QStringLiteral("settings"));
+    }(navigator, m_scope.routes().settings()));
 }

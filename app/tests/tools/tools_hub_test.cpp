@@ -207,6 +207,19 @@ TEST_F(ToolsHubTest, OpenFromPreviewOpensTheToolAndReloadsWhenItCloses)
         (QStringList{QStringLiteral("metronome"), QStringLiteral("tuner")}));
 }
 
+TEST_F(ToolsHubTest, GearPushesTheSettingsRoute)
+{
+    ToolsScreen* hub = openHub();
+    auto* gear = hub->findChild<QAbstractButton*>(QStringLiteral("toolsHub.settings"));
+    QTest::mouseClick(gear, Qt::LeftButton);
+    settleEvents();
+    EXPECT_EQ(navigator->depth(), 2);
+    scope.appRoutes.settings = [] { return new QLabel(QStringLiteral("settings")); };
+    QTest::mouseClick(gear, Qt::LeftButton);
+    settleEvents();
+    EXPECT_EQ(navigator->top()->name(), QStringLiteral("settings"));
+}
+
 TEST_F(ToolsHubTest, ReloadsWhenTheShellShowsTheToolsSpace)
 {
     ShellState::instance().setTabIndex(0);
