@@ -45,9 +45,9 @@ QCoro::Task<> showToolSheet(QWidget* context, const ToolDef& tool, Preferences& 
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(screen);
-    holder->setFixedHeight(int(std::lround(navigator->height() * kToolSheetHeight)));
     BottomSheetOptions options;
     options.fullHeight = true;
+    options.height = SheetHeight::fraction(kToolSheetHeight);
     options.name = QStringLiteral("toolSheet");
     co_await showBottomSheet(page, holder, options);
 }
