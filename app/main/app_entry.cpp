@@ -13,8 +13,11 @@
 #include "core/clock.h"
 #include "core/preferences.h"
 #include "core/theme/theme_fonts.h"
+#include "core/tone/tone_player.h"
 #include "core/ui/icon_font.h"
 #include "data/app_dirs.h"
+#include "features/chords/ui/chords_screen.h"
+#include "features/profile/profile_controller.h"
 #include "features/lyrics/ui/recent_chords.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "features/auth/sign_in_screen.h"
@@ -77,6 +80,12 @@ void registerToolRoutes(AppScope& scope)
     routes.toolsForThis = [&scope](const QStringList& toolIds, const QString& title) {
         return new ToolsForThis(scope.toolLookup(), toolIds, title);
     };
+    const auto chords = [&scope](bool pick, const QString& songKey) -> QWidget* {
+        return new ChordsScreen(scope, scope.profileController().profile(),
+            std::make_unique<TonePlayer>(ToneVoice::guitar), pick, songKey);
+    };
+    routes.toolScreens.insert(QStringLiteral("chords"), [chords] { return chords(false, QString()); });
+    routes.chordsPicker = [chords](const QString& songKey) { return chords(true, songKey); };
 }
 
 // Fills the host's window with the root application and tells the host once it is laid out.

@@ -1,5 +1,6 @@
 #include "core/tone/tone_player.h"
 
+#include "core/async.h"
 #include "core/clock_wait.h"
 #include "core/tone/tone_synthesis.h"
 #include "core/soundfont/soundfont_engine.h"
@@ -207,4 +208,17 @@ std::vector<std::uint8_t> TonePlayer::render(ToneVoice voice, double frequency)
         break;
     }
     return guitarWav(frequency);
+}
+
+namespace {
+QCoro::Task<> disposeAndDelete(std::unique_ptr<TonePlayer> player)
+{
+    co_await player->dispose();
+}
+} // namespace
+
+void releaseTonePlayer(std::unique_ptr<TonePlayer> player)
+{
+    if (player)
+        fireAndForget(disposeAndDelete(std::move(player)));
 }

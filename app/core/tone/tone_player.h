@@ -66,3 +66,6 @@ private:
     bool m_ready = false;
     QHash<QString, SourceId> m_cache;
 };
+
+// Disposes of a player that its owner is leaving: its sounds are freed, then it is deleted.
+void releaseTonePlayer(std::unique_ptr<TonePlayer> player);

@@ -160,6 +160,12 @@ TEST(ToolCatalogueTest, FamiliesHoldTheirToolsInRegistryOrder)
     EXPECT_EQ(toolById(QStringLiteral("capo"))->color(), QColor::fromRgba(0xFF43388A));
 }
 
+QCoro::Task<> openAndNote(const ToolLookup& lookup, QWidget* context, bool& closed)
+{
+    co_await lookup.openTool(context, QStringLiteral("capo"));
+    closed = true;
+}
+
 // Opening through the lookup records the use and completes only when the page leaves.
 TEST_F(ToolRegistryTest, LookupOpensTheRegisteredPageAndCompletesWhenItIsPopped)
 {
@@ -182,10 +188,7 @@ TEST_F(ToolRegistryTest, LookupOpensTheRegisteredPageAndCompletesWhenItIsPopped)
     window.show();
 
     bool closed = false;
-    auto opening = [&]() -> QCoro::Task<> {
-        co_await lookup.openTool(navigator, QStringLiteral("capo"));
-        closed = true;
-    }();
+    QCoro::Task<> opening = openAndNote(lookup, navigator, closed);
     QCoreApplication::processEvents();
     ASSERT_TRUE(made);
     EXPECT_EQ(navigator->depth(), 2);

@@ -35,6 +35,12 @@ void settleEvents()
     QCoreApplication::processEvents();
 }
 
+QCoro::Task<> pushAndRecord(Navigator* navigator, QWidget* page, QString name, PageOutcome& outcome)
+{
+    outcome.result = co_await navigator->pushPage(page, name);
+    outcome.done = true;
+}
+
 ToolsTest::ToolsTest()
     : clock(*LocalDateTime::fromFields({.year = 2026, .month = 12, .day = 20, .hour = 12}))
     , scope(home.path())

@@ -10,7 +10,10 @@
 #include "platform/fakes/fake_file_selection.h"
 #include "support/temp_home.h"
 
+#include <QVariant>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,13 @@ public:
 };
 
 void settleEvents();
+
+// Pushes page on navigator and records the result it leaves with.
+struct PageOutcome {
+    bool done = false;
+    QVariant result;
+};
+QCoro::Task<> pushAndRecord(Navigator* navigator, QWidget* page, QString name, PageOutcome& outcome);
 
 // A shown 1280 × 720 window holding a navigator with a first page and a snack-bar host; reduced
 // motion, the UI fonts, a manual clock and the classic light theme.

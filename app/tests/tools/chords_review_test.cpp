@@ -1,0 +1,93 @@
+#include "tools_fixture.h"
+
+#include "core/tone/tone_player.h"
+#include "core/ui/navigator.h"
+#include "features/chords/chord_shape_dataset.h"
+#include "features/chords/ui/chord_dictionary_tab.h"
+#include "features/chords/ui/chord_identify_tab.h"
+#include "features/chords/ui/chords_screen.h"
+#include "models/user_profile.h"
+
+#include <QTabBar>
+
+// Renders the chords page into build/ui-review/.
+namespace {
+
+class NoShapes final : public ChordShapeDataset
+{
+public:
+    std::vector<std::string> roots(Instrument) const override { return {"C", "D", "E"}; }
+    std::vector<ChordShapes> chords(Instrument, std::string_view) const override { return {{"mystery", {}}}; }
+    std::vector<DiagramPosition> positions(Instrument, std::string_view, std::string_view) const override { return {}; }
+};
+
+class ChordsReviewTest : public ToolsTest
+{
+protected:
+    ChordsScreen* open(const QString& instrument, bool pick = false, const QString& key = {},
+        const ChordShapeDataset& shapes = builtInChordShapes())
+    {
+        UserProfile profile;
+        profile.defaultInstrument = instrument;
+        auto* screen = new ChordsScreen(scope, profile, nullptr, pick, key, shapes);
+        pushPage(screen);
+        return screen;
+    }
+    void close()
+    {
+        navigator->pop();
+        settleEvents();
+    }
+};
+
+TEST_F(ChordsReviewTest, Dictionary)
+{
+    NoShapes none;
+    for (const QString& look : kReviewLooks) {
+        applyLook(look);
+        open(QStringLiteral("guitar"));
+        saveReview(QStringLiteral("chords-dictionary-guitar-") + look);
+        close();
+        open(QStringLiteral("banjo"));
+        saveReview(QStringLiteral("chords-dictionary-banjo-") + look);
+        close();
+        ChordsScreen* piano = open(QStringLiteral("piano"));
+        piano->dictionary()->selectSuffix(QStringLiteral("maj7"));
+        saveReview(QStringLiteral("chords-dictionary-piano-") + look);
+        close();
+        open(QStringLiteral("guitar"), false, {}, none);
+        saveReview(QStringLiteral("chords-dictionary-nodiagram-") + look);
+        close();
+        ChordsScreen* pick = open(QStringLiteral("ukulele"), true, QStringLiteral("F#m"));
+        pick->dictionary()->selectSuffix(QStringLiteral("minor"));
+        saveReview(QStringLiteral("chords-dictionary-pick-") + look);
+        close();
+    }
+}
+
+TEST_F(ChordsReviewTest, Identify)
+{
+    for (const QString& look : kReviewLooks) {
+        applyLook(look);
+        ChordsScreen* screen = open(QStringLiteral("guitar"), true);
+        screen->tabs()->setCurrentIndex(1);
+        ChordIdentifyTab* tab = screen->identify();
+        saveReview(QStringLiteral("chords-identify-empty-") + look);
+        tab->tapFret(1, 3);
+        tab->tapFret(2, 2);
+        tab->tapFret(3, 0);
+        tab->tapFret(4, 1);
+        tab->tapFret(5, 0);
+        saveReview(QStringLiteral("chords-identify-match-") + look);
+        tab->tapFret(0, 1);
+        tab->tapFret(5, 2);
+        saveReview(QStringLiteral("chords-identify-unknown-") + look);
+        tab->setMode(ChordIdentifyTab::Mode::piano);
+        for (int pc : {0, 4, 7, 9})
+            tab->tapKey(pc);
+        saveReview(QStringLiteral("chords-identify-piano-") + look);
+        close();
+    }
+}
+
+} // namespace
