@@ -18,6 +18,8 @@
 #include "data/app_dirs.h"
 #include "features/chords/ui/chords_screen.h"
 #include "features/profile/profile_controller.h"
+#include "features/rhymes/rhyme_engine.h"
+#include "features/rhymes/ui/rhyme_screen.h"
 #include "features/lyrics/ui/recent_chords.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "features/auth/sign_in_screen.h"
@@ -86,6 +88,12 @@ void registerToolRoutes(AppScope& scope)
     };
     routes.toolScreens.insert(QStringLiteral("chords"), [chords] { return chords(false, QString()); });
     routes.chordsPicker = [chords](const QString& songKey) { return chords(true, songKey); };
+    const auto rhymes = [&scope](bool pick) -> QWidget* {
+        return new RhymeScreen(scope.toolLookup(), scope.preferences(),
+            [](QString word, QString lang) { return RhymeEngine::instance().find(word, lang); }, pick);
+    };
+    routes.toolScreens.insert(QStringLiteral("rhymes"), [rhymes] { return rhymes(false); });
+    routes.rhymePicker = [rhymes] { return rhymes(true); };
 }
 
 // Fills the host's window with the root application and tells the host once it is laid out.

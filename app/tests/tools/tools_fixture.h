@@ -10,6 +10,7 @@
 #include "platform/fakes/fake_file_selection.h"
 #include "support/temp_home.h"
 
+#include <QJsonValue>
 #include <QVariant>
 #include <QWidget>
 

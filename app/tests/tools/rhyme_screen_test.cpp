@@ -1,0 +1,241 @@
+#include "tools_fixture.h"
+
+#include "core/assets.h"
+#include "core/ui/navigator.h"
+#include "core/ui/snack_bar_host.h"
+#include "features/rhymes/rhyme_engine.h"
+#include "features/rhymes/ui/rhyme_results_view.h"
+#include "features/rhymes/ui/rhyme_screen.h"
+#include "support/await.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
+#include <QTest>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+// Answers each search only when the test says so, in any order.
+class PendingRhymes
+{
+public:
+    struct Request {
+        QString word;
+        QString lang;
+        std::shared_ptr<QPromise<RhymeResult>> promise;
+    };
+    QCoro::Task<RhymeResult> find(QString word, QString lang)
+    {
+        auto promise = std::make_shared<QPromise<RhymeResult>>();
+        promise->start();
+        QFuture<RhymeResult> future = promise->future();
+        requests.append({word, lang, promise});
+        co_return co_await future;
+    }
+    void answer(int index, const QStringList& perfect, const QStringList& near = {})
+    {
+        requests[index].promise->addResult(RhymeResult(perfect, near));
+        requests[index].promise->finish();
+        settleEvents();
+    }
+    QList<Request> requests;
+};
+
+class RhymeScreenTest : public ToolsTest
+{
+protected:
+    RhymeScreen* open(bool pick = false)
+    {
+        auto* screen = new RhymeScreen(*scope.tools, *scope.prefs,
+            [this](QString word, QString lang) { return pending.find(word, lang); }, pick);
+        pushPage(screen, QStringLiteral("rhymes"));
+        return screen;
+    }
+    static void type(RhymeScreen* screen, const QString& text)
+    {
+        QTest::keyClicks(screen->field(), text);
+        settleEvents();
+    }
+    static QString text(QWidget* root, const char* name) { return root->findChild<QLabel*>(QLatin1String(name))->text(); }
+
+    PendingRhymes pending;
+};
+
+TEST_F(RhymeScreenTest, OnlyTheNewestSearchChangesTheScreen)
+{
+    RhymeScreen* screen = open();
+    EXPECT_EQ(screen->body(), QStringLiteral("intro"));
+    type(screen, QStringLiteral("moo"));
+    type(screen, QStringLiteral("n"));
+    ASSERT_EQ(pending.requests.size(), 4);
+    EXPECT_EQ(pending.requests[2].word, QStringLiteral("moo"));
+    EXPECT_EQ(pending.requests[3].word, QStringLiteral("moon"));
+    pending.answer(3, {QStringLiteral("spoon"), QStringLiteral("june")});
+    pending.answer(2, {QStringLiteral("zoo"), QStringLiteral("blue")});
+    pending.answer(1, {QStringLiteral("moan")});
+    EXPECT_EQ(screen->body(), QStringLiteral("results"));
+    EXPECT_NE(screen->results()->chip(QStringLiteral("spoon")), nullptr);
+    EXPECT_EQ(screen->results()->chip(QStringLiteral("zoo")), nullptr);
+    EXPECT_EQ(screen->results()->chip(QStringLiteral("moan")), nullptr);
+}
+
+TEST_F(RhymeScreenTest, NoResultBlankQueryAndGrouping)
+{
+    RhymeScreen* screen = open();
+    EXPECT_EQ(text(screen, "rhymes.intro"),
+        QStringLiteral("Rhyming in English, offline — switch languages up top. Tap any result to copy it."));
+    type(screen, QStringLiteral("xyz"));
+    pending.answer(2, {});
+    EXPECT_EQ(screen->body(), QStringLiteral("noResult"));
+    EXPECT_EQ(text(screen, "rhymes.noResult"), QStringLiteral("No rhymes found for “xyz”. Try the last syllable on its own "
+                                                              "(e.g. “light” instead of “moonlight”)."));
+    screen->field()->setText(QStringLiteral("light"));
+    settleEvents();
+    pending.answer(3, {QStringLiteral("night"), QStringLiteral("delight"), QStringLiteral("bright")},
+        {QStringLiteral("life")});
+    EXPECT_EQ(screen->results()->labels(),
+        (QStringList{QStringLiteral("RHYMES"), QStringLiteral("1 syllable"), QStringLiteral("2 syllables"),
+            QStringLiteral("NEAR RHYMES"), QStringLiteral("1 syllable")}));
+    EXPECT_TRUE(screen->results()->chip(QStringLiteral("night"))->isPerfect());
+    EXPECT_FALSE(screen->results()->chip(QStringLiteral("life"))->isPerfect());
+    screen->field()->setText(QStringLiteral("   "));
+    settleEvents();
+    pending.answer(4, {});
+    EXPECT_EQ(screen->body(), QStringLiteral("intro"));
+}
+
+TEST_F(RhymeScreenTest, SwitchingTheLanguageStoresItAndSearchesAgainOnlyWithText)
+{
+    RhymeScreen* screen = open();
+    screen->setLang(QStringLiteral("es"));
+    flushPreferences();
+    EXPECT_EQ(storedValue(QStringLiteral("rhymes.lang")).toString(), QStringLiteral("es"));
+    EXPECT_TRUE(pending.requests.isEmpty());
+    EXPECT_EQ(screen->langLabel(), QStringLiteral("Español"));
+    type(screen, QStringLiteral("amor"));
+    const qsizetype before = pending.requests.size();
+    screen->setLang(QStringLiteral("es"));
+    EXPECT_EQ(pending.requests.size(), before);
+    screen->setLang(QStringLiteral("it"));
+    ASSERT_EQ(pending.requests.size(), before + 1);
+    EXPECT_EQ(pending.requests.last().word, QStringLiteral("amor"));
+    EXPECT_EQ(pending.requests.last().lang, QStringLiteral("it"));
+}
+
+TEST_F(RhymeScreenTest, StoredLanguageIsRestoredUnlessUnknown)
+{
+    await(scope.prefs->setString(QStringLiteral("rhymes.lang"), QStringLiteral("el")));
+    EXPECT_EQ(open()->lang(), QStringLiteral("el"));
+    navigator->pop();
+    settleEvents();
+    await(scope.prefs->setString(QStringLiteral("rhymes.lang"), QStringLiteral("fr")));
+    RhymeScreen* screen = open();
+    EXPECT_EQ(screen->lang(), QStringLiteral("en"));
+    EXPECT_EQ(screen->langLabel(), QStringLiteral("English"));
+}
+
+TEST_F(RhymeScreenTest, LanguageMenuListsTheSevenAndChoosesOne)
+{
+    RhymeScreen* screen = open();
+    QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("rhymes.lang")), Qt::LeftButton);
+    settleEvents();
+    for (const RhymeLang& lang : rhymeLangs())
+        EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("popupMenu.item.") + lang.code), nullptr);
+    QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("popupMenu.item.pt")), Qt::LeftButton);
+    settleEvents();
+    EXPECT_EQ(screen->lang(), QStringLiteral("pt"));
+}
+
+TEST(RhymeSyllablesTest, Counts)
+{
+    const QList<std::tuple<QString, QString, int>> cases{{"make", "en", 1}, {"table", "en", 2}, {"the", "en", 1},
+        {"brrr", "en", 1}, {"vale", "es", 2}, {"παιδί", "el", 2}, {"καρδιά", "el", 3}, {"Moonlight", "en", 2},
+        {"aeiouaeiouaeioux", "it", 1}, {"abababababababababab", "it", 9}};
+    for (const auto& [word, lang, count] : cases)
+        EXPECT_EQ(RhymeScreen::syllables(word, lang), count) << word.toStdString();
+}
+
+TEST_F(RhymeScreenTest, TapCopiesOrPicks)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    RhymeScreen* screen = open();
+    type(screen, QStringLiteral("cat"));
+    pending.answer(2, {QStringLiteral("hat")});
+    QTest::mouseClick(screen->results()->chip(QStringLiteral("hat")), Qt::LeftButton);
+    settleEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("hat"));
+    QWidget* bar = SnackBarHost::of(screen)->currentBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("snackBar.text"))->text(), QStringLiteral("Copied “hat”"));
+    navigator->pop();
+    settleEvents();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    pending.requests.clear();
+    auto* picker = new RhymeScreen(*scope.tools, *scope.prefs,
+        [this](QString word, QString lang) { return pending.find(word, lang); }, true);
+    PageOutcome outcome;
+    QCoro::Task<> waiting = pushAndRecord(navigator, picker, QStringLiteral("rhymes"), outcome);
+    settleEvents();
+    EXPECT_TRUE(picker->findChild<QLabel*>(QStringLiteral("rhymes.intro"))->text().endsWith(
+        QStringLiteral("Tap any result to drop it into your lyrics.")));
+    type(picker, QStringLiteral("cat"));
+    pending.answer(2, {QStringLiteral("bat")});
+    QTest::mouseClick(picker->results()->chip(QStringLiteral("bat")), Qt::LeftButton);
+    await(std::move(waiting));
+    EXPECT_EQ(outcome.result.toString(), QStringLiteral("bat"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+QCoro::Task<RhymeResult> findCounting(RhymeEngine& engine, QString word, QString lang, int& failures)
+{
+    try {
+        co_return co_await engine.find(word, lang);
+    } catch (...) {
+        ++failures;
+        throw;
+    }
+}
+
+// The real engine over the build's lists, with the Spanish list unreadable.
+TEST_F(RhymeScreenTest, AnUnreadableListLeavesTheScreenAsItWas)
+{
+    RhymeEngine engine([](const QString& name) -> QByteArray {
+        if (name.startsWith(QLatin1String("rhymes/es_")))
+            throw std::runtime_error("missing");
+        QFile file(assetPath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("unreadable");
+        return file.readAll();
+    });
+    int failures = 0;
+    auto* screen = new RhymeScreen(*scope.tools, *scope.prefs,
+        [&engine, &failures](QString word, QString lang) { return findCounting(engine, word, lang, failures); }, false);
+    pushPage(screen);
+    int shown = 0;
+    QObject::connect(screen, &RhymeScreen::resultShown, screen, [&shown] { ++shown; });
+    screen->field()->setText(QStringLiteral("light"));
+    QElapsedTimer t;
+    t.start();
+    while (shown == 0 && t.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(screen->body(), QStringLiteral("results"));
+    EXPECT_NE(screen->results()->chip(QStringLiteral("night")), nullptr);
+    screen->setLang(QStringLiteral("es"));
+    t.restart();
+    while (failures == 0 && t.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    settleEvents();
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(screen->body(), QStringLiteral("results"));
+    EXPECT_NE(screen->results()->chip(QStringLiteral("night")), nullptr);
+}
+
+} // namespace

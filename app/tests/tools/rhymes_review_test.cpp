@@ -1,0 +1,52 @@
+#include "tools_fixture.h"
+
+#include "core/ui/navigator.h"
+#include "features/rhymes/rhyme_engine.h"
+#include "features/rhymes/ui/rhyme_screen.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+// Renders the rhyme finder into build/ui-review/, over the build's word lists.
+namespace {
+
+class RhymesReviewTest : public ToolsTest
+{
+protected:
+    void searchFor(RhymeScreen* screen, const QString& word)
+    {
+        bool shown = false;
+        auto connection = QObject::connect(screen, &RhymeScreen::resultShown, screen,
+            [&shown, word](const QString& query) { shown = shown || query == word; });
+        screen->field()->setText(word);
+        QElapsedTimer t;
+        t.start();
+        while (!shown && t.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QObject::disconnect(connection);
+        ASSERT_TRUE(shown) << word.toStdString();
+    }
+};
+
+TEST_F(RhymesReviewTest, Finder)
+{
+    for (const QString& look : kReviewLooks) {
+        applyLook(look);
+        auto* screen = new RhymeScreen(*scope.tools, *scope.prefs,
+            [](QString word, QString lang) { return RhymeEngine::instance().find(word, lang); }, false);
+        pushPage(screen);
+        saveReview(QStringLiteral("rhymes-finder-intro-") + look);
+        searchFor(screen, QStringLiteral("light"));
+        saveReview(QStringLiteral("rhymes-finder-results-") + look);
+        searchFor(screen, QStringLiteral("xyzzyq"));
+        saveReview(QStringLiteral("rhymes-finder-noresult-") + look);
+        screen->setLang(QStringLiteral("el"));
+        searchFor(screen, QStringLiteral("καρδιά"));
+        saveReview(QStringLiteral("rhymes-finder-greek-") + look);
+        screen->setLang(QStringLiteral("en"));
+        navigator->pop();
+        settleEvents();
+    }
+}
+
+} // namespace
