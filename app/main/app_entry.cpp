@@ -21,6 +21,8 @@
 #include "features/rhymes/rhyme_engine.h"
 #include "features/rhymes/ui/rhyme_screen.h"
 #include "features/lyrics/ui/recent_chords.h"
+#include "features/tools/capo_calculator_screen.h"
+#include "features/tools/circle_of_fifths_screen.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "features/auth/sign_in_screen.h"
 #include "features/settings/backup_screen.h"
@@ -94,6 +96,14 @@ void registerToolRoutes(AppScope& scope)
     };
     routes.toolScreens.insert(QStringLiteral("rhymes"), [rhymes] { return rhymes(false); });
     routes.rhymePicker = [rhymes] { return rhymes(true); };
+    routes.toolScreens.insert(QStringLiteral("capo"),
+        [&scope]() -> QWidget* { return new CapoCalculatorScreen(scope.toolLookup(), false, QString()); });
+    routes.capoPicker = [&scope](const QString& songKey) -> QWidget* {
+        return new CapoCalculatorScreen(scope.toolLookup(), true, songKey);
+    };
+    routes.toolScreens.insert(QStringLiteral("circleOfFifths"), [&scope]() -> QWidget* {
+        return new CircleOfFifthsScreen(scope.toolLookup(), std::make_unique<TonePlayer>(ToneVoice::piano));
+    });
 }
 
 // Fills the host's window with the root application and tells the host once it is laid out.
