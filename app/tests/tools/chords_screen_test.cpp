@@ -8,7 +8,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/snack_bar_host.h"
 #include "core/ui/text_label.h"
-#include "features/chords/ui/chord_diagram_card.h"
+#include "features/chords/ui/chord_position_card.h"
 #include "features/chords/ui/chord_dictionary_tab.h"
 #include "features/chords/ui/chord_identify_tab.h"
 #include "features/chords/ui/chords_screen.h"
@@ -113,10 +113,10 @@ TEST_F(ChordsScreenTest, ProfileInstrumentAndComputedShapes)
 
     ChordsScreen* other = open(false, {}, QStringLiteral("kazoo"));
     EXPECT_EQ(other->dictionary()->instrument(), Instrument::guitar);
-    EXPECT_GT(other->findChildren<ChordDiagramCard*>().size(), 1);
+    EXPECT_GT(other->findChildren<ChordPositionCard*>().size(), 1);
     EXPECT_EQ(other->findChild<QWidget*>(QStringLiteral("chords.note")), nullptr);
     click(other, QStringLiteral("chords.instrument.mandolin"));
-    const QList<ChordDiagramCard*> cards = other->findChildren<ChordDiagramCard*>();
+    const QList<ChordPositionCard*> cards = other->findChildren<ChordPositionCard*>();
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(cards[0]->label(), QStringLiteral("Open / position 1"));
     EXPECT_EQ(other->dictionary()->root(), QStringLiteral("C"));

@@ -16,7 +16,7 @@
 #include "core/ui/ui_theme.h"
 #include "features/chords/chord_shape_dataset.h"
 #include "features/chords/key_matching.h"
-#include "features/chords/ui/chord_diagram_card.h"
+#include "features/chords/ui/chord_position_card.h"
 #include "features/chords/ui/piano_keyboard.h"
 #include "models/user_profile.h"
 
@@ -347,7 +347,7 @@ QWidget* ChordDictionaryTab::diagrams()
     wrap->setContentsMargins(0, 0, 0, 0);
     const int strings = stringCount(m_instrument) > 0 ? stringCount(m_instrument) : 6;
     for (std::size_t i = 0; i < positions.size(); ++i)
-        wrap->addWidget(new ChordDiagramCard(chordName(), positions[i], strings, int(i)));
+        wrap->addWidget(new ChordPositionCard(chordName(), positions[i], strings, int(i)));
     column->addWidget(cards);
     column->addStretch(1);
     return box;

@@ -1,4 +1,4 @@
-#include "features/chords/ui/chord_diagram_card.h"
+#include "features/chords/ui/chord_position_card.h"
 
 #include "core/async.h"
 #include "core/theme/theme.h"
@@ -70,7 +70,7 @@ void ChordBox::paintEvent(QPaintEvent*)
     paintThemedChordBox(p, QRectF(rect()), m_position, m_strings);
 }
 
-ChordDiagramCard::ChordDiagramCard(QString chordName, DiagramPosition position, int strings, int index, QWidget* parent)
+ChordPositionCard::ChordPositionCard(QString chordName, DiagramPosition position, int strings, int index, QWidget* parent)
     : QWidget(parent)
     , m_chordName(std::move(chordName))
     , m_position(std::move(position))
@@ -83,14 +83,14 @@ ChordDiagramCard::ChordDiagramCard(QString chordName, DiagramPosition position, 
     setAccessibleName(m_chordName + QStringLiteral(", ") + label());
 }
 
-QString ChordDiagramCard::positionLabel(int index)
+QString ChordPositionCard::positionLabel(int index)
 {
     return index == 0 ? QStringLiteral("Open / position 1") : QStringLiteral("Position %1").arg(index + 1);
 }
 
-QSize ChordDiagramCard::sizeHint() const { return {kBox.width() + 2 * kPad, kBox.height() + kTagHeight + 8 + 2 * kPad}; }
+QSize ChordPositionCard::sizeHint() const { return {kBox.width() + 2 * kPad, kBox.height() + kTagHeight + 8 + 2 * kPad}; }
 
-void ChordDiagramCard::paintEvent(QPaintEvent*)
+void ChordPositionCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -114,13 +114,13 @@ void ChordDiagramCard::paintEvent(QPaintEvent*)
     paintThemedChordBox(p, QRectF(kPad, kPad + kTagHeight + 8, kBox.width(), kBox.height()), m_position, m_strings);
 }
 
-void ChordDiagramCard::mouseReleaseEvent(QMouseEvent* event)
+void ChordPositionCard::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         zoom();
 }
 
-void ChordDiagramCard::keyPressEvent(QKeyEvent* event)
+void ChordPositionCard::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
         zoom();
@@ -128,7 +128,7 @@ void ChordDiagramCard::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
-void ChordDiagramCard::zoom()
+void ChordPositionCard::zoom()
 {
     const int screenWidth = window()->width();
     const int w = std::clamp(int(screenWidth * 0.7), 240, 360);

@@ -8,11 +8,11 @@
 // One diagram of a chord in a rounded, outlined card: the position tag ("Open / position 1",
 // "Position 2" …) and an enlarge icon over the chord box. A click enlarges it in a dialog.
 // Part: "chords.card.<index>".
-class ChordDiagramCard final : public QWidget
+class ChordPositionCard final : public QWidget
 {
     Q_OBJECT
 public:
-    ChordDiagramCard(QString chordName, DiagramPosition position, int strings, int index, QWidget* parent = nullptr);
+    ChordPositionCard(QString chordName, DiagramPosition position, int strings, int index, QWidget* parent = nullptr);
 
     static QString positionLabel(int index);
     QString label() const { return positionLabel(m_index); }
