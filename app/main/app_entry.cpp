@@ -23,6 +23,8 @@
 #include "features/lyrics/ui/recent_chords.h"
 #include "features/tools/capo_calculator_screen.h"
 #include "features/tools/circle_of_fifths_screen.h"
+#include "features/tools/ear_training_screen.h"
+#include "features/tools/lyric_prompts_screen.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "features/auth/sign_in_screen.h"
 #include "features/settings/backup_screen.h"
@@ -103,6 +105,13 @@ void registerToolRoutes(AppScope& scope)
     };
     routes.toolScreens.insert(QStringLiteral("circleOfFifths"), [&scope]() -> QWidget* {
         return new CircleOfFifthsScreen(scope.toolLookup(), std::make_unique<TonePlayer>(ToneVoice::piano));
+    });
+    routes.toolScreens.insert(QStringLiteral("earTraining"), [&scope]() -> QWidget* {
+        return new EarTrainingScreen(scope.toolLookup(), scope.preferences(),
+            std::make_unique<TonePlayer>(ToneVoice::guitar), std::mt19937(std::random_device{}()));
+    });
+    routes.toolScreens.insert(QStringLiteral("prompts"), [&scope]() -> QWidget* {
+        return new LyricPromptsScreen(scope.toolLookup(), scope.routes(), std::mt19937(std::random_device{}()));
     });
 }
 
