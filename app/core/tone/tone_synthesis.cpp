@@ -91,7 +91,7 @@ std::vector<std::uint8_t> pluckedWav(double frequency, double seconds, const Plu
 {
     std::vector<double> s = pluckSamples(frequency, seconds, o);
     fade(s);
-    return encodeWav16(s);
+    return encodeToneWav16(s);
 }
 
 } // namespace
@@ -118,7 +118,7 @@ std::vector<std::uint8_t> ukuleleWav(double frequency)
 
 std::vector<std::uint8_t> pianoWav(double frequency, double seconds)
 {
-    return encodeWav16(pianoSamples(frequency, seconds));
+    return encodeToneWav16(pianoSamples(frequency, seconds));
 }
 
 std::vector<double> pianoSamples(double frequency, double seconds)
@@ -149,7 +149,7 @@ std::vector<double> pianoSamples(double frequency, double seconds)
     return out;
 }
 
-std::vector<std::uint8_t> encodeWav16(std::span<const double> samples)
+std::vector<std::uint8_t> encodeToneWav16(std::span<const double> samples)
 {
     std::vector<std::int16_t> pcm(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {

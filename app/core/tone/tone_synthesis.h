@@ -23,7 +23,7 @@ std::vector<double> pianoSamples(double frequency, double seconds);
 
 // A complete WAV of the samples: each clamped to -1..1 (NaN counts as 1), scaled by 32,767 and
 // rounded half away from zero.
-std::vector<std::uint8_t> encodeWav16(std::span<const double> samples);
+std::vector<std::uint8_t> encodeToneWav16(std::span<const double> samples);
 
 // "C4" for 60, "A4" for 69, "C#4" for 61, "C-1" for 0: sharps only.
 std::string midiName(int midiNote);

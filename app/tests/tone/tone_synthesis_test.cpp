@@ -124,12 +124,12 @@ TEST(ToneSynthesis, PianoPartialsStopAbove16kHz)
 TEST(ToneSynthesis, EncodingClampsAndRoundsHalfAwayFromZero)
 {
     const std::vector<double> samples{1.5, -1.5, std::nan(""), 0.5, -0.5, 1.0 / 32'767.0, 0.0};
-    const std::vector<std::uint8_t> wav = encodeWav16(samples);
+    const std::vector<std::uint8_t> wav = encodeToneWav16(samples);
     ASSERT_EQ(wav.size(), 44 + 2 * samples.size());
     const std::int16_t expected[] = {32'767, -32'767, 32'767, 16'384, -16'384, 1, 0};
     for (std::size_t i = 0; i < samples.size(); ++i)
         EXPECT_EQ(sampleAt(wav, i), expected[i]) << i;
-    EXPECT_EQ(encodeWav16({}).size(), 44u);
+    EXPECT_EQ(encodeToneWav16({}).size(), 44u);
 }
 
 TEST(ToneSynthesis, MidiNamesUseSharpsAndTruncatedOctaves)
