@@ -25,6 +25,8 @@
 #include "features/tools/circle_of_fifths_screen.h"
 #include "features/tools/ear_training_screen.h"
 #include "features/tools/lyric_prompts_screen.h"
+#include "features/tools/strumming_screen.h"
+#include "features/metronome/metronome_engine.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "features/auth/sign_in_screen.h"
 #include "features/settings/backup_screen.h"
@@ -112,6 +114,9 @@ void registerToolRoutes(AppScope& scope)
     });
     routes.toolScreens.insert(QStringLiteral("prompts"), [&scope]() -> QWidget* {
         return new LyricPromptsScreen(scope.toolLookup(), scope.routes(), std::mt19937(std::random_device{}()));
+    });
+    routes.toolScreens.insert(QStringLiteral("strumming"), [&scope]() -> QWidget* {
+        return new StrummingScreen(scope.toolLookup(), std::make_unique<MetronomeEngine>());
     });
 }
 
