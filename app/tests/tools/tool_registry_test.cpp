@@ -202,6 +202,7 @@ TEST_F(ToolRegistryTest, LookupOpensTheRegisteredPageAndCompletesWhenItIsPopped)
     // A tool whose page is not built opens nothing and records nothing.
     await(lookup.openTool(navigator, QStringLiteral("tuner")));
     EXPECT_EQ(navigator->depth(), 1);
+    await(prefs.setBool(QStringLiteral("flush"), true));
     EXPECT_EQ(storedList(kToolsUsedKey), QStringList{QStringLiteral("capo")});
     EXPECT_EQ(lookup.toolsTriedCount(prefs), 1);
 }
