@@ -88,7 +88,7 @@ private:
 
 } // namespace
 
-RhymeScreen::RhymeScreen(const ToolLookup& tools, Preferences& preferences, RhymeLookup lookup, bool pick,
+RhymeScreen::RhymeScreen(const ToolLookup& tools, Preferences& preferences, RhymeFinderLookup lookup, bool pick,
     QWidget* parent)
     : QWidget(parent)
     , m_preferences(preferences)

@@ -19,7 +19,7 @@ class ToolLookup;
 struct SyllableGroup;
 
 // How the screen asks for rhymes: the engine's find in the app.
-using RhymeLookup = std::function<QCoro::Task<RhymeResult>(QString word, QString lang)>;
+using RhymeFinderLookup = std::function<QCoro::Task<RhymeResult>(QString word, QString lang)>;
 
 // The rhyme finder: rhymes of the typed word in the chosen language, grouped by syllables, as the
 // user types; only the newest search may change the screen. A tap copies the word, or in pick
@@ -30,7 +30,7 @@ class RhymeScreen final : public QWidget
 {
     Q_OBJECT
 public:
-    RhymeScreen(const ToolLookup& tools, Preferences& preferences, RhymeLookup lookup, bool pick,
+    RhymeScreen(const ToolLookup& tools, Preferences& preferences, RhymeFinderLookup lookup, bool pick,
         QWidget* parent = nullptr);
 
     QString lang() const { return m_lang; }
@@ -59,7 +59,7 @@ private:
     QString nativeName() const;
 
     Preferences& m_preferences;
-    RhymeLookup m_lookup;
+    RhymeFinderLookup m_lookup;
     bool m_pick;
     QString m_lang = QStringLiteral("en");
     quint64 m_requests = 0;
