@@ -115,6 +115,15 @@ TEST_F(ChordsScreenTest, ProfileInstrumentAndComputedShapes)
     EXPECT_EQ(other->dictionary()->instrument(), Instrument::guitar);
     EXPECT_GT(other->findChildren<ChordPositionCard*>().size(), 1);
     EXPECT_EQ(other->findChild<QWidget*>(QStringLiteral("chords.note")), nullptr);
+    // A card enlarges in a dialog named after the chord and its position.
+    QTest::mouseClick(other->findChildren<ChordPositionCard*>().first(), Qt::LeftButton);
+    settleEvents();
+    auto* zoomTitle = window.findChild<QLabel*>(QStringLiteral("chords.zoom.title"));
+    ASSERT_NE(zoomTitle, nullptr);
+    EXPECT_EQ(zoomTitle->text(), QStringLiteral("C  ·  Open / position 1"));
+    QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("chords.zoom")), Qt::LeftButton);
+    settleEvents();
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("chords.zoom.title")), nullptr);
     click(other, QStringLiteral("chords.instrument.mandolin"));
     const QList<ChordPositionCard*> cards = other->findChildren<ChordPositionCard*>();
     ASSERT_EQ(cards.size(), 1);

@@ -95,9 +95,13 @@ TEST_F(RhymeScreenTest, NoResultBlankQueryAndGrouping)
     EXPECT_EQ(screen->body(), QStringLiteral("noResult"));
     EXPECT_EQ(text(screen, "rhymes.noResult"), QStringLiteral("No rhymes found for “xyz”. Try the last syllable on its own "
                                                               "(e.g. “light” instead of “moonlight”)."));
+    screen->field()->setText(QString(60, QLatin1Char('w')));
+    settleEvents();
+    pending.answer(3, {});
+    EXPECT_TRUE(text(screen, "rhymes.noResult").startsWith(QStringLiteral("No rhymes found for “") + QString(39, QLatin1Char('w')) + QChar(0x2026) + QStringLiteral("”.")));
     screen->field()->setText(QStringLiteral("light"));
     settleEvents();
-    pending.answer(3, {QStringLiteral("night"), QStringLiteral("delight"), QStringLiteral("bright")},
+    pending.answer(4, {QStringLiteral("night"), QStringLiteral("delight"), QStringLiteral("bright")},
         {QStringLiteral("life")});
     EXPECT_EQ(screen->results()->labels(),
         (QStringList{QStringLiteral("RHYMES"), QStringLiteral("1 syllable"), QStringLiteral("2 syllables"),
@@ -106,7 +110,7 @@ TEST_F(RhymeScreenTest, NoResultBlankQueryAndGrouping)
     EXPECT_FALSE(screen->results()->chip(QStringLiteral("life"))->isPerfect());
     screen->field()->setText(QStringLiteral("   "));
     settleEvents();
-    pending.answer(4, {});
+    pending.answer(5, {});
     EXPECT_EQ(screen->body(), QStringLiteral("intro"));
 }
 

@@ -199,7 +199,10 @@ void RhymeScreen::apply(const QString& text, const RhymeResult& result)
     if (trimmed.isEmpty()) {
         m_bodies->setCurrentWidget(m_intro);
     } else if (result.perfect().isEmpty() && result.near().isEmpty()) {
-        m_noResult->setText(QStringLiteral("No rhymes found for \u201C") + trimmed
+        // A very long word would not wrap; the query is cut instead.
+        constexpr qsizetype kShownQuery = 40;
+        const QString shown = trimmed.size() > kShownQuery ? trimmed.left(kShownQuery - 1) + QChar(0x2026) : trimmed;
+        m_noResult->setText(QStringLiteral("No rhymes found for \u201C") + shown
             + QStringLiteral("\u201D. Try the last syllable on its own (e.g. \u201Clight\u201D instead of "
                              "\u201Cmoonlight\u201D)."));
         m_bodies->setCurrentWidget(m_noResult);
