@@ -6,6 +6,7 @@
 #include "data/repositories.h"
 #include "features/notes/lyrics_editor/lyrics_editor_services.h"
 #include "features/setlist/ui/setlist_scope.h"
+#include "features/notes/ui/songs_scope.h"
 #include "features/settings/library_reloader.h"
 #include "features/settings/settings_scope.h"
 
@@ -51,6 +52,7 @@ class AppScope final
     : public virtual PageScope
     , public SettingsScope
     , public SetlistScope
+    , public SongsScope
 {
 public:
     // What the start-up made before the scope; all must outlive it.

@@ -36,6 +36,7 @@
 #include "features/setlist/ui/setlist_hub_screen.h"
 #include "features/tools/tools_for_this.h"
 #include "features/tools/tools_screen.h"
+#include "features/notes/ui/songs_routes.h"
 #include "features/settings/auto_backup/auto_backup.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "main/app_main.h"
@@ -152,6 +153,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
         return new SetlistDetailScreen(scope, std::move(setlist));
     };
     registerToolRoutes(scope);
+    registerSongsRoutes(scope.routes(), scope);
     auto* app = new MelvarraApp(scope, {}, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

@@ -100,7 +100,7 @@ SegmentedControl::SegmentedControl(const QString& name, const QList<Segment>& se
     m_row->setSpacing(0);
     for (int i = 0; i < segments.size(); ++i) {
         auto* button = new SegmentButton(segments[i], i == 0, i == segments.size() - 1, this);
-        button->setObjectName(name + QLatin1Char('.') + QString::number(i));
+        button->setObjectName(name + QLatin1Char('.') + (segments[i].key.isEmpty() ? QString::number(i) : segments[i].key));
         connect(button, &QAbstractButton::clicked, this, [this, i]() {
             if (i != m_selected)
                 Haptics::current().selection();

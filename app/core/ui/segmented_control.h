@@ -11,13 +11,14 @@ class QHBoxLayout;
 struct Segment
 {
     QString label; // plain text
-    QString iconName; // a glyph before the label; empty for none
+    QString iconName{}; // a glyph before the label; empty for none
+    QString key{}; // names the segment's part in place of its index
 };
 
 // A single choice among 2–N segments in one outlined pill: the selected segment is filled in the
 // secondary container colour, the others are transparent. A check mark before the selected label
 // only when asked. Reports the index the user picked; setting the index from code reports nothing.
-// Parts: "<name>.<index>" for each segment.
+// Parts: "<name>.<key>" for each segment, "<name>.<index>" for one without a key.
 class SegmentedControl final : public QWidget
 {
     Q_OBJECT

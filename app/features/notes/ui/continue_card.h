@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/ui/gradient_box.h"
+#include "models/note.h"
+
+#include <functional>
+
+// The song to pick up again: a wide gradient card in the song's colour with "CONTINUE WORKING",
+// its title and a one-line snippet. Parts: "continueCard", "continueCard.title", ".snippet".
+class ContinueCard final : public GradientBox
+{
+    Q_OBJECT
+public:
+    ContinueCard(const Note& note, std::function<void()> onTap, QWidget* parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> m_onTap;
+};

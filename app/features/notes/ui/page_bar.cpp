@@ -1,0 +1,38 @@
+#include "features/notes/ui/page_bar.h"
+
+#include "core/furniture/elided_label.h"
+#include "core/furniture/icon_button.h"
+#include "core/ui/navigator.h"
+#include "core/ui/ui_theme.h"
+#include "features/notes/ui/songs_widgets.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+PageBar::PageBar(const QString& name, const QString& title, QList<QWidget*> actions, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(name);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 12, 8);
+    row->setSpacing(4);
+    auto* back = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"));
+    back->setObjectName(name + QStringLiteral(".back"));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (auto* navigator = Navigator::of(this))
+            navigator->maybePop();
+    });
+    row->addWidget(back);
+    TextStyle style = uiTheme().text.titleLarge;
+    style.weight = 700;
+    m_title = elidedText(title, style, &ColorScheme::onSurface, 1, name + QStringLiteral(".title"));
+    row->addWidget(m_title, 1);
+    for (QWidget* action : actions)
+        row->addWidget(action);
+    followTheme(this, [this] { update(); });
+}
+
+void PageBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), uiColours().surface);
+}
