@@ -48,7 +48,7 @@ protected:
             paintIcon(p, box, QStringLiteral("add"), 28, c.onSurfaceVariant);
             return;
         }
-        const QColor colour = m_colour.value_or(c.primary);
+        const QColor colour = m_colour.value_or(noteColour(std::nullopt, c.primary, true));
         if (m_chosen) {
             p.setPen(Qt::NoPen);
             for (int i = 3; i >= 1; --i) {
@@ -155,7 +155,8 @@ void AlbumTile::mouseReleaseEvent(QMouseEvent* event)
 }
 
 AlbumShelf::AlbumShelf(const NotesController& notes, const ImageStorage& images, const std::optional<QString>& chosen,
-    std::function<void(std::optional<QString>)> onChoose, std::function<void()> onManage, QWidget* parent)
+    std::function<void(std::optional<QString>)> onChoose, std::function<void()> onManage, QColor background,
+    QWidget* parent)
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("albumShelf"));
@@ -163,10 +164,15 @@ AlbumShelf::AlbumShelf(const NotesController& notes, const ImageStorage& images,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, background);
+    pal.setColor(QPalette::Base, background);
+    setPalette(pal);
+    viewport()->setPalette(pal);
+    viewport()->setAutoFillBackground(true);
     auto* strip = new QWidget;
-    strip->setAttribute(Qt::WA_TranslucentBackground);
+    strip->setPalette(pal);
+    strip->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(10);

@@ -45,5 +45,6 @@ class AlbumShelf final : public QScrollArea
     Q_OBJECT
 public:
     AlbumShelf(const NotesController& notes, const ImageStorage& images, const std::optional<QString>& chosen,
-        std::function<void(std::optional<QString>)> onChoose, std::function<void()> onManage, QWidget* parent = nullptr);
+        std::function<void(std::optional<QString>)> onChoose, std::function<void()> onManage, QColor background,
+        QWidget* parent = nullptr);
 };

@@ -87,9 +87,17 @@ AlbumSongsPicker::AlbumSongsPicker(SongsScope& scope, QString folderId, QWidget*
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto sheetColour = [](QWidget* w) {
+        w->setAutoFillBackground(true);
+        followTheme(w, [w] {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Window, uiColours().surfaceContainerLow);
+            w->setPalette(pal);
+        });
+    };
+    sheetColour(scroll->viewport());
     m_list = new QWidget;
-    m_list->setAttribute(Qt::WA_TranslucentBackground);
+    sheetColour(m_list);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 4, 0, 4);
     m_rows->setSpacing(6);

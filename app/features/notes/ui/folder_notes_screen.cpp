@@ -60,7 +60,7 @@ FolderNotesScreen::FolderNotesScreen(SongsScope& scope, std::optional<QString> f
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    fillWithSurface(m_scroll->viewport());
     m_layout->addWidget(m_scroll, 1);
     m_fab = new ExtendedFab(QStringLiteral("add"), QString(), this);
     m_fab->setObjectName(QStringLiteral("folderNotes.fab"));
@@ -119,7 +119,7 @@ void FolderNotesScreen::rebuild()
 
     const int scrollValue = m_scroll->verticalScrollBar()->value();
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    fillWithSurface(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 96);
     m_list = nullptr;

@@ -131,7 +131,7 @@ void MasonryList::build(int lastRow)
 
 void MasonryList::fillView()
 {
-    if (m_filling || m_count == 0 || !m_factory || width() <= 0)
+    if (m_filling || m_count == 0 || !m_factory || width() <= 0 || !isVisible())
         return;
     m_filling = true;
     const double before = totalHeight();
@@ -151,7 +151,7 @@ void MasonryList::fillView()
     }
     double viewTop = 0;
     double viewHeight = 720;
-    if (m_scroller && m_scroller->viewport()) {
+    if (m_scroller && m_scroller->viewport() && m_scroller->viewport()->isAncestorOf(this)) {
         QWidget* viewport = m_scroller->viewport();
         viewTop = -mapTo(viewport, QPoint(0, 0)).y();
         viewHeight = viewport->height();

@@ -146,7 +146,7 @@ NotesListScreen::NotesListScreen(SongsScope& scope, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    fillWithSurface(m_scroll->viewport());
     m_layout->addWidget(m_scroll, 1);
     connect(&scope.notes(), &NotesController::changed, this, &NotesListScreen::scheduleRebuild);
     rebuild();
@@ -199,7 +199,7 @@ void NotesListScreen::rebuild()
 
     const int scrollValue = m_scroll->verticalScrollBar()->value();
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    fillWithSurface(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 96);
     column->setSpacing(10);
@@ -227,9 +227,9 @@ void NotesListScreen::rebuild()
             strip->setFrameShape(QFrame::NoFrame);
             strip->setWidgetResizable(true);
             strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            strip->viewport()->setAutoFillBackground(false);
+            fillWithSurface(strip->viewport());
             auto* chips = new QWidget;
-            chips->setAttribute(Qt::WA_TranslucentBackground);
+            fillWithSurface(chips);
             auto* row = new QHBoxLayout(chips);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(8);
@@ -255,14 +255,14 @@ void NotesListScreen::rebuild()
         column->addWidget(sectionHead(QStringLiteral("album"), QStringLiteral("Albums"),
             QString::number(folders.size() + 1), QStringLiteral("albums.count")));
         auto* grid = new SquareGrid;
-        auto* singles = new FolderCard(QStringLiteral("Singles"), notes.noteCountIn(std::nullopt), uiColours().secondary,
+        auto* singles = new FolderCard(QStringLiteral("Singles"), notes.noteCountIn(std::nullopt),
+            noteColour(std::nullopt, uiColours().secondary, true),
             QStringLiteral("music_note"), {}, [this] { openFolder(this, m_scope, std::nullopt); }, {});
         singles->setObjectName(QStringLiteral("folderCard.singles"));
         grid->add(singles);
         for (const auto& folder : folders) {
-            QColor colour = uiColours().primary;
-            if (const auto argb = folder->appearance.color())
-                colour = toQColor(vividize(Argb(*argb)));
+            // White text stands on the card, so the theme's colour is deepened like a chosen one.
+            const QColor colour = noteColour(folder->appearance.color(), uiColours().primary, true);
             const QString id = folder->id;
             auto* card = new FolderCard(folder->name, notes.noteCountIn(id), colour,
                 folder->appearance.icon().value_or(QStringLiteral("album")),

@@ -136,7 +136,7 @@ NotesSearchScreen::NotesSearchScreen(SongsScope& scope, QWidget* parent) : QWidg
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    fillWithSurface(m_scroll->viewport());
     layout->addWidget(m_scroll, 1);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_clear->setVisible(!text.isEmpty());
@@ -178,7 +178,7 @@ void NotesSearchScreen::rebuild()
     }
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("songSearch.results"));
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    fillWithSurface(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 12, 20, 24);
     column->setSpacing(12);

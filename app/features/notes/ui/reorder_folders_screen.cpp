@@ -30,7 +30,7 @@ ReorderFoldersScreen::ReorderFoldersScreen(SongsScope& scope, QWidget* parent) :
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    fillWithSurface(m_scroll->viewport());
     layout->addWidget(m_scroll, 1);
     // A drop has moved the row already; rebuilding on the change would fight a drag in progress.
     connect(&scope.notes(), &NotesController::changed, this, [this] {
@@ -44,7 +44,7 @@ void ReorderFoldersScreen::rebuild()
 {
     NotesController& notes = m_scope.notes();
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    fillWithSurface(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 32);
     m_list = new ReorderableList(Qt::Vertical);

@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 QSet<QString> lowerTitles(const QStringList& titles)
@@ -74,9 +76,7 @@ SongsHomeScreen::SongsHomeScreen(SongsScope& scope, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_layout->addWidget(m_scroll, 1);
     m_fab = new ExtendedFab(QStringLiteral("add"), QString(), this);
     m_fab->setObjectName(QStringLiteral("songsHome.fab"));
@@ -135,6 +135,12 @@ void SongsHomeScreen::rebuild()
     const int scrollValue = m_scroll->verticalScrollBar()->value();
     m_columns = songColumns(width() > 0 ? width() : 1280);
     QWidget* content = buildContent();
+    QPalette pal = content->palette();
+    pal.setColor(QPalette::Window, background());
+    content->setPalette(pal);
+    content->setAutoFillBackground(true);
+    m_scroll->viewport()->setPalette(pal);
+    m_scroll->viewport()->setAutoFillBackground(true);
     m_scroll->setWidget(content);
     if (content->layout())
         content->layout()->activate();
@@ -168,6 +174,7 @@ QWidget* SongsHomeScreen::buildHeader()
         mine ? QStringLiteral("Import audio as songs") : QStringLiteral("Add a cover"));
     trailing->setObjectName(mine ? QStringLiteral("songsHome.import") : QStringLiteral("songsHome.addCover"));
     trailing->setFixedSize(42, 42);
+    trailing->setColour(Qt::white);
     trailing->setEnabled(ready || !mine);
     connect(trailing, &QAbstractButton::clicked, this, [this, mine] { mine ? startImport() : openAddCover(); });
 
@@ -229,7 +236,6 @@ QWidget* SongsHomeScreen::buildContent()
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("songsHome.content"));
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 16, 0, 120);
     column->setSpacing(14);
@@ -272,7 +278,7 @@ QWidget* SongsHomeScreen::buildContent()
             column->addWidget(padded(new ContinueCard(*song, [this, song] { openSong(song); })));
         }
         column->addWidget(new AlbumShelf(notes, m_scope.imageStorage(), m_albumId,
-            [this](std::optional<QString> id) { setAlbum(std::move(id)); }, [this] { openAlbums(); }));
+            [this](std::optional<QString> id) { setAlbum(std::move(id)); }, [this] { openAlbums(); }, background()));
         const int finished = view.finished;
         auto* filter = new SegmentedControl(QStringLiteral("songsHome.filter"),
             {{QStringLiteral("All"), {}, QStringLiteral("all")},
@@ -287,10 +293,8 @@ QWidget* SongsHomeScreen::buildContent()
     }
 
     QWidget* list = m_shelf == Shelf::mine ? buildMineList(column, view) : buildCoversList(column);
-    if (list) {
-        list->setObjectName(QStringLiteral("songsHome.list"));
+    if (list)
         column->addWidget(padded(list));
-    }
     column->addStretch(1);
     return content;
 }
@@ -324,6 +328,7 @@ QWidget* SongsHomeScreen::buildMineList(QVBoxLayout*, const HomeView& view)
         albumNames.insert(folder->id, folder->name);
 
     auto* list = new MasonryList(m_scroll);
+    list->setObjectName(QStringLiteral("songsHome.list"));
     m_list = list;
     const RecordList<Note> visible = view.visible;
     QPointer<SongsHomeScreen> self(this);
@@ -381,6 +386,7 @@ QWidget* SongsHomeScreen::buildCoversList(QVBoxLayout*)
             .title = QStringLiteral("No matches for “") + query().trimmed() + QStringLiteral("”"),
             .message = QStringLiteral("Try a different word, or check the other shelf."), .roundBadge = false});
     auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("songsHome.list"));
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 12, 0, 0);
     rows->setSpacing(10);
@@ -426,12 +432,18 @@ void SongsHomeScreen::updateFab()
     m_fab->placeInParent();
 }
 
+QColor SongsHomeScreen::background() const
+{
+    const QColor surface = uiColours().surface;
+    const QColor seed = m_scope.themeController().spaceSeed(QStringLiteral("songs"));
+    auto mix = [](int a, int b) { return int(std::lround(a * 0.95 + b * 0.05)); };
+    return QColor(mix(surface.red(), seed.red()), mix(surface.green(), seed.green()), mix(surface.blue(), seed.blue()));
+}
+
 void SongsHomeScreen::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const ColorScheme& c = uiColours();
-    p.fillRect(rect(), c.surface);
-    p.fillRect(rect(), withOpacity(m_scope.themeController().spaceSeed(QStringLiteral("songs")), 0.05));
+    p.fillRect(rect(), background());
 }
 
 void SongsHomeScreen::resizeEvent(QResizeEvent* event)

@@ -63,6 +63,8 @@ private:
     QWidget* buildMineList(QVBoxLayout* column, const HomeView& view);
     QWidget* buildCoversList(QVBoxLayout* column);
     void updateFab();
+    // The surface with the songs seed at 5 % over it.
+    QColor background() const;
 
     void setShelf(Shelf shelf);
     void setAlbum(std::optional<QString> albumId);

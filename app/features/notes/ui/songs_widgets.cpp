@@ -25,6 +25,16 @@ ElidedLabel* elidedText(const QString& text, TextStyle style, ColourRole colour,
     return label;
 }
 
+void fillWithSurface(QWidget* widget)
+{
+    widget->setAutoFillBackground(true);
+    followTheme(widget, [widget] {
+        QPalette pal = widget->palette();
+        pal.setColor(QPalette::Window, uiColours().surface);
+        widget->setPalette(pal);
+    });
+}
+
 QColor noteColour(const std::optional<quint32>& appearanceColour, const QColor& fallback, bool vivid)
 {
     const QColor base = appearanceColour ? QColor::fromRgba(*appearanceColour) : fallback;

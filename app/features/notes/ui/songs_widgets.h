@@ -76,5 +76,8 @@ struct PanelParts
 };
 QWidget* makePanel(const PanelParts& parts);
 
+// Fills widget with the theme's surface colour, now and after every theme change.
+void fillWithSurface(QWidget* widget);
+
 // The colour of a song: its appearance colour, else the given role's colour.
 QColor noteColour(const std::optional<quint32>& appearanceColour, const QColor& fallback, bool vivid);

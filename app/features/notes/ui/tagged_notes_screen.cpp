@@ -7,6 +7,7 @@
 #include "features/notes/ui/note_card_actions.h"
 #include "features/notes/ui/page_bar.h"
 #include "features/notes/ui/songs_scope.h"
+#include "features/notes/ui/songs_widgets.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -27,7 +28,7 @@ TaggedNotesScreen::TaggedNotesScreen(SongsScope& scope, QString tag, QWidget* pa
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    fillWithSurface(m_scroll->viewport());
     layout->addWidget(m_scroll, 1);
     connect(&scope.notes(), &NotesController::changed, this, &TaggedNotesScreen::scheduleRebuild);
     rebuild();
@@ -48,7 +49,7 @@ void TaggedNotesScreen::rebuild()
     const RecordList<Note> songs = notes.notesWithTag(m_tag);
     const int scrollValue = m_scroll->verticalScrollBar()->value();
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    fillWithSurface(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 32);
     m_list = nullptr;

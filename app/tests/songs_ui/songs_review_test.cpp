@@ -1,0 +1,210 @@
+#include "songs_home_fixture.h"
+
+#include "build_tree.h"
+#include "core/theme/theme_controller.h"
+#include "core/ui/snack_bar_host.h"
+#include "core/ui/ui_theme.h"
+#include "features/notes/ui/album_songs_picker.h"
+#include "features/notes/ui/appearance_sheet.h"
+#include "features/notes/ui/folder_notes_screen.h"
+#include "features/notes/ui/notes_list_screen.h"
+#include "features/notes/ui/notes_search_screen.h"
+#include "features/notes/ui/pick_appearance.h"
+#include "features/notes/ui/reorder_folders_screen.h"
+#include "features/notes/ui/tagged_notes_screen.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QLineEdit>
+
+// Renders the Songs space's screens into build/ui-review/ for people to look at, in three looks,
+// at 1280 × 720 from the fixed library on 2026-03-14 10:00.
+namespace {
+
+struct Look {
+    const char* name;
+    const char* pack;
+    ThemeMode mode;
+};
+
+const Look looks[] = {
+    {"classic-light", "melvarra", ThemeMode::light},
+    {"classic-dark", "melvarra", ThemeMode::dark},
+    {"neonGarage", "neonGarage", ThemeMode::light},
+};
+
+class SongsReviewTest : public SongsUiTest
+{
+protected:
+    SongsReviewTest() { QCursor::setPos(-1000, -1000); }
+
+    void apply(const Look& look)
+    {
+        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
+        await(scope.theme->setThemeMode(look.mode));
+        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        settle();
+    }
+    static QString reviewDir()
+    {
+        const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
+        QDir().mkpath(dir);
+        return dir;
+    }
+    void save(const QString& screen, const QString& state, const Look& look)
+    {
+        settle();
+        const QString path = QStringLiteral("%1/songs-%2-%3-%4.png").arg(reviewDir(), screen, state, QString::fromLatin1(look.name));
+        const QPixmap picture = window.grab();
+        ASSERT_TRUE(picture.save(path)) << path.toStdString();
+    }
+    void popToFirst()
+    {
+        navigator->popUntilFirst();
+        snackBars->hideCurrent();
+        settle();
+        advance(1000);
+    }
+};
+
+} // namespace
+
+TEST_F(SongsReviewTest, SongsHome)
+{
+    for (const Look& look : looks) {
+        apply(look);
+        openHome();
+        save(QStringLiteral("home"), QStringLiteral("busy"), look);
+        popToFirst();
+    }
+    writeStore(QStringLiteral("notes.json"), "{ not json");
+    loadAll();
+    for (const Look& look : looks) {
+        apply(look);
+        openHome();
+        save(QStringLiteral("home"), QStringLiteral("error"), look);
+        popToFirst();
+    }
+}
+
+TEST_F(SongsReviewTest, SongsHomeStates)
+{
+    loadAll();
+    for (const Look& look : looks) {
+        apply(look);
+        openHome();
+        save(QStringLiteral("home"), QStringLiteral("empty"), look);
+        popToFirst();
+    }
+    QFile::remove(dataDir() + QStringLiteral("/notes.json"));
+    seedLibrary();
+    for (const Look& look : looks) {
+        apply(look);
+        SongsHomeScreen* page = openHome();
+        save(QStringLiteral("home"), QStringLiteral("filled"), look);
+        pressAndHold(QStringLiteral("songCard.") + songs[QStringLiteral("Night drive")]->id);
+        pressAndHold(QStringLiteral("songCard.") + songs[QStringLiteral("Salt")]->id);
+        save(QStringLiteral("home"), QStringLiteral("selecting"), look);
+        page->handleBack();
+        settle();
+        find<QLineEdit>(QStringLiteral("searchPill.field"))->setText(QStringLiteral("harbour"));
+        settle();
+        save(QStringLiteral("home"), QStringLiteral("search"), look);
+        find<QLineEdit>(QStringLiteral("searchPill.field"))->setText(QString());
+        settle();
+        click(QStringLiteral("songsHome.shelf.covers"));
+        save(QStringLiteral("home"), QStringLiteral("covers"), look);
+        popToFirst();
+    }
+}
+
+TEST_F(SongsReviewTest, AlbumsSearchAndSheets)
+{
+    for (const Look& look : looks) {
+        apply(look);
+        pushPage(new NotesListScreen(scope), QStringLiteral("albums"));
+        save(QStringLiteral("albums"), QStringLiteral("busy"), look);
+        popToFirst();
+    }
+    loadAll();
+    for (const Look& look : looks) {
+        apply(look);
+        pushPage(new NotesListScreen(scope), QStringLiteral("albums"));
+        save(QStringLiteral("albums"), QStringLiteral("empty"), look);
+        popToFirst();
+        pushPage(new FolderNotesScreen(scope, std::nullopt), QStringLiteral("album"));
+        save(QStringLiteral("singles"), QStringLiteral("empty"), look);
+        popToFirst();
+        pushPage(new NotesSearchScreen(scope), QStringLiteral("search"));
+        save(QStringLiteral("search"), QStringLiteral("empty"), look);
+        popToFirst();
+    }
+    QFile::remove(dataDir() + QStringLiteral("/notes.json"));
+    seedLibrary();
+    const auto empty = addAlbum(QStringLiteral("Sketches"));
+    for (const Look& look : looks) {
+        apply(look);
+        pushPage(new NotesListScreen(scope), QStringLiteral("albums"));
+        save(QStringLiteral("albums"), QStringLiteral("filled"), look);
+        popToFirst();
+        pushPage(new FolderNotesScreen(scope, albums[QStringLiteral("Demos")]->id), QStringLiteral("album"));
+        save(QStringLiteral("album"), QStringLiteral("filled"), look);
+        popToFirst();
+        auto* sketches = new FolderNotesScreen(scope, empty->id);
+        pushPage(sketches, QStringLiteral("album"));
+        save(QStringLiteral("album"), QStringLiteral("empty"), look);
+        sketches->openAddSongs();
+        settle();
+        save(QStringLiteral("albumpicker"), QStringLiteral("filled"), look);
+        popToFirst();
+        pushPage(new TaggedNotesScreen(scope, QStringLiteral("rock")), QStringLiteral("tag"));
+        save(QStringLiteral("tag"), QStringLiteral("filled"), look);
+        popToFirst();
+        auto* search = new NotesSearchScreen(scope);
+        pushPage(search, QStringLiteral("search"));
+        search->field()->setText(QStringLiteral("harbour"));
+        settle();
+        save(QStringLiteral("search"), QStringLiteral("results"), look);
+        search->field()->setText(QStringLiteral("xyz"));
+        settle();
+        save(QStringLiteral("search"), QStringLiteral("nomatch"), look);
+        popToFirst();
+        pushPage(new ReorderFoldersScreen(scope), QStringLiteral("reorder"));
+        save(QStringLiteral("reorder"), QStringLiteral("filled"), look);
+        popToFirst();
+    }
+}
+
+TEST_F(SongsReviewTest, SheetsOverTheAlbumPages)
+{
+    loadAll();
+    addSong(Note{.title = QStringLiteral(""), .body = QStringLiteral("")});
+    const auto demos = addAlbum(QStringLiteral("Demos"));
+    for (const Look& look : looks) {
+        apply(look);
+        auto* page = new FolderNotesScreen(scope, demos->id);
+        pushPage(page, QStringLiteral("album"));
+        page->openAddSongs();
+        settle();
+        save(QStringLiteral("albumpicker"), QStringLiteral("empty"), look);
+        popToFirst();
+        QCoro::Task<> a = [this, page = firstPage]() -> QCoro::Task<> {
+            co_await pickAppearance(page, scope, QStringLiteral("album"),
+                Appearance{.iconKey = QStringLiteral("star"), .colorValue = 0xFF368352, .imageFileName = {}});
+        }();
+        settle();
+        save(QStringLiteral("appearance"), QStringLiteral("filled"), look);
+        popToFirst();
+        QImage photo(64, 64, QImage::Format_RGB32);
+        photo.fill(QColor(0xE0, 0x90, 0x30));
+        photo.save(home.path() + QStringLiteral("/p.png"));
+        const QString name = await(scope.images->importImage(home.path() + QStringLiteral("/p.png")));
+        QCoro::Task<> b = [this, name, page = firstPage]() -> QCoro::Task<> {
+            co_await pickAppearance(page, scope, QStringLiteral("album"),
+                Appearance{.iconKey = {}, .colorValue = 0xFF8A3838, .imageFileName = name});
+        }();
+        settle();
+        save(QStringLiteral("appearance"), QStringLiteral("photo"), look);
+        popToFirst();
+    }
+}
