@@ -1,9 +1,13 @@
 #include "songs_fixture.h"
 
 #include "features/notes/ui/masonry_list.h"
+#include "features/notes/ui/photo.h"
 #include "features/notes/ui/search_match.h"
 #include "features/notes/ui/songs_texts.h"
 #include "support/await.h"
+
+#include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -254,4 +258,31 @@ TEST(SearchMatch, HighlightMarksEveryMatchAndCutsAWindowAroundTheFirst)
 
     EXPECT_EQ(highlight(QStringLiteral("anything"), QStringLiteral("   ")).size(), 1);
     EXPECT_FALSE(highlight(QStringLiteral("anything"), QStringLiteral("   ")).first().match);
+}
+
+TEST_F(SongsTest, PhotosResolveOnlyBareNamesThatDecode)
+{
+    QImage real(30, 20, QImage::Format_RGB32);
+    real.fill(Qt::blue);
+    real.save(home.path() + QStringLiteral("/real.png"));
+    const QString stored = await(scope.images->importImage(home.path() + QStringLiteral("/real.png")));
+    QFile outside(dataDir() + QStringLiteral("/x.png"));
+    real.save(outside.fileName());
+    QFile junk(dataDir() + QStringLiteral("/images/junk.png"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    struct Case {
+        QString name;
+        bool shows;
+    };
+    for (const Case& c : {Case{stored, true}, Case{QStringLiteral("../x.png"), false}, Case{QStringLiteral("missing.png"), false},
+             Case{QStringLiteral("junk.png"), false}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QPixmap photo = loadPhoto(*scope.images, Appearance{.iconKey = {}, .colorValue = {}, .imageFileName = c.name}, QSize(44, 44));
+        EXPECT_EQ(!photo.isNull(), c.shows);
+        if (c.shows) {
+            EXPECT_EQ(photo.size(), QSize(44, 44)) << "cropped to fill the tile";
+        }
+    }
 }
