@@ -9,6 +9,7 @@
 #include "core/ui/ui_theme.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/ui/highlight_label.h"
+#include "features/notes/ui/masonry_list.h"
 #include "features/notes/ui/photo.h"
 #include "features/notes/ui/search_match.h"
 #include "features/notes/ui/song_actions.h"
@@ -181,14 +182,14 @@ void NotesSearchScreen::rebuild()
     fillWithSurface(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 12, 20, 24);
-    column->setSpacing(12);
-    // Results past the first screens would only cost time: the list shows what a person reads.
-    constexpr int kShown = 200;
-    for (int i = 0; i < std::min<int>(kShown, int(results.size())); ++i) {
-        const auto& note = results[i];
-        const auto folder = notes.folderById(note->folderId);
-        column->addWidget(resultTile(m_scope, this, note, folder ? folder->name : QStringLiteral("Singles"), query));
-    }
+    auto* list = new MasonryList(m_scroll);
+    QPointer<NotesSearchScreen> self(this);
+    list->setCards(int(results.size()), 1, [self, results, query](int index) -> QWidget* {
+        const auto& note = results[index];
+        const auto folder = self->m_scope.notes().folderById(note->folderId);
+        return resultTile(self->m_scope, self, note, folder ? folder->name : QStringLiteral("Singles"), query);
+    });
+    column->addWidget(list);
     column->addStretch(1);
     m_scroll->setWidget(content);
 }

@@ -98,7 +98,9 @@ SongsHomeScreen::SongsHomeScreen(SongsScope& scope, QWidget* parent)
         scheduleRebuild();
     });
     connect(m_search, &TextController::textChanged, this, [this](const QString&) { scheduleRebuild(); });
-    rebuild();
+    // The list is laid out once the page has its size, so it is built once.
+    rebuildHeader();
+    scheduleRebuild();
 }
 
 SongsHomeScreen::~SongsHomeScreen() = default;
