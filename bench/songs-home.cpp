@@ -72,6 +72,10 @@ public:
     Clock& clock() const override { return Clock::instance(); }
     std::shared_ptr<Sharing> sharing() const override { return nullptr; }
     LyricsHistory& lyricsHistory() override { return history; }
+    LyricsEditorServices lyricsEditorServices() const override
+    {
+        return {const_cast<InMemoryPreferences&>(prefs), Clock::instance(), nullptr, {}, {}};
+    }
 
     InMemoryPreferences prefs;
     ThemeController theme;

@@ -54,6 +54,7 @@ public:
     Clock& clock() const override { return m_clock; }
     std::shared_ptr<Sharing> sharing() const override { return sharer; }
     LyricsHistory& lyricsHistory() override { return *history; }
+    LyricsEditorServices lyricsEditorServices() const override { return {*prefs, m_clock, nullptr, {}, {}}; }
 
     Clock& m_clock;
     std::unique_ptr<InMemoryPreferences> prefs;

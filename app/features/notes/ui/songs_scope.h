@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/furniture/page_scope.h"
+#include "features/notes/lyrics_editor/lyrics_editor_services.h"
 
 #include <memory>
 
@@ -25,4 +26,5 @@ public:
     virtual Clock& clock() const = 0;
     virtual std::shared_ptr<Sharing> sharing() const = 0;
     virtual LyricsHistory& lyricsHistory() = 0;
+    virtual LyricsEditorServices lyricsEditorServices() const = 0;
 };
