@@ -27,7 +27,10 @@ protected:
     qint64 probe(const QString& name)
     {
         std::optional<qint64> answer;
-        auto task = [&]() -> QCoro::Task<> { answer = co_await probeDurationMs(*scope.audio, name); }();
+        // Arguments, not captures: the coroutine outlives the lambda object.
+        auto task = [](std::optional<qint64>* out, AudioStorage* storage, QString file) -> QCoro::Task<> {
+            *out = co_await probeDurationMs(*storage, file);
+        }(&answer, scope.audio.get(), name);
         for (int i = 0; i < 200 && !answer; ++i) {
             waitUntil([&] { return answer.has_value(); }, 50);
             clock.advance(120);

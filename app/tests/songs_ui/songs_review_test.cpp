@@ -188,10 +188,8 @@ TEST_F(SongsReviewTest, SheetsOverTheAlbumPages)
         settle();
         save(QStringLiteral("albumpicker"), QStringLiteral("empty"), look);
         popToFirst();
-        QCoro::Task<> a = [this, page = firstPage]() -> QCoro::Task<> {
-            co_await pickAppearance(page, scope, QStringLiteral("album"),
-                Appearance{.iconKey = QStringLiteral("star"), .colorValue = 0xFF368352, .imageFileName = {}});
-        }();
+        QCoro::Task<std::optional<Appearance>> a = pickAppearance(firstPage, scope, QStringLiteral("album"),
+            Appearance{.iconKey = QStringLiteral("star"), .colorValue = 0xFF368352, .imageFileName = {}});
         settle();
         save(QStringLiteral("appearance"), QStringLiteral("filled"), look);
         popToFirst();
@@ -199,10 +197,8 @@ TEST_F(SongsReviewTest, SheetsOverTheAlbumPages)
         photo.fill(QColor(0xE0, 0x90, 0x30));
         photo.save(home.path() + QStringLiteral("/p.png"));
         const QString name = await(scope.images->importImage(home.path() + QStringLiteral("/p.png")));
-        QCoro::Task<> b = [this, name, page = firstPage]() -> QCoro::Task<> {
-            co_await pickAppearance(page, scope, QStringLiteral("album"),
-                Appearance{.iconKey = {}, .colorValue = 0xFF8A3838, .imageFileName = name});
-        }();
+        QCoro::Task<std::optional<Appearance>> b = pickAppearance(firstPage, scope, QStringLiteral("album"),
+            Appearance{.iconKey = {}, .colorValue = 0xFF8A3838, .imageFileName = name});
         settle();
         save(QStringLiteral("appearance"), QStringLiteral("photo"), look);
         popToFirst();

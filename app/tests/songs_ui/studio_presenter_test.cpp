@@ -16,10 +16,12 @@ TEST_F(SongsTest, PageStudioPresenterShowsItsMessagesAndAwaitsTheProjectPage)
     EXPECT_EQ(snackText(), QStringLiteral("Add a title, some lyrics, or a recording first."));
 
     bool done = false;
-    auto noRoute = [&]() -> QCoro::Task<> {
-        co_await presenter.openProject(QStringLiteral("p1"));
-        done = true;
-    }();
+    // Arguments, not captures: the coroutine outlives the lambda object.
+    auto open = [](PageStudioPresenter* presenter, QString id, bool* done) -> QCoro::Task<> {
+        co_await presenter->openProject(id);
+        *done = true;
+    };
+    auto noRoute = open(&presenter, QStringLiteral("p1"), &done);
     settle();
     EXPECT_TRUE(done) << "without the project route nothing opens";
     EXPECT_EQ(navigator->depth(), 2);
@@ -32,10 +34,7 @@ TEST_F(SongsTest, PageStudioPresenterShowsItsMessagesAndAwaitsTheProjectPage)
         return project;
     };
     done = false;
-    auto withRoute = [&]() -> QCoro::Task<> {
-        co_await presenter.openProject(QStringLiteral("p2"));
-        done = true;
-    }();
+    auto withRoute = open(&presenter, QStringLiteral("p2"), &done);
     settle();
     EXPECT_EQ(asked, QStringList{QStringLiteral("p2")});
     EXPECT_EQ(navigator->depth(), 3);
