@@ -195,7 +195,7 @@ TEST_F(AlbumsTest, AlbumPageDeletesAtOnceFromTheMenuAndAsksOnASwipeFromTheEndEdg
 
     click(moon + QStringLiteral(".menu"));
     click(QStringLiteral("popupMenu.item.delete"));
-    runUntil([&] { return snackText() == QStringLiteral("Song deleted"); });
+    runUntil([&] { return snackText() == QStringLiteral("Song deleted") && records(QStringLiteral("notes.json")).size() == 12; });
     EXPECT_EQ(records(QStringLiteral("notes.json")).size(), 12);
     EXPECT_EQ(find(moon), nullptr);
 
@@ -219,9 +219,11 @@ TEST_F(AlbumsTest, AlbumPageDeletesAtOnceFromTheMenuAndAsksOnASwipeFromTheEndEdg
     click(QStringLiteral("deleteSong.cancel"));
     EXPECT_NE(find(lights), nullptr);
     EXPECT_EQ(qobject_cast<SwipeToDelete*>(find(lights)->parentWidget())->offset(), 0) << "it slides back";
+    snackBars->hideCurrent();
+    advance(1000);
     swipe();
     click(QStringLiteral("deleteSong.confirm"));
-    runUntil([&] { return snackText() == QStringLiteral("Song deleted"); });
+    runUntil([&] { return snackText() == QStringLiteral("Song deleted") && records(QStringLiteral("notes.json")).size() == 11; });
     EXPECT_EQ(find(lights), nullptr);
     EXPECT_EQ(records(QStringLiteral("notes.json")).size(), 11);
 
