@@ -1,6 +1,7 @@
 #include "songs_home_fixture.h"
 
 #include "core/furniture/banner_search_pill.h"
+#include "core/furniture/elided_label.h"
 #include "core/ui/snack_bar_host.h"
 #include "features/notes/ui/masonry_list.h"
 #include "features/notes/ui/song_card.h"
@@ -345,4 +346,26 @@ TEST_F(SongsHomeTest, ADeleteThatCannotReachTheTrashSaysSoAndKeepsTheSong)
     EXPECT_NE(find(QStringLiteral("songCard.") + song->id), nullptr) << "still listed";
     EXPECT_FALSE(stored(song->id).isEmpty());
     EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/recordings/keep.wav")));
+}
+
+TEST_F(SongsHomeTest, TheHomeWaitsForTheSongsAndLongTitlesNeverWidenIt)
+{
+    SongsHomeScreen* page = openHome();
+    EXPECT_NE(find(QStringLiteral("songsHome.progress")), nullptr);
+    EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("songsHome.sort"))->isEnabled());
+    loadAll();
+    const QString longTitle = QStringLiteral("A very long title that goes on ").repeated(12) + QStringLiteral("🎸 مرحبا");
+    const auto song = addSong(Note{.title = longTitle, .lyrics = QStringLiteral("x").repeated(2000)});
+    settle();
+    EXPECT_EQ(find(QStringLiteral("songsHome.progress")), nullptr);
+    EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("songsHome.sort"))->isEnabled()) << "the header follows the load";
+    window.resize(500, 720);
+    settle();
+    settle();
+    QWidget* card = find(QStringLiteral("songCard.") + song->id);
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(card->mapTo(page, QPoint(card->width(), 0)).x(), page->width() - 20);
+    auto* title = card->findChild<ElidedLabel*>(QStringLiteral("songCard.title"));
+    EXPECT_TRUE(title->isElided());
+    EXPECT_EQ(title->text(), longTitle) << "shown as plain text, cut only when drawn";
 }

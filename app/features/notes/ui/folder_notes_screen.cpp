@@ -59,7 +59,7 @@ FolderNotesScreen::FolderNotesScreen(SongsScope& scope, std::optional<QString> f
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fillWithSurface(m_scroll->viewport());
     m_layout->addWidget(m_scroll, 1);
     m_fab = new ExtendedFab(QStringLiteral("add"), QString(), this);

@@ -48,7 +48,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics fm(font11());
-        return QSize(std::min(160, fm.horizontalAdvance(m_tag) + 16), fm.height() + 6);
+        return QSize(std::min(160, fm.horizontalAdvance(m_tag) + 20), fm.height() + 6);
     }
 
 protected:
@@ -62,8 +62,8 @@ protected:
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         p.setFont(font11());
         p.setPen(c.onSecondaryContainer);
-        const QString shown = QFontMetrics(font11()).elidedText(m_tag, Qt::ElideRight, width() - 16);
-        p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        const QString shown = QFontMetrics(font11()).elidedText(m_tag, Qt::ElideRight, width() - 14);
+        p.drawText(rect().adjusted(7, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
     }
 
 private:

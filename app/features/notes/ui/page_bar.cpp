@@ -25,7 +25,7 @@ PageBar::PageBar(const QString& name, const QString& title, QList<QWidget*> acti
     TextStyle style = uiTheme().text.titleLarge;
     style.weight = 700;
     m_title = elidedText(title, style, &ColorScheme::onSurface, 1, name + QStringLiteral(".title"));
-    row->addWidget(m_title, 1);
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
     for (QWidget* action : actions)
         row->addWidget(action);
     followTheme(this, [this] { update(); });

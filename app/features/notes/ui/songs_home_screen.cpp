@@ -153,13 +153,15 @@ void SongsHomeScreen::rebuild()
 void SongsHomeScreen::rebuildHeader()
 {
     const bool selecting = !m_selection.isEmpty();
-    if (m_header && !selecting && !m_headerIsSelection && m_headerShelf == m_shelf)
+    const bool ready = m_scope.notes().loaded();
+    if (m_header && !selecting && !m_headerIsSelection && m_headerShelf == m_shelf && m_headerReady == ready)
         return; // keep the header, and the focus of its search field
     if (m_header)
         delete m_header;
     m_header = selecting ? buildSelectionBar() : buildHeader();
     m_headerIsSelection = selecting;
     m_headerShelf = m_shelf;
+    m_headerReady = ready;
     m_layout->insertWidget(0, m_header);
 }
 

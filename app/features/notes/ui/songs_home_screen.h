@@ -92,6 +92,7 @@ private:
     QPointer<QWidget> m_header;
     bool m_headerIsSelection = false;
     Shelf m_headerShelf = Shelf::mine;
+    bool m_headerReady = false;
     QScrollArea* m_scroll;
     QPointer<MasonryList> m_list;
     ExtendedFab* m_fab;

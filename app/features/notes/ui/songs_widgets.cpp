@@ -171,17 +171,17 @@ QWidget* makePanel(const PanelParts& parts)
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(10);
     column->addWidget(new RoundGlyph(parts.glyph, parts.roundBadge), 0, Qt::AlignHCenter);
-    TextStyle titleStyle = uiTheme().text.titleMedium;
-    titleStyle.weight = 700;
-    auto* title = elidedText(parts.title, titleStyle, &ColorScheme::onSurface, 2, parts.name + QStringLiteral(".title"));
+    auto* title = new TextLabel(parts.title, &TypeScale::titleMedium, &ColorScheme::onSurface);
+    title->setObjectName(parts.name + QStringLiteral(".title"));
+    title->setWeight(700);
+    title->setWordWrap(true);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     auto* message = new TextLabel(parts.message, &TypeScale::bodyMedium, &ColorScheme::onSurfaceVariant);
     message->setObjectName(parts.name + QStringLiteral(".message"));
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
-    message->setMaximumWidth(460);
-    column->addWidget(message, 0, Qt::AlignHCenter);
+    column->addWidget(message);
     if (!parts.actionLabel.isEmpty()) {
         auto* action = new Button(parts.actionLabel, ButtonKind::filled);
         action->setObjectName(parts.name + QStringLiteral(".action"));
