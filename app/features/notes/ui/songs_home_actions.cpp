@@ -40,9 +40,7 @@ QCoro::Task<> SongsHomeScreen::bulkDelete()
     if (!self)
         co_return;
     if (deleted.size() < chosen.size()) {
-        // The selection stays for what is left; the failure has been shown.
-        for (const auto& note : deleted)
-            m_selection.remove(note->id);
+        // The selection stays as it was; the failure has been shown.
         scheduleRebuild();
         co_return;
     }
