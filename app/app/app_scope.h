@@ -7,6 +7,7 @@
 #include "features/notes/lyrics_editor/lyrics_editor_services.h"
 #include "features/setlist/ui/setlist_scope.h"
 #include "features/notes/ui/songs_scope.h"
+#include "features/notes/editor/song_editor_scope.h"
 #include "features/settings/library_reloader.h"
 #include "features/settings/settings_scope.h"
 
@@ -53,6 +54,7 @@ class AppScope final
     , public SettingsScope
     , public SetlistScope
     , public SongsScope
+    , public SongEditorScope
 {
 public:
     // What the start-up made before the scope; all must outlive it.

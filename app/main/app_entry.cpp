@@ -37,6 +37,8 @@
 #include "features/tools/tools_for_this.h"
 #include "features/tools/tools_screen.h"
 #include "features/notes/ui/songs_routes.h"
+#include "features/notes/editor/close_flush.h"
+#include "features/notes/editor/note_editor_screen.h"
 #include "features/settings/auto_backup/auto_backup.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "main/app_main.h"
@@ -128,6 +130,11 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     loadThemeFonts();
     loadIconFont();
     auto* parent = static_cast<QWidget*>(context.contentParent);
+    scope.routes().songEditor = [&scope](std::shared_ptr<Note> note, const QString& folderId, bool record) {
+        return new NoteEditorScreen(scope, std::move(note), folderId.isEmpty() ? std::nullopt : std::optional(folderId),
+            record);
+    };
+    flushEditorsBeforeClose(parent->window());
     auto* layout = new QVBoxLayout(parent);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget(parent);

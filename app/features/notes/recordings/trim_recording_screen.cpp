@@ -1,6 +1,7 @@
 #include "features/notes/recordings/trim_recording_screen.h"
 
 #include "core/furniture/icon_button.h"
+#include "core/furniture/page_app_bar.h"
 #include "core/ui/button.h"
 #include "core/ui/circular_progress.h"
 #include "core/ui/formatting.h"
@@ -10,7 +11,6 @@
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
 #include "features/notes/recordings/recording_names.h"
-#include "features/notes/recordings/song_page_bar.h"
 #include "features/notes/recordings/waveform_view.h"
 #include "features/notes/trim/trim_recording_state.h"
 #include "platform/playback/media_player.h"
@@ -54,7 +54,8 @@ TrimRecordingScreen::TrimRecordingScreen(AudioAttachment attachment, AudioStorag
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new SongPageBar(QStringLiteral("Trim recording"), QStringLiteral("trimPage"), this);
+    auto* bar = new PageAppBar(QStringLiteral("Trim recording"), {}, {}, this);
+    bar->setObjectName(QStringLiteral("trimPage.appBar"));
     m_save = new Button(QStringLiteral("Save copy"), ButtonKind::text);
     m_save->setObjectName(QStringLiteral("trimPage.save"));
     m_saving = new CircularProgress;

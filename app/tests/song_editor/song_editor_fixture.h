@@ -1,0 +1,123 @@
+#pragma once
+
+#include "ui_fixture.h"
+
+#include "core/furniture/app_routes.h"
+#include "core/furniture/tool_lookup.h"
+#include "core/preferences.h"
+#include "core/theme/theme_controller.h"
+#include "data/audio_storage.h"
+#include "data/image_storage.h"
+#include "data/lyrics_history.h"
+#include "data/repositories.h"
+#include "data/trash_store.h"
+#include "features/notes/editor/note_editor_screen.h"
+#include "features/notes/editor/song_editor_scope.h"
+#include "features/notes/notes_controller.h"
+#include "features/practice/projects/performance_controller.h"
+#include "features/setlist/setlist_controller.h"
+#include "platform/fakes/fake_file_selection.h"
+#include "platform/fakes/fake_microphone_recording.h"
+#include "platform/fakes/fake_sharing.h"
+#include "platform/playback/fake_playback_engine.h"
+#include "platform/plugin_registry.h"
+#include "support/temp_home.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+
+// The editor's scope over the real JSON stores of a temporary data folder, fakes for the platform
+// facilities, and the fixture's manual clock.
+class EditorScope final : public SongEditorScope
+{
+public:
+    EditorScope(const QString& dataDir, ManualClock& clock);
+
+    ThemeController& themeController() const override { return *m_theme; }
+    Preferences& preferences() const override { return m_prefs; }
+    ImageStorage& imageStorage() const override { return m_images; }
+    std::shared_ptr<FileSelection> fileSelection() const override { return files; }
+    const ToolLookup& toolLookup() const override { return m_tools; }
+    const AppRoutes& routes() const override { return appRoutes; }
+    ShellControl* shell() const override { return nullptr; }
+    NotesController& notes() const override { return m_notes; }
+    SetlistController& setlists() const override { return m_setlists; }
+    PerformanceController& performances() const override { return m_performances; }
+    AudioStorage& audioStorage() const override { return m_audio; }
+    Clock& clock() const override { return m_clock; }
+    std::shared_ptr<Sharing> sharing() const override { return sharer; }
+    LyricsHistory& lyricsHistory() override { return m_history; }
+    PluginRegistry& registry() const override { return m_registry; }
+
+    AppRoutes appRoutes;
+    std::shared_ptr<FakeFileSelection> files = std::make_shared<FakeFileSelection>();
+    std::shared_ptr<FakeSharing> sharer = std::make_shared<FakeSharing>();
+    std::shared_ptr<FakeMicrophoneRecording> microphone = std::make_shared<FakeMicrophoneRecording>();
+    std::shared_ptr<FakePlaybackEngine> engine = std::make_shared<FakePlaybackEngine>();
+
+private:
+    ManualClock& m_clock;
+    mutable InMemoryPreferences m_prefs;
+    std::unique_ptr<ThemeController> m_theme;
+    mutable ImageStorage m_images;
+    NoToolLookup m_tools;
+    mutable PluginRegistry m_registry;
+    JsonNoteRepository m_noteStore;
+    JsonFolderRepository m_folderStore;
+    JsonSongRepository m_songStore;
+    JsonSetlistRepository m_setlistStore;
+    JsonPerformanceRepository m_demoStore;
+    mutable AudioStorage m_audio;
+    TrashStore m_trash;
+    mutable NotesController m_notes;
+    mutable SetlistController m_setlists;
+    mutable PerformanceController m_performances;
+    LyricsHistory m_history;
+};
+
+// A shown window with a navigator (UiTest) and the editor's scope over an empty library.
+class SongEditorTest : public UiTest
+{
+public:
+    SongEditorTest();
+    ~SongEditorTest() override;
+
+    // Writes these songs into notes.json and loads the library from the files.
+    void store(QList<Note> songs);
+    void load();
+    std::shared_ptr<Note> held(const QString& id) const { return scope->notes().byId(id); }
+    // Opens the editor as the route does, on top of the first page.
+    NoteEditorScreen* open(std::shared_ptr<Note> note = nullptr, bool record = false);
+    // Leaves the top page with a back request and lets the writes finish.
+    void leave();
+    // Advances the clock and lets queued work and the file writes it started finish.
+    void advance(qint64 ms);
+    void drain();
+
+    QJsonArray storedSongs() const;
+    QJsonObject storedSong(const QString& id) const;
+    QJsonObject lyricsHistoryFile() const;
+    QStringList trashFiles() const;
+    // Types text at the end of a widget that has the focus.
+    void typeInto(QWidget* widget, const QString& text);
+    template<class T = QWidget>
+    T* find(const QString& name) const
+    {
+        return window.findChild<T*>(name);
+    }
+    QString snackText() const;
+    // Clicks a child by objectName anywhere in the window.
+    void click(const QString& name);
+
+    TempHome home;
+    std::unique_ptr<EditorScope> scope;
+    bool loaded = false;
+    QPointer<NoteEditorScreen> editor;
+};
+
+// A 16-bit PCM WAV of a sine tone.
+QByteArray makeWav(double seconds, int rate = 44100, int channels = 1, int bits = 16, double hz = 440.0);
+void writeBytes(const QString& path, const QByteArray& bytes);
