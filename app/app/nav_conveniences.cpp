@@ -79,6 +79,9 @@ void NavConveniences::jump(int index)
 {
     if (m_gated() || !m_navigator)
         return;
+    // A route that refuses to be left (a take being recorded) keeps the jump from happening.
+    if (!m_navigator->topAllowsLeaving())
+        return;
     if (ShellControl* shell = m_scope.shell())
         shell->switchTo(index, m_navigator);
 }

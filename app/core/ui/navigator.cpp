@@ -132,6 +132,12 @@ bool Navigator::maybePop(const QVariant& result)
     return pop(result);
 }
 
+bool Navigator::topAllowsLeaving() const
+{
+    Route* route = top();
+    return !route || isFirst(route) || route->allowsPop();
+}
+
 void Navigator::popUntilFirst()
 {
     if (m_routes.size() <= 1)

@@ -79,6 +79,30 @@ TEST_F(AppTest, WithoutAShellOfItsOwnTheAppShowsTheEmptyShellPageAndItsControl)
     EXPECT_EQ(nav()->depth(), 1);
 }
 
+TEST_F(AppTest, AJumpAsksTheTopRouteFirstAndARefusalKeepsEveryRoute)
+{
+    start();
+    pushPage(QStringLiteral("editor"));
+    auto* sheet = new QWidget;
+    Route* route = nav()->pushRoute(new Route(RouteKind::sheet, sheet, QStringLiteral("take")));
+    int asked = 0;
+    bool refuse = true;
+    route->setPopGuard([&]() {
+        ++asked;
+        return !refuse;
+    });
+    settleEvents();
+    press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(nav()->depth(), 3);
+    EXPECT_TRUE(shell->calls.isEmpty());
+
+    refuse = false;
+    press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(shell->calls, QStringList{QStringLiteral("switchTo 1")});
+    EXPECT_EQ(nav()->depth(), 1);
+}
+
 TEST_F(AppTest, TheRealAccountControllerBecomesNotConfiguredOnTheNextTurn)
 {
     AuthController real;
