@@ -222,7 +222,7 @@ QCoro::Task<> AudioPlayerTile::showRates()
         chooseRate(chosen->toDouble());
 }
 
-QCoro::Task<> AudioPlayerTile::showMore()
+QList<PopupMenuItem> AudioPlayerTile::menuItems() const
 {
     const bool known = !m_path.isEmpty();
     QList<PopupMenuItem> items;
@@ -233,8 +233,21 @@ QCoro::Task<> AudioPlayerTile::showMore()
         items.append(menuItem(QStringLiteral("trim"), QStringLiteral("Trim")));
     items.append(menuItem(QStringLiteral("share"), QStringLiteral("Share / save"), known));
     items.append(menuItem(QStringLiteral("delete"), QStringLiteral("Delete")));
+    return items;
+}
+
+QStringList AudioPlayerTile::menuValues() const
+{
+    QStringList values;
+    for (const PopupMenuItem& item : menuItems())
+        values.append(item.value);
+    return values;
+}
+
+QCoro::Task<> AudioPlayerTile::showMore()
+{
     QPointer<AudioPlayerTile> self(this);
-    QCoro::Task<std::optional<QString>> shown = showPopupMenu(m_more, items);
+    QCoro::Task<std::optional<QString>> shown = showPopupMenu(m_more, menuItems());
     const auto chosen = co_await std::move(shown);
     if (self && chosen) {
         QCoro::Task<> run = runMenuValue(*chosen);

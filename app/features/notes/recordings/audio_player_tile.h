@@ -16,6 +16,7 @@ class Button;
 class FileSelection;
 class IconButton;
 class MediaPlayer;
+struct PopupMenuItem;
 class QSlider;
 class TextLabel;
 
@@ -54,10 +55,12 @@ public:
     // The play button.
     QCoro::Task<> toggle();
     void chooseRate(double rate);
-    // The "More" menu's entries by value, as the menu would run them.
+    // The "More" menu's entries as it shows them now, and running one by its value.
+    QStringList menuValues() const;
     QCoro::Task<> runMenuValue(QString value);
 
 private:
+    QList<PopupMenuItem> menuItems() const;
     QCoro::Task<> resolvePath();
     QCoro::Task<> rename();
     QCoro::Task<> share();
