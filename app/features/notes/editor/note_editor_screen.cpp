@@ -1,6 +1,5 @@
 #include "features/notes/editor/note_editor_screen.h"
 
-#include "core/clock_wait.h"
 #include "core/furniture/app_routes.h"
 #include "core/furniture/icon_button.h"
 #include "core/furniture/last_location.h"
@@ -43,6 +42,8 @@
 #include "platform/plugin_registry.h"
 
 #include <QFileInfo>
+
+#include <qcoro/qcorosignal.h>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -399,9 +400,8 @@ QCoro::Task<> NoteEditorScreen::flushOpenEditors()
             QCoro::Task<> stopping = editor->m_recorder->stopAndReturn();
             co_await std::move(stopping);
             // The take is attached and written by the editor once the sheet has answered.
-            while (editor && editor->m_addingRecording) {
-                co_await ClockWait(10);
-            }
+            if (editor && editor->m_addingRecording)
+                co_await qCoro(editor.data(), &NoteEditorScreen::recordingSettled);
         }
         if (!editor)
             continue;
@@ -720,6 +720,7 @@ QCoro::Task<> NoteEditorScreen::addRecording()
     m_recorder = nullptr;
     if (!take) {
         m_addingRecording = false;
+        emit recordingSettled();
         co_return;
     }
     // Attached even when the page has just been left: a take is never dropped.
@@ -736,8 +737,10 @@ QCoro::Task<> NoteEditorScreen::addRecording()
         }
     } catch (...) {
     }
-    if (self)
+    if (self) {
         m_addingRecording = false;
+        emit recordingSettled();
+    }
 }
 
 QCoro::Task<> NoteEditorScreen::importAudio()

@@ -91,6 +91,10 @@ public:
     QCoro::Task<> duplicate();
 
 
+signals:
+    // A recorder sheet opened by this editor has answered and its take, if any, is written.
+    void recordingSettled();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
