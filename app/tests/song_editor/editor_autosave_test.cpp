@@ -1,7 +1,7 @@
 #include "song_editor_fixture.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTest>
 
 #include <functional>
@@ -52,7 +52,7 @@ TEST_F(SongEditorTest, CaretMovesArmNothingAndATypoUndoneWithinTheDelayIsWritten
 {
     store({harbourLights()});
     open(held(QStringLiteral("s1")));
-    auto* lyrics = find<QPlainTextEdit>(QStringLiteral("songEditor.lyricsField"));
+    auto* lyrics = find<QTextEdit>(QStringLiteral("songEditor.lyricsField"));
     ASSERT_NE(lyrics, nullptr);
     editor->lyricsController().setValue(editor->lyricsController().text(), TextSelection::collapsed(4));
     editor->lyricsController().setValue(editor->lyricsController().text(), TextSelection::collapsed(9));

@@ -42,11 +42,13 @@
 #include "platform/plugin_registry.h"
 
 #include <QFileInfo>
+#include <cmath>
 
 #include <qcoro/qcorosignal.h>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantMap>
@@ -64,43 +66,44 @@ QList<QPointer<NoteEditorScreen>>& openEditors()
 QString capoText(const std::optional<qint64>& capo) { return capo ? QString::number(*capo) : QString(); }
 
 // A plain multi-line field that grows with its text, bound to a text model both ways.
-QPlainTextEdit* growingField(const QString& name, const QString& hint, int minLines)
+QTextEdit* growingField(const QString& name, const QString& hint, int minLines)
 {
-    auto* edit = new QPlainTextEdit;
+    auto* edit = new QTextEdit;
     edit->setObjectName(name);
+    edit->setAcceptRichText(false);
     edit->setPlaceholderText(hint);
     edit->setTabChangesFocus(true);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int line = edit->fontMetrics().lineSpacing();
-    auto fit = [edit, line, minLines]() {
-        const int lines = std::max(minLines, int(edit->document()->size().height()));
-        edit->setFixedHeight(lines * line + 24);
+    auto fit = [edit, minLines]() {
+        const int chrome = std::max(0, edit->height() - edit->viewport()->height());
+        const int least = minLines * edit->fontMetrics().lineSpacing() + int(edit->document()->documentMargin() * 2);
+        edit->setFixedHeight(std::max(least, int(std::ceil(edit->document()->size().height()))) + chrome);
     };
     QObject::connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edit, fit);
-    fit();
+    followTheme(edit, fit);
     return edit;
 }
 
-void bindField(QPlainTextEdit* edit, TextController& model)
+void bindField(QTextEdit* edit, TextController& model)
 {
     edit->setPlainText(model.text());
-    QObject::connect(edit, &QPlainTextEdit::textChanged, &model, [edit, &model]() { model.setText(edit->toPlainText()); });
+    QObject::connect(edit, &QTextEdit::textChanged, &model, [edit, &model]() { model.setText(edit->toPlainText()); });
     QObject::connect(&model, &TextController::textChanged, edit, [edit](const QString& text) {
         if (edit->toPlainText() != text)
             edit->setPlainText(text);
     });
 }
 
-void bindLyrics(QPlainTextEdit* edit, ChordHighlightController& model)
+void bindLyrics(QTextEdit* edit, ChordHighlightController& model)
 {
     edit->setPlainText(model.text());
     auto push = [edit, &model]() {
         const QTextCursor c = edit->textCursor();
         model.setValue(edit->toPlainText(), {c.anchor(), c.position()});
     };
-    QObject::connect(edit, &QPlainTextEdit::textChanged, &model, push);
-    QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, &model, push);
+    QObject::connect(edit, &QTextEdit::textChanged, &model, push);
+    QObject::connect(edit, &QTextEdit::cursorPositionChanged, &model, push);
     QObject::connect(&model, &ChordHighlightController::changed, edit, [edit, &model]() {
         if (edit->toPlainText() != model.text())
             edit->setPlainText(model.text());

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -310,6 +311,15 @@ void AudioPlayerTile::explainMissing()
         host->hideCurrent();
         host->show(kMissingExplained, std::nullopt, 4000);
     }
+}
+
+void AudioPlayerTile::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(uiColours().surfaceContainerHigh);
+    p.drawRoundedRect(QRectF(rect()), 16, 16);
 }
 
 void AudioPlayerTile::refresh()

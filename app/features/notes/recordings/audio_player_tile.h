@@ -59,6 +59,9 @@ public:
     QStringList menuValues() const;
     QCoro::Task<> runMenuValue(QString value);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QList<PopupMenuItem> menuItems() const;
     QCoro::Task<> resolvePath();
