@@ -168,6 +168,10 @@ void HeroHeader::setStatus(bool finished, bool shown)
 
 void HeroHeader::setMarks(const JourneyMarks& marks)
 {
+    // Typing asks on every key; the dots change only when a milestone does.
+    if (m_marks && *m_marks == marks)
+        return;
+    m_marks = marks;
     auto* layout = m_dots->layout();
     while (auto* item = layout->takeAt(0)) {
         delete item->widget();
@@ -194,6 +198,9 @@ void HeroHeader::setMarks(const JourneyMarks& marks)
 
 void HeroHeader::setPills(const QList<Pill>& pills)
 {
+    if (m_pillList && *m_pillList == pills)
+        return;
+    m_pillList = pills;
     auto* layout = m_pills->layout();
     while (auto* item = layout->takeAt(0)) {
         delete item->widget();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class TextLabel;
@@ -25,6 +26,8 @@ struct JourneyMarks {
     bool audio = false;
     bool demo = false;
     bool gig = false;
+
+    bool operator==(const JourneyMarks&) const = default;
 };
 
 // The coloured header of the song editor: the look's tile and the title field, the status pill
@@ -37,6 +40,8 @@ public:
         QString name; // "album", "key", "capo", "time", "tags": names "songEditor.pill.<name>"
         QString icon;
         QString text;
+
+        bool operator==(const Pill&) const = default;
     };
 
     HeroHeader(TextController& title, QWidget* parent = nullptr);
@@ -64,4 +69,6 @@ private:
     QWidget* m_status;
     QWidget* m_dots;
     QWidget* m_pills;
+    std::optional<JourneyMarks> m_marks;
+    std::optional<QList<Pill>> m_pillList;
 };

@@ -95,9 +95,10 @@ void bindField(QTextEdit* edit, TextController& model)
     });
 }
 
+// The field takes the model's text only while it is not hidden: a long lyric is laid out once the
+// user edits it, not whenever a page shows it as a sheet.
 void bindLyrics(QTextEdit* edit, ChordHighlightController& model)
 {
-    edit->setPlainText(model.text());
     auto push = [edit, &model]() {
         const QTextCursor c = edit->textCursor();
         model.setValue(edit->toPlainText(), {c.anchor(), c.position()});
@@ -105,7 +106,7 @@ void bindLyrics(QTextEdit* edit, ChordHighlightController& model)
     QObject::connect(edit, &QTextEdit::textChanged, &model, push);
     QObject::connect(edit, &QTextEdit::cursorPositionChanged, &model, push);
     QObject::connect(&model, &ChordHighlightController::changed, edit, [edit, &model]() {
-        if (edit->toPlainText() != model.text())
+        if (!edit->isHidden() && edit->toPlainText() != model.text())
             edit->setPlainText(model.text());
     });
 }
@@ -1085,6 +1086,10 @@ QWidget* NoteEditorScreen::buildLyricsBlock()
     m_lyricsView->setWordWrap(true);
     m_lyricsView->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_lyricsCard->content()->addWidget(m_lyricsView);
+    connect(&m_lyrics, &ChordHighlightController::changed, m_lyricsView, [this]() {
+        if (!m_editingLyrics && m_lyricsView->text() != m_lyrics.text())
+            m_lyricsView->setText(m_lyrics.text());
+    });
     return m_lyricsCard;
 }
 
@@ -1130,10 +1135,10 @@ QWidget* NoteEditorScreen::buildFurtherBlock()
 
 void NoteEditorScreen::onLibraryChanged()
 {
+    refreshLinks();
     refreshAppBar();
     refreshHeader();
     refreshRecordings();
-    refreshLinks();
 }
 
 void NoteEditorScreen::refreshAppBar()
@@ -1179,12 +1184,10 @@ void NoteEditorScreen::refreshMarks()
 {
     if (!m_header)
         return;
-    JourneyMarks marks;
+    JourneyMarks marks = m_linkMarks;
     marks.words = !m_lyrics.text().trimmed().isEmpty() || !m_body.text().trimmed().isEmpty();
     marks.chords = hasChordMarkers(m_lyrics.text());
     marks.audio = !m_note->attachments.isEmpty();
-    marks.demo = linkedDemo(*m_note, m_scope.performances()) != nullptr;
-    marks.gig = linkedLiveSong(*m_note, m_scope.setlists()) != nullptr;
     m_header->setMarks(marks);
 }
 
@@ -1282,6 +1285,8 @@ void NoteEditorScreen::refreshLinks()
     }
     const auto demo = linkedDemo(*m_note, m_scope.performances());
     const auto live = linkedLiveSong(*m_note, m_scope.setlists());
+    m_linkMarks.demo = demo != nullptr;
+    m_linkMarks.gig = live != nullptr;
     if (demo) {
         auto* chip = new Chip(QStringLiteral("Open demo in Studio"), m_links);
         chip->setObjectName(QStringLiteral("songEditor.openDemo"));
@@ -1309,11 +1314,17 @@ void NoteEditorScreen::refreshLinks()
 
 void NoteEditorScreen::refreshLyricsMode()
 {
+    if (m_editingLyrics && m_lyricsEdit->toPlainText() != m_lyrics.text()) {
+        const QSignalBlocker quiet(m_lyricsEdit);
+        m_lyricsEdit->setPlainText(m_lyrics.text());
+        m_lyricsEdit->moveCursor(QTextCursor::End);
+    }
     m_lyricsEditActions->setVisible(m_editingLyrics);
     m_lyricsViewActions->setVisible(!m_editingLyrics);
     m_sectionChips->setVisible(m_editingLyrics);
     m_lyricsEdit->setVisible(m_editingLyrics);
     m_lyricsView->setVisible(!m_editingLyrics);
-    m_lyricsView->setText(m_lyrics.text());
+    if (!m_editingLyrics)
+        m_lyricsView->setText(m_lyrics.text());
     refreshHeader();
 }

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/furniture/text_controller.h"
 #include "features/lyrics/chord_highlight_controller.h"
+#include "features/notes/editor/hero_header.h"
 #include "models/note.h"
 
 #include <QPointer>
@@ -175,4 +176,6 @@ private:
     ReorderableList* m_order = nullptr;
     std::map<QString, AudioPlayerTile*> m_tiles;
     QWidget* m_links = nullptr;
+    // Demo and gig, worked out from the library when it changes, not on every key.
+    JourneyMarks m_linkMarks;
 };

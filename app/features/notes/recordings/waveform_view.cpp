@@ -3,7 +3,9 @@
 #include <QPainter>
 #include <QPen>
 
+
 #include <algorithm>
+#include <optional>
 
 WaveformView::WaveformView(QWidget* parent) : QWidget(parent)
 {
@@ -65,11 +67,18 @@ void WaveformView::paintBars(QPainter& painter, const QSizeF& size) const
     QPen pen;
     pen.setWidthF(stroke);
     pen.setCapStyle(Qt::RoundCap);
+    std::optional<bool> penInside;
     for (std::size_t i = 0; i < peaks.size(); ++i) {
         const double x = double(i) * slot + slot / 2.0;
         const double h = std::clamp(0.9 * size.height() * peaks[i], 1.5, size.height());
-        pen.setColor(barColour(i));
-        painter.setPen(pen);
+        const double centre = (double(i) + 0.5) / n;
+        const bool inside = m_start <= centre && centre <= m_end;
+        // The pen changes only where the selection begins or ends.
+        if (penInside != inside) {
+            pen.setColor(inside ? m_inside : m_outside);
+            painter.setPen(pen);
+            penInside = inside;
+        }
         painter.drawLine(QPointF(x, mid - h / 2.0), QPointF(x, mid + h / 2.0));
     }
 }
