@@ -15,6 +15,7 @@
 #include "core/ui/route.h"
 #include "core/ui/snack_bar_host.h"
 #include "features/notes/editor/note_editor_screen.h"
+#include "features/notes/lyrics_editor/lyrics_field.h"
 #include "features/notes/recordings/waveform_view.h"
 
 #include <QAbstractButton>
@@ -180,7 +181,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         editor->findChild<QAbstractButton*>(QStringLiteral("songEditor.lyricsEdit"))->click();
         QApplication::processEvents();
-        auto* field = editor->findChild<QTextEdit*>(QStringLiteral("songEditor.lyricsField"));
+        QWidget* field = editor->findChild<LyricsField*>();
         // The field's end in view, as after scrolling down to type there.
         editor->findChild<QScrollArea*>(QStringLiteral("songEditor.scroll"))->ensureVisible(0, field->y() + field->height(), 0, 200);
         typeOurs = keystrokes(field, &window);

@@ -40,6 +40,12 @@ TEST_F(SongEditorTest, ANewSongIsWrittenOnce900MsAfterTheLastKeystrokeAndShowsSa
     advance(2000);
     EXPECT_FALSE(editor->showsSavedBadge());
 
+    // A section chip writes its header into the lyrics, and that change is written like typing.
+    click(QStringLiteral("songEditor.section.Chorus"));
+    EXPECT_TRUE(editor->lyricsController().text().contains(QStringLiteral("[Chorus]")));
+    advance(900);
+    EXPECT_TRUE(storedSongs().first().toObject().value(QStringLiteral("lyrics")).toString().contains(QStringLiteral("[Chorus]")));
+
     // Leaving after the write has nothing left to write.
     const QString written = storedUpdatedAt(storedSongs().first().toObject());
     advance(60000);
@@ -52,8 +58,6 @@ TEST_F(SongEditorTest, CaretMovesArmNothingAndATypoUndoneWithinTheDelayIsWritten
 {
     store({harbourLights()});
     open(held(QStringLiteral("s1")));
-    auto* lyrics = find<QTextEdit>(QStringLiteral("songEditor.lyricsField"));
-    ASSERT_NE(lyrics, nullptr);
     editor->lyricsController().setValue(editor->lyricsController().text(), TextSelection::collapsed(4));
     editor->lyricsController().setValue(editor->lyricsController().text(), TextSelection::collapsed(9));
     EXPECT_FALSE(editor->isAutosavePending());

@@ -43,6 +43,7 @@ public:
     std::shared_ptr<Sharing> sharing() const override { return sharer; }
     LyricsHistory& lyricsHistory() override { return m_history; }
     PluginRegistry& registry() const override { return m_registry; }
+    LyricsEditorServices lyricsEditorServices() const override { return {m_prefs, m_clock, nullptr, {}, {}}; }
 
     AppRoutes appRoutes;
     std::shared_ptr<FakeFileSelection> files = std::make_shared<FakeFileSelection>();

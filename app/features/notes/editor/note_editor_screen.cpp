@@ -22,6 +22,11 @@
 #include "data/image_storage.h"
 #include "data/lyrics_history.h"
 #include "features/lyrics/chord_markup.h"
+#include "features/lyrics/lyrics_text_ops.h"
+#include "features/lyrics/ui/chord_picker.h"
+#include "features/lyrics/ui/chord_sheet.h"
+#include "features/notes/lyrics_editor/lyrics_chord_editor.h"
+#include "features/notes/lyrics_editor/lyrics_field.h"
 #include "features/notes/editor/hero_header.h"
 #include "features/notes/editor/recorder_sheet.h"
 #include "features/notes/editor/section_card.h"
@@ -41,6 +46,7 @@
 #include "platform/playback/media_player.h"
 #include "platform/plugin_registry.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <cmath>
 
@@ -92,22 +98,6 @@ void bindField(QTextEdit* edit, TextController& model)
     QObject::connect(&model, &TextController::textChanged, edit, [edit](const QString& text) {
         if (edit->toPlainText() != text)
             edit->setPlainText(text);
-    });
-}
-
-// The field takes the model's text only while it is not hidden: a long lyric is laid out once the
-// user edits it, not whenever a page shows it as a sheet.
-void bindLyrics(QTextEdit* edit, ChordHighlightController& model)
-{
-    auto push = [edit, &model]() {
-        const QTextCursor c = edit->textCursor();
-        model.setValue(edit->toPlainText(), {c.anchor(), c.position()});
-    };
-    QObject::connect(edit, &QTextEdit::textChanged, &model, push);
-    QObject::connect(edit, &QTextEdit::cursorPositionChanged, &model, push);
-    QObject::connect(&model, &ChordHighlightController::changed, edit, [edit, &model]() {
-        if (!edit->isHidden() && edit->toPlainText() != model.text())
-            edit->setPlainText(model.text());
     });
 }
 
@@ -199,8 +189,6 @@ void NoteEditorScreen::showEvent(QShowEvent* event)
             if (isStillShown(QPointer<QWidget>(self.data())))
                 self->addRecording();
         }, Qt::QueuedConnection);
-    } else if (!m_isExisting && m_lyricsEdit) {
-        m_lyricsEdit->setFocus();
     }
 }
 
@@ -1042,11 +1030,7 @@ QWidget* NoteEditorScreen::buildLyricsBlock()
     editRow->setContentsMargins(0, 0, 0, 0);
     auto* done = compactButton(QStringLiteral("Done"), QStringLiteral("check"), ButtonKind::tonal,
         QStringLiteral("songEditor.lyricsDone"));
-    connect(done, &QAbstractButton::clicked, this, [this]() {
-        m_editingLyrics = false;
-        m_lyricsEdit->clearFocus();
-        refreshLyricsMode();
-    });
+    connect(done, &QAbstractButton::clicked, this, [this]() { finishLyrics(); });
     editRow->addWidget(done);
     m_lyricsCard->addAction(m_lyricsEditActions);
 
@@ -1058,7 +1042,7 @@ QWidget* NoteEditorScreen::buildLyricsBlock()
     connect(edit, &QAbstractButton::clicked, this, [this]() {
         m_editingLyrics = true;
         refreshLyricsMode();
-        m_lyricsEdit->setFocus();
+        m_lyricsEditor->field()->setFocus();
     });
     viewRow->addWidget(edit);
     m_lyricsCard->addAction(m_lyricsViewActions);
@@ -1072,20 +1056,30 @@ QWidget* NoteEditorScreen::buildLyricsBlock()
         auto* chip = new Chip(QString::fromLatin1(word), m_sectionChips);
         chip->setIconName(QStringLiteral("add"));
         chip->setObjectName(QStringLiteral("songEditor.section.") + QString::fromLatin1(word));
+        connect(chip, &QAbstractButton::clicked, this, [this, section = QString::fromLatin1(word)]() {
+            insertSectionAtCursor(m_lyrics, section);
+        });
         chips->addWidget(chip);
     }
     chips->addStretch(1);
     m_lyricsCard->content()->addWidget(m_sectionChips);
 
-    m_lyricsEdit = growingField(QStringLiteral("songEditor.lyricsField"), QStringLiteral("Write your lyrics\u2026"), 6);
-    bindLyrics(m_lyricsEdit, m_lyrics);
-    m_lyricsCard->content()->addWidget(m_lyricsEdit);
+    LyricsChordEditor::Options options;
+    // A new song starts in its lyrics, unless it was opened to record.
+    options.autofocus = !m_isExisting && !m_record;
+    options.onDone = [this]() { finishLyrics(); };
+    options.songKey = [this]() -> std::optional<QString> { return m_key.text(); };
+    m_lyricsEditor = new LyricsChordEditor(m_lyrics, options, m_scope.lyricsEditorServices());
+    m_lyricsEditor->setObjectName(QStringLiteral("songEditor.lyricsEditor"));
+    m_lyricsCard->content()->addWidget(m_lyricsEditor);
 
-    m_lyricsView = new TextLabel({}, &TypeScale::bodyLarge, &ColorScheme::onSurface);
+    m_lyricsView = new ChordSheet;
     m_lyricsView->setObjectName(QStringLiteral("songEditor.lyricsSheet"));
-    m_lyricsView->setWordWrap(true);
-    m_lyricsView->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lyricsView->setText(m_lyrics.text());
+    m_lyricsView->setOnChordTap([this](int index, const QString& chord) { changeChordInView(index, chord); });
+    m_lyricsView->setOnLyricLongPress([this](qsizetype offset) { addChordInView(offset); });
     m_lyricsCard->content()->addWidget(m_lyricsView);
+    // The sheet follows the text while it shows; typing in edit mode leaves it alone.
     connect(&m_lyrics, &ChordHighlightController::changed, m_lyricsView, [this]() {
         if (!m_editingLyrics && m_lyricsView->text() != m_lyrics.text())
             m_lyricsView->setText(m_lyrics.text());
@@ -1312,19 +1306,45 @@ void NoteEditorScreen::refreshLinks()
     m_links->setVisible(demo || live);
 }
 
+void NoteEditorScreen::finishLyrics()
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_lyricsEditor->isAncestorOf(focused))
+        focused->clearFocus();
+    m_editingLyrics = false;
+    refreshLyricsMode();
+}
+
+QCoro::Task<> NoteEditorScreen::changeChordInView(int index, QString chord)
+{
+    QPointer<NoteEditorScreen> self(this);
+    ChordPickerOptions options;
+    options.initial = chord;
+    options.songKey = m_key.text().trimmed();
+    QCoro::Task<std::optional<QString>> picking = pickChord(this, songChordsIn(m_lyrics.text()), options);
+    const std::optional<QString> picked = co_await std::move(picking);
+    if (self && picked && isStillShown(QPointer<QWidget>(this)))
+        replaceNthChord(m_lyrics, index, *picked);
+}
+
+QCoro::Task<> NoteEditorScreen::addChordInView(qsizetype offset)
+{
+    QPointer<NoteEditorScreen> self(this);
+    ChordPickerOptions options;
+    options.songKey = m_key.text().trimmed();
+    QCoro::Task<std::optional<QString>> picking = pickChord(this, songChordsIn(m_lyrics.text()), options);
+    const std::optional<QString> picked = co_await std::move(picking);
+    if (self && picked && isStillShown(QPointer<QWidget>(this)))
+        insertChordAt(m_lyrics, offset, *picked);
+}
+
 void NoteEditorScreen::refreshLyricsMode()
 {
-    if (m_editingLyrics && m_lyricsEdit->toPlainText() != m_lyrics.text()) {
-        const QSignalBlocker quiet(m_lyricsEdit);
-        m_lyricsEdit->setPlainText(m_lyrics.text());
-        m_lyricsEdit->moveCursor(QTextCursor::End);
-    }
     m_lyricsEditActions->setVisible(m_editingLyrics);
     m_lyricsViewActions->setVisible(!m_editingLyrics);
     m_sectionChips->setVisible(m_editingLyrics);
-    m_lyricsEdit->setVisible(m_editingLyrics);
+    m_lyricsEditor->setVisible(m_editingLyrics);
     m_lyricsView->setVisible(!m_editingLyrics);
-    if (!m_editingLyrics)
+    if (!m_editingLyrics && m_lyricsView->text() != m_lyrics.text())
         m_lyricsView->setText(m_lyrics.text());
     refreshHeader();
 }
