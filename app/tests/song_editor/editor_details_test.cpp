@@ -187,3 +187,22 @@ TEST_F(SongEditorTest, AnEditorShownAgainTakesWhatAnotherEditorSavedInsteadOfWri
     EXPECT_EQ(storedSong(QStringLiteral("s1")).value(QStringLiteral("lyrics")).toString(),
         QStringLiteral("[Verse]\nNew words from the second editor"));
 }
+
+TEST_F(SongEditorTest, TheToolsStripShowsOnlyWhileItsPageExistsAndAsksForTheSongTools)
+{
+    open();
+    EXPECT_EQ(find(QStringLiteral("songEditor.toolStrip")), nullptr);
+    leave();
+
+    QStringList asked;
+    QString title;
+    scope->appRoutes.toolsForThis = [&](const QStringList& ids, const QString& t) {
+        asked = ids;
+        title = t;
+        return new QWidget;
+    };
+    open();
+    EXPECT_NE(find(QStringLiteral("songEditor.toolStrip")), nullptr);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("rhymes"), QStringLiteral("prompts"), QStringLiteral("chords")}));
+    EXPECT_EQ(title, QStringLiteral("Tools for this"));
+}

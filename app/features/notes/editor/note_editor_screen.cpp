@@ -15,6 +15,7 @@
 #include "core/ui/popup_menu.h"
 #include "core/ui/reorderable_list.h"
 #include "core/ui/snack_bar_host.h"
+#include "core/ui/surface.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
 #include "core/ui/undo_snack_bar.h"
@@ -959,6 +960,19 @@ void NoteEditorScreen::buildPage()
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
+
+    // The bottom bar: the tools strip, while the tools' page provides one.
+    if (const auto& strip = m_scope.routes().toolsForThis) {
+        if (QWidget* tools = strip({QStringLiteral("rhymes"), QStringLiteral("prompts"), QStringLiteral("chords")},
+                QStringLiteral("Tools for this"))) {
+            auto* bar = new Surface(&ColorScheme::surfaceContainerLow);
+            bar->setObjectName(QStringLiteral("songEditor.toolStrip"));
+            auto* row = new QVBoxLayout(bar);
+            row->setContentsMargins(12, 6, 12, 6);
+            row->addWidget(tools);
+            outer->addWidget(bar);
+        }
+    }
 
     // The dots follow the words, the pills the details, without rebuilding the page.
     connect(&m_body, &TextController::textChanged, this, &NoteEditorScreen::refreshMarks);
