@@ -1,0 +1,85 @@
+#include "features/tuner/ui/string_pad.h"
+
+#include "core/ui/box_shadow.h"
+#include "core/ui/icon_font.h"
+#include "core/ui/press_and_hold.h"
+#include "core/ui/ui_theme.h"
+#include "features/tuner/ui/tuner_palette.h"
+
+#include <QPainter>
+
+namespace {
+constexpr double kRadius = 14.0;
+constexpr QMarginsF kShadowRoom(8, 4, 8, 12);
+} // namespace
+
+StringPad::StringPad(const QString& name, QWidget* parent) : QAbstractButton(parent), m_fill(this, 200)
+{
+    setText(name);
+    setObjectName(QStringLiteral("stringPad.") + name);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    new PressAndHold(this, [this]() { emit longPressed(); });
+    m_fill.setTarget(fillColour());
+}
+
+void StringPad::setInputs(const Inputs& inputs)
+{
+    if (inputs == m_inputs)
+        return;
+    m_inputs = inputs;
+    m_fill.setTarget(fillColour());
+    update();
+}
+
+QColor StringPad::fillColour() const
+{
+    if (m_inputs.inTune)
+        return m_inputs.inTuneColour;
+    if (m_inputs.nearest)
+        return uiColours().primary;
+    return uiColours().surfaceContainerHighest;
+}
+
+QSize StringPad::sizeHint() const
+{
+    return QSize(int(64 + kShadowRoom.left() + kShadowRoom.right()), int(64 + kShadowRoom.top() + kShadowRoom.bottom()));
+}
+
+void StringPad::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile = QRectF(rect()).marginsRemoved(kShadowRoom);
+    const bool coloured = m_inputs.inTune || m_inputs.nearest;
+    const QColor fill = m_fill.value();
+    if (coloured)
+        paintBoxShadow(p, tile, CornerRadii::all(kRadius), glowShadow(fill));
+
+    QPen border(Qt::NoPen);
+    if (m_inputs.locked)
+        border = QPen(uiColours().primary, 2);
+    else if (!coloured)
+        border = QPen(withOpacity(uiColours().outline, 0.35), 1);
+    p.setPen(border);
+    p.setBrush(fill);
+    p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+
+    const QColor muted = tuner_palette::muted();
+    TextStyle style = uiTheme().text.titleMedium;
+    style.weight = 800;
+    p.setFont(style.font());
+    p.setPen(coloured ? QColor(Qt::white) : muted);
+    p.drawText(tile, Qt::AlignCenter, text());
+
+    if (m_inputs.tuned) {
+        const QColor mark = coloured ? QColor(Qt::white) : m_inputs.inTuneColour;
+        paintIcon(p, QRectF(tile.right() - 18, tile.top() + 4, 14, 14), QStringLiteral("check_circle"), 14, mark);
+    }
+    if (m_inputs.locked) {
+        const QColor lock = coloured ? QColor(Qt::white) : uiColours().primary;
+        paintIcon(p, QRectF(tile.center().x() - 6, tile.bottom() - 16, 12, 12), QStringLiteral("lock"), 12, lock);
+    }
+}
