@@ -50,6 +50,11 @@
 #include "services/cloud_backup/cloud_backup_service.h"
 #include "services/host_messenger.h"
 #include "services/notification_service.h"
+#include "core/tone/tone_player.h"
+#include "features/tuner/create_tuner_engine.h"
+#include "features/tuner/ui/tuner_screen.h"
+#include "platform/microphone_recording.h"
+#include "platform/url_launcher.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -161,6 +166,14 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     };
     registerToolRoutes(scope);
     registerSongsRoutes(scope.routes(), scope);
+    scope.routes().toolScreens.insert(QStringLiteral("tuner"), [&scope]() -> QWidget* {
+        TunerScreenParts parts;
+        parts.engine = createTunerEngine(
+            scope.registry().get<MicrophoneRecording>(QStringLiteral("microphone recording")), scope.preferences());
+        parts.tones = std::make_unique<TonePlayer>();
+        parts.urls = scope.registry().get<UrlLauncher>(QStringLiteral("URL launching"));
+        return new TunerScreen(scope, std::move(parts));
+    });
     auto* app = new MelvarraApp(scope, {}, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

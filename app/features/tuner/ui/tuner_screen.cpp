@@ -189,11 +189,13 @@ QCoro::Task<> TunerScreen::startEngine()
 {
     QPointer<QWidget> self(this);
     QPointer<TunerScreen> screen(this);
-    co_await AudioSession::claim(kSession, [screen]() -> QCoro::Task<> {
+    // Built in its own statement: GCC 12 corrupts a capturing lambda made inside co_await.
+    AudioSession::YieldCallback onYield = [screen]() -> QCoro::Task<> {
         if (!screen)
             return completedTask();
         return screen->yieldSession();
-    });
+    };
+    co_await AudioSession::claim(kSession, std::move(onYield));
     if (!isStillShown(self))
         co_return;
     m_startError.reset();
@@ -453,7 +455,10 @@ QCoro::Task<> TunerScreen::openDeviceMenu()
     const std::optional<QString> chosen = co_await showPopupMenu(m_deviceButton, items);
     if (!chosen || !isStillShown(self))
         co_return;
-    co_await selectDevice(chosen->isEmpty() ? std::nullopt : std::optional<QString>(*chosen));
+    std::optional<QString> id;
+    if (!chosen->isEmpty())
+        id = *chosen;
+    co_await selectDevice(std::move(id));
 }
 
 QCoro::Task<> TunerScreen::selectDevice(std::optional<QString> id)

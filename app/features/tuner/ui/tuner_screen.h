@@ -2,6 +2,8 @@
 
 #include "features/tuner/pitch/cents_smoother.h"
 #include "features/tuner/pitch/instruments.h"
+#include "core/tone/tone_player.h"
+#include "features/setlist/stage/frame_ticker.h"
 #include "features/tuner/tuner_audio_engine.h"
 
 #include <QPointer>
@@ -14,11 +16,9 @@
 #include <memory>
 #include <optional>
 
-class FrameTicker;
 class IconButton;
 class PageScope;
 class QVBoxLayout;
-class TonePlayer;
 class ToolScaffold;
 class TunerView;
 class UrlLauncher;

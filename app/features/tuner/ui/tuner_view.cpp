@@ -75,7 +75,7 @@ TunerView::TunerView(std::unique_ptr<FrameTicker> strobeTicker, Callbacks callba
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setAutoFillBackground(false);
 
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);

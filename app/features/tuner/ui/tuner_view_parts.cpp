@@ -28,6 +28,37 @@ QFont boldLabel(double size)
     return style.font();
 }
 
+// The cents badge: its text on a rounded tint of the accent.
+class BadgeLabel final : public TextLabel
+{
+public:
+    explicit BadgeLabel(QWidget* parent) : TextLabel(QString(), &TypeScale::labelLarge, &ColorScheme::onSurface, parent)
+    {
+        setContentsMargins(8, 2, 8, 2);
+    }
+    void setTint(const QColor& tint)
+    {
+        m_tint = tint;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_tint);
+            p.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        TextLabel::paintEvent(event);
+    }
+
+private:
+    QColor m_tint;
+};
+
 } // namespace
 
 void ColourTween::setTarget(const QColor& colour)
@@ -264,10 +295,9 @@ HzReadout::HzReadout(QWidget* parent) : QWidget(parent)
     m_text = new TextLabel(QStringLiteral("Listening…"), &TypeScale::titleMedium, &ColorScheme::onSurfaceVariant, this);
     m_text->setObjectName(QStringLiteral("tunerView.readout"));
     // Noto Sans draws its figures at one width, so the readout does not jitter.
-    m_badge = new TextLabel(QString(), &TypeScale::labelLarge, &ColorScheme::onSurface, this);
+    m_badge = new BadgeLabel(this);
     m_badge->setObjectName(QStringLiteral("tunerView.badge"));
     m_badge->setWeight(800);
-    m_badge->setContentsMargins(8, 2, 8, 2);
     m_badge->hide();
     row->addStretch();
     row->addWidget(m_text);
@@ -286,9 +316,7 @@ void HzReadout::setInputs(const std::optional<TunerReadingData>& reading, const 
         + QString::number(reading->referenceHz, 'f', 1) + QStringLiteral(" Hz"));
     m_badge->setText(centsBadgeText(reading->cents));
     m_badge->setColour(accent);
-    QColor background = accent;
-    background.setAlphaF(0.15f);
-    m_badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(background.name(QColor::HexArgb)));
+    static_cast<BadgeLabel*>(m_badge)->setTint(withOpacity(accent, 0.15));
     m_badge->show();
 }
 

@@ -1,0 +1,136 @@
+#pragma once
+// The tuner page as a user meets it: a shown window with a navigator, the page pushed on it, the
+// real fallback engine over the fake capture fed generated sine blocks (or a scripted engine for
+// what the fallback cannot produce), preferences in a file of a temporary folder, a manual clock,
+// a manual strobe ticker, reduced motion and recorded haptics.
+
+#include "core/furniture/app_routes.h"
+#include "core/ui/navigator.h"
+#include "core/furniture/page_scope.h"
+#include "core/furniture/tool_lookup.h"
+#include "core/preferences.h"
+#include "core/soundfont/soundfont_engine.h"
+#include "core/theme/theme_controller.h"
+#include "data/image_storage.h"
+#include "features/tuner/fallback_tuner_engine.h"
+#include "features/tuner/ui/tuner_screen.h"
+#include "platform/fakes/fake_file_selection.h"
+#include "platform/fakes/fake_haptics.h"
+#include "platform/fakes/fake_url_launcher.h"
+#include "platform/playback/fake_playback_engine.h"
+
+#include "capture_fixture.h"
+#include "setlist/stage_fakes.h"
+#include "support/temp_home.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+// The registry entry the tuner's header shows.
+class TunerToolLookup final : public ToolLookup
+{
+public:
+    std::optional<ToolInfo> toolById(const QString& id) const override;
+    QWidget* toolGlyph(const QString&, int, const QColor&) const override { return nullptr; }
+};
+
+class TunerPageScope final : public PageScope
+{
+public:
+    TunerPageScope(const QString& dataDir, Preferences& preferences);
+    ThemeController& themeController() const override { return *theme; }
+    Preferences& preferences() const override { return prefs; }
+    ImageStorage& imageStorage() const override { return *images; }
+    std::shared_ptr<FileSelection> fileSelection() const override { return files; }
+    const ToolLookup& toolLookup() const override { return tools; }
+    const AppRoutes& routes() const override { return appRoutes; }
+    ShellControl* shell() const override { return nullptr; }
+
+    Preferences& prefs;
+    std::unique_ptr<ThemeController> theme;
+    std::unique_ptr<ImageStorage> images;
+    std::shared_ptr<FakeFileSelection> files = std::make_shared<FakeFileSelection>();
+    TunerToolLookup tools;
+    AppRoutes appRoutes;
+};
+
+// An engine whose every answer the test decides: permission, start failures, statuses and
+// readings pushed by hand; it records the calls ("start 440 -1 legacy:1", "stop", "update …",
+// "select …", "dispose").
+class ScriptedTunerEngine final : public TunerAudioEngine
+{
+    Q_OBJECT
+public:
+    bool permission = true;
+    std::optional<TunerEngineError> startFailure;
+    std::optional<TunerEngineError> selectFailure;
+    QList<AudioInputDevice> devices;
+    QStringList calls;
+    QList<TunerEngineConfig> configs;
+
+    TunerCapabilities capabilities() const override { return {true, true, true}; }
+    QCoro::Task<void> start(TunerEngineConfig config, std::optional<QString> deviceId) override;
+    QCoro::Task<void> stop() override;
+    QCoro::Task<void> updateConfiguration(TunerEngineConfig config) override;
+    QCoro::Task<void> selectInputDevice(std::optional<QString> deviceId) override;
+    QCoro::Task<QList<AudioInputDevice>> listInputDevices() override;
+    QCoro::Task<bool> ensurePermission() override;
+    QCoro::Task<void> dispose() override;
+
+    void push(const TunerReadingData& reading) { emitReading(reading); }
+    void pushStatus(const TunerEngineStatus& status) { emitStatus(status); }
+};
+
+// A reading of a note (midi ≥ 0) or of silence (midi < 0).
+TunerReadingData noteReading(int midi, double cents, TunerSignalState state = TunerSignalState::tracking,
+    double level = 0.3);
+
+class TunerPageTest : public CaptureTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Pushes the page made on engine (nullptr: the real fallback over the fake capture) and
+    // runs its start-up.
+    TunerScreen* open(std::unique_ptr<TunerAudioEngine> engine = nullptr);
+    // Pops the page and lets its disposal run.
+    void close();
+    // Delivered events, deleted widgets, finished coroutines.
+    void settle();
+    // blocks of 1024 samples of a sine into the capture, each followed by settling.
+    void play(double hz, int blocks, double amplitude = 0.5);
+    // The preferences file as it stands once the pending writes reached it.
+    QJsonObject onDisk(const QString& waitForKey = {}, const QJsonValue& waitForValue = {});
+
+    template<class T = QWidget>
+    T* find(const QString& name) const
+    {
+        return window.findChild<T*>(name);
+    }
+    // The text of a label or of a widget with a text property.
+    QString textOf(const QString& name) const;
+    // Clicks the entry of the pop-up menu that is open.
+    void choose(const QString& value);
+    void key(Qt::Key key, bool autoRepeat = false);
+
+    TempHome home;
+    std::unique_ptr<Preferences> filePrefs;
+    std::unique_ptr<TunerPageScope> scope;
+    std::shared_ptr<FakeHaptics> haptics = std::make_shared<FakeHaptics>();
+    std::shared_ptr<FakePlaybackEngine> playback = std::make_shared<FakePlaybackEngine>();
+    std::unique_ptr<SoundFontEngine> soundFont;
+    std::shared_ptr<FakeUrlLauncher> urls = std::make_shared<FakeUrlLauncher>();
+    stagetest::FakeTicker* ticker = nullptr;
+    QWidget window;
+    Navigator* navigator = nullptr;
+    QPointer<TunerScreen> screen;
+    ScriptedTunerEngine* scripted = nullptr;
+    int played = 0;
+};
