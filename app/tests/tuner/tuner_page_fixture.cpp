@@ -225,3 +225,11 @@ void TunerPageTest::key(Qt::Key k, bool autoRepeat)
     QApplication::sendEvent(screen, &release);
     settle();
 }
+
+void TunerPageTest::click(const QString& name)
+{
+    auto* w = find<QWidget>(name);
+    ASSERT_NE(w, nullptr) << name.toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    settle();
+}

@@ -119,6 +119,8 @@ protected:
     // Clicks the entry of the pop-up menu that is open.
     void choose(const QString& value);
     void key(Qt::Key key, bool autoRepeat = false);
+    // A left click in the middle of the widget named name.
+    void click(const QString& name);
 
     TempHome home;
     std::unique_ptr<Preferences> filePrefs;

@@ -47,13 +47,6 @@ protected:
         QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
         settle();
     }
-    void click(const QString& name)
-    {
-        auto* w = find<QWidget>(name);
-        ASSERT_NE(w, nullptr) << name.toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        settle();
-    }
 };
 
 } // namespace

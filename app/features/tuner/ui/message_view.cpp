@@ -20,7 +20,12 @@ MessageView::MessageView(const QString& icon, const QString& message, const QStr
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setMaximumWidth(480);
-    column->addWidget(m_message, 0, Qt::AlignHCenter);
+    // Centred and as wide as it may be, so that the wrapped lines get their full height.
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    row->addWidget(m_message, 1);
+    row->addStretch(0);
+    column->addLayout(row);
     if (!actionLabel.isEmpty()) {
         m_action = new Button(actionLabel, ButtonKind::filled, this);
         m_action->setObjectName(QStringLiteral("tunerScreen.messageAction"));

@@ -10,7 +10,7 @@
 
 namespace {
 constexpr double kRadius = 14.0;
-constexpr QMarginsF kShadowRoom(8, 4, 8, 12);
+constexpr double kTile = 56.0;
 } // namespace
 
 StringPad::StringPad(const QString& name, QWidget* parent) : QAbstractButton(parent), m_fill(this, 200)
@@ -32,6 +32,7 @@ void StringPad::setInputs(const Inputs& inputs)
     m_inputs = inputs;
     m_fill.setTarget(fillColour());
     update();
+    emit glowChanged();
 }
 
 QColor StringPad::fillColour() const
@@ -45,18 +46,16 @@ QColor StringPad::fillColour() const
 
 QSize StringPad::sizeHint() const
 {
-    return QSize(int(64 + kShadowRoom.left() + kShadowRoom.right()), int(64 + kShadowRoom.top() + kShadowRoom.bottom()));
+    return QSize(int(kTile), int(kTile));
 }
 
 void StringPad::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF tile = QRectF(rect()).marginsRemoved(kShadowRoom);
-    const bool coloured = m_inputs.inTune || m_inputs.nearest;
+    const QRectF tile(rect());
+    const bool coloured = hasGlow();
     const QColor fill = m_fill.value();
-    if (coloured)
-        paintBoxShadow(p, tile, CornerRadii::all(kRadius), glowShadow(fill));
 
     QPen border(Qt::NoPen);
     if (m_inputs.locked)
@@ -82,4 +81,12 @@ void StringPad::paintEvent(QPaintEvent*)
         const QColor lock = coloured ? QColor(Qt::white) : uiColours().primary;
         paintIcon(p, QRectF(tile.center().x() - 6, tile.bottom() - 16, 12, 12), QStringLiteral("lock"), 12, lock);
     }
+}
+
+bool StringPad::hasGlow() const { return m_inputs.inTune || m_inputs.nearest; }
+
+void StringPad::paintGlow(QPainter& painter, const QRectF& tile) const
+{
+    if (hasGlow())
+        paintBoxShadow(painter, tile, CornerRadii::all(kRadius), glowShadow(m_fill.value()));
 }

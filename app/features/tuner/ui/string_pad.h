@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 // One open string of the tuning ("stringPad.<name>"): green when in tune, primary when nearest,
 // a check mark once tuned, a primary border and a lock when the engine is locked onto it. A tap
 // plays its reference; a hold (the kit's press and hold) toggles the lock.
@@ -33,11 +35,15 @@ public:
     bool isNearest() const { return m_inputs.nearest; }
     bool isInTune() const { return m_inputs.inTune; }
     QColor fillColour() const;
+    // A green or primary tile glows; the row paints the glow under the tiles, where it has room.
+    bool hasGlow() const;
+    void paintGlow(QPainter& painter, const QRectF& tile) const;
 
     QSize sizeHint() const override;
 
 signals:
     void longPressed();
+    void glowChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

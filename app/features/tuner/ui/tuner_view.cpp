@@ -24,7 +24,7 @@
 namespace {
 constexpr int kMaxWidth = 480;
 constexpr double kCardRadius = 24.0;
-constexpr QMargins kCardShadowRoom(10, 6, 10, 16);
+constexpr QMargins kCardShadowRoom(24, 18, 24, 30);
 } // namespace
 
 // The rounded card whose border and shadow turn green in tune (over 300 ms).
@@ -67,6 +67,27 @@ private:
     ColourTween m_shadow;
 };
 
+// The wrapped row of string pads, which paints their glows beneath them.
+class PadRow final : public QWidget
+{
+public:
+    explicit PadRow(QWidget* parent) : QWidget(parent)
+    {
+        setContentsMargins(18, 6, 18, 26);
+        new WrapLayout(10, this);
+    }
+    QList<StringPad*> pads;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (StringPad* pad : pads)
+            pad->paintGlow(p, QRectF(pad->geometry()));
+    }
+};
+
 TunerView::TunerView(std::unique_ptr<FrameTicker> strobeTicker, Callbacks callbacks, QWidget* parent)
     : QScrollArea(parent), m_callbacks(std::move(callbacks))
 {
@@ -74,11 +95,10 @@ TunerView::TunerView(std::unique_ptr<FrameTicker> strobeTicker, Callbacks callba
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto* outer = new QHBoxLayout(content);
     outer->setContentsMargins(16, 8, 16, 24);
     auto* columnBox = new QWidget(content);
@@ -86,13 +106,13 @@ TunerView::TunerView(std::unique_ptr<FrameTicker> strobeTicker, Callbacks callba
     outer->addWidget(columnBox);
     auto* column = new QVBoxLayout(columnBox);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(10);
 
     m_card = new TunerCard(columnBox);
     auto* inCard = new QVBoxLayout(m_card);
     inCard->setContentsMargins(kCardShadowRoom.left() + 18, kCardShadowRoom.top() + 16, kCardShadowRoom.right() + 18,
         kCardShadowRoom.bottom() + 16);
-    inCard->setSpacing(10);
+    inCard->setSpacing(6);
     m_status = new StatusPill(m_card);
     inCard->addWidget(m_status, 0, Qt::AlignHCenter);
     m_lock = new LockChip(m_card);
@@ -131,8 +151,7 @@ TunerView::TunerView(std::unique_ptr<FrameTicker> strobeTicker, Callbacks callba
     m_hint->setLetterSpacing(0.8);
     m_hint->setAlignment(Qt::AlignCenter);
     column->addWidget(m_hint);
-    m_padBox = new QWidget(columnBox);
-    new WrapLayout(10, m_padBox);
+    m_padBox = new PadRow(columnBox);
     column->addWidget(m_padBox);
     m_chromatic = new TextLabel(QStringLiteral("CHROMATIC · ANY NOTE"), &TypeScale::labelMedium,
         &ColorScheme::onSurfaceVariant, columnBox);
@@ -176,11 +195,13 @@ void TunerView::rebuildPads(const Tuning& tuning)
         });
         layout->addWidget(pad);
         m_pads.append(pad);
+        connect(pad, &StringPad::glowChanged, m_padBox, qOverload<>(&QWidget::update));
     }
+    static_cast<PadRow*>(m_padBox)->pads = m_pads;
     const int perRow = std::max(1, int(m_pads.size()));
     const int padWidth = m_pads.isEmpty() ? 0 : m_pads.front()->sizeHint().width();
     // Centre the pads: the row is only as wide as its pads.
-    m_padBox->setMaximumWidth(std::min(kMaxWidth, perRow * padWidth + (perRow - 1) * 10));
+    m_padBox->setMaximumWidth(std::min(kMaxWidth, perRow * padWidth + (perRow - 1) * 10 + 36));
     m_padBox->parentWidget()->layout()->setAlignment(m_padBox, Qt::AlignHCenter);
 }
 

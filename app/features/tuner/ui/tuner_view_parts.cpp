@@ -215,7 +215,7 @@ void AccidentalGlyph::setInputs(bool lit, const QColor& litColour)
     m_colour.setTarget(lit ? litColour : withOpacity(tuner_palette::muted(), 0.22));
 }
 
-QSize AccidentalGlyph::sizeHint() const { return QSize(44, 64); }
+QSize AccidentalGlyph::sizeHint() const { return QSize(40, 56); }
 
 void AccidentalGlyph::paintEvent(QPaintEvent*)
 {
@@ -242,7 +242,7 @@ NoteDisplay::NoteDisplay(QWidget* parent) : QWidget(parent)
     m_letter->setObjectName(QStringLiteral("tunerView.note"));
     m_letter->setWeight(800);
     QFont big = m_letter->font();
-    big.setPixelSize(96);
+    big.setPixelSize(80);
     m_letter->setFont(big);
     m_sharpSign = new TextLabel(QString(), &TypeScale::headlineLarge, &ColorScheme::onSurfaceVariant, this);
     m_sharpSign->setObjectName(QStringLiteral("tunerView.noteSharp"));
