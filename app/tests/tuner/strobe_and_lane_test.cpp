@@ -122,6 +122,14 @@ TEST(TunerWidgetPainters, RepaintOnlyOnTheirListedInputs)
     EXPECT_TRUE(bandWith([](auto& i) { i.accent = Qt::blue; }));
     EXPECT_FALSE(bandWith([](auto& i) { i.inTuneColour = Qt::blue; }));
     EXPECT_FALSE(bandWith([](auto& i) { i.outline = Qt::blue; }));
+
+    // In tune or without a note the bars do not take the accent, so a calming accent repaints nothing.
+    for (const bool inTune : {true, false}) {
+        StrobeBandPainter::Inputs still{0.0, inTune, inTune, kAccent, kGreen, kOutline};
+        StrobeBandPainter::Inputs recoloured = still;
+        recoloured.accent = Qt::blue;
+        EXPECT_FALSE(StrobeBandPainter::shouldRepaint(still, recoloured)) << inTune;
+    }
 }
 
 TEST(TunerWidgetStrobe, RowsMoveOneTwoAndFourPeriodsPerTurnAndNegativePhasesWrap)

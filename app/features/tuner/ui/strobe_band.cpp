@@ -29,8 +29,10 @@ double StrobeBandPainter::rowOffset(double phase, double period, int speed)
 
 bool StrobeBandPainter::shouldRepaint(const Inputs& before, const Inputs& now)
 {
-    return before.phase != now.phase || before.active != now.active || before.inTune != now.inTune
-           || before.accent != now.accent;
+    if (before.phase != now.phase || before.active != now.active || before.inTune != now.inTune)
+        return true;
+    // The bars take the accent only while a note is off pitch; in tune or silent it is not drawn.
+    return now.active && !now.inTune && before.accent != now.accent;
 }
 
 void StrobeBandPainter::paint(QPainter& painter, QSizeF size, const Inputs& in)
