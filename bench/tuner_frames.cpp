@@ -78,6 +78,10 @@ class Lookup final : public ToolLookup
 public:
     std::optional<ToolInfo> toolById(const QString&) const override { return std::nullopt; }
     QWidget* toolGlyph(const QString&, int, const QColor&) const override { return nullptr; }
+    QList<ToolInfo> allTools() const override { return {}; }
+    QCoro::Task<> openTool(QWidget*, const QString&) const override { co_return; }
+    QCoro::Task<> showToolSheet(QWidget*, const QString&) const override { co_return; }
+    int toolsTriedCount(const Preferences&) const override { return 0; }
 };
 
 class Scope final : public PageScope

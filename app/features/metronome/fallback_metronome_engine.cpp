@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "platform/playback/audio_mixer.h"
 
+#include <QDebug>
 #include <QPointer>
 
 #include <algorithm>
@@ -84,19 +85,46 @@ QCoro::Task<void> FallbackMetronomeEngine::start(MetronomeEngineConfig config, s
     armLadder();
 }
 
+FallbackMetronomeEngine::GapCycle FallbackMetronomeEngine::boundedGap(const MetronomeEngineConfig& config, int bpm)
+{
+    if (config.gapMuteBars <= 0)
+        return {1, 0};
+    const GapCycle asked{std::max(1, config.gapPlayBars), config.gapMuteBars};
+    const double barFrames = std::max(1, config.beatsPerBar) * 60.0 / std::max(1, bpm) * 44'100.0;
+    const qint64 maxBars = std::max<qint64>(1, qint64(std::floor(double(kMaxLoopFrames) / barFrames)));
+    const qint64 cycle = qint64(asked.play) + asked.mute;
+    if (cycle <= maxBars)
+        return asked;
+    const int mute = int(qint64(asked.mute) * maxBars / cycle);
+    const int play = int(std::max<qint64>(1, maxBars - mute));
+    return mute > 0 ? GapCycle{play, mute} : GapCycle{1, 0};
+}
+
+int FallbackMetronomeEngine::loopTempo() const
+{
+    return static_cast<int>(std::clamp<double>(roundedTempo(m_tempo), 10.0, 400.0));
+}
+
 QCoro::Task<> FallbackMetronomeEngine::renderLoop()
 {
     if (!m_running)
         co_return;
     const quint64 ticket = ++m_renderTicket;
+    const GapCycle gap = boundedGap(m_config, loopTempo());
+    if (m_config.gapMuteBars > 0 && gap != GapCycle{std::max(1, m_config.gapPlayBars), m_config.gapMuteBars})
+        qDebug().noquote() << QStringLiteral("[metronome] gap cycle of %1 + %2 bars shortened to %3 + %4")
+                                  .arg(m_config.gapPlayBars)
+                                  .arg(m_config.gapMuteBars)
+                                  .arg(gap.play)
+                                  .arg(gap.mute);
     LoopJob job{
         .beatsPerBar = m_config.beatsPerBar,
-        .bpm = static_cast<int>(std::clamp<double>(roundedTempo(m_tempo), 10.0, 400.0)),
+        .bpm = loopTempo(),
         .sound = clickSoundAt(m_config.soundIndex),
         .subdivision = m_config.subdivision,
         .levels = loopLevels(m_config),
-        .playBars = gapOn() ? m_config.gapPlayBars : 1,
-        .muteBars = gapOn() ? m_config.gapMuteBars : 0,
+        .playBars = gap.play,
+        .muteBars = gap.mute,
     };
     QPointer<FallbackMetronomeEngine> self(this);
     // The longest cycle the controls allow is some 76 million frames: never on the UI thread.
@@ -166,7 +194,8 @@ void FallbackMetronomeEngine::poll()
         return;
     const double beatMs = 60000.0 / m_tempo;
     const int beats = m_config.beatsPerBar;
-    const int cycleBars = gapOn() ? m_config.gapPlayBars + m_config.gapMuteBars : 1;
+    const GapCycle gap = boundedGap(m_config, loopTempo());
+    const int cycleBars = gap.play + gap.mute;
     const double barMs = beats * beatMs;
     const double cycleMs = cycleBars * barMs;
     double t = std::fmod(static_cast<double>(position->count()) / 1000.0, cycleMs);
@@ -179,7 +208,7 @@ void FallbackMetronomeEngine::poll()
     snapshot.phase = std::clamp((inBar - snapshot.beat * beatMs) / beatMs, 0.0, 1.0);
     snapshot.bpm = m_tempo;
     snapshot.signal = MetronomeSignal::running;
-    snapshot.muted = gapOn() && snapshot.bar >= m_config.gapPlayBars;
+    snapshot.muted = gap.mute > 0 && snapshot.bar >= gap.play;
     emitSnapshot(snapshot);
 }
 

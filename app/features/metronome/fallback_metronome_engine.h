@@ -29,6 +29,19 @@ public:
     explicit FallbackMetronomeEngine(std::shared_ptr<PlaybackEngine> playback, QObject* parent = nullptr);
     ~FallbackMetronomeEngine() override;
 
+    // The longest loop the page's own controls make (12/4 at 10 BPM, 16 + 8 gap bars): presets
+    // can ask for far longer cycles, which would take gigabytes as one WAV.
+    static constexpr qint64 kMaxLoopFrames = 76'204'800;
+    struct GapCycle {
+        int play = 1;
+        int mute = 0;
+        bool operator==(const GapCycle&) const = default;
+    };
+    // The sounding and silent bars the loop holds at a whole-number tempo: the configuration's,
+    // shortened in proportion (at least one sounding bar; no silent bar left means no gap) when
+    // the cycle would exceed kMaxLoopFrames.
+    static GapCycle boundedGap(const MetronomeEngineConfig& config, int bpm);
+
     MetronomeCapabilities capabilities() const override { return {}; }
     // The output id is ignored. Fails when the playback engine does not start or a sound does not
     // load; the engine is then stopped.
@@ -41,7 +54,7 @@ public:
     QCoro::Task<void> dispose() override;
 
 private:
-    bool gapOn() const { return m_config.gapMuteBars > 0; }
+    int loopTempo() const;
     // Renders the cycle at the current tempo and starts it; a render overtaken by a newer render,
     // a stop or dispose starts nothing.
     QCoro::Task<> renderLoop();

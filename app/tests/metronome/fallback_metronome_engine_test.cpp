@@ -169,6 +169,48 @@ TEST_F(FallbackMetronomeEngineTest, GapTrainerLoopsItsSilentBarsAndMarksThemMute
     }
 }
 
+TEST(FallbackMetronomeGap, CyclesLongerThanTheControlsAllowAreShortenedInProportion)
+{
+    using Gap = FallbackMetronomeEngine::GapCycle;
+    const struct {
+        int beats;
+        int bpm;
+        int play;
+        int mute;
+        Gap expected;
+    } cases[] = {
+        {4, 120, 4, 2, {4, 2}},   // ordinary
+        {12, 10, 16, 8, {16, 8}}, // the longest the controls make: exactly the bound
+        {32, 10, 64, 64, {5, 4}}, // a preset's 2.2 GB cycle: 9 bars of 192 s fit
+        {32, 10, 64, 1, {1, 0}},  // no silent bar left: no gap
+        {4, 120, 3, 0, {1, 0}},   // no gap asked
+    };
+    for (const auto& c : cases) {
+        MetronomeEngineConfig config;
+        config.beatsPerBar = c.beats;
+        config.gapPlayBars = c.play;
+        config.gapMuteBars = c.mute;
+        const Gap gap = FallbackMetronomeEngine::boundedGap(config, c.bpm);
+        EXPECT_EQ(gap, c.expected) << c.beats << " beats at " << c.bpm << ", " << c.play << " + " << c.mute;
+        const double frames = (gap.play + gap.mute) * c.beats * 60.0 / c.bpm * 44'100;
+        EXPECT_LE(frames, double(FallbackMetronomeEngine::kMaxLoopFrames));
+    }
+}
+
+TEST_F(FallbackMetronomeEngineTest, APresetsHugeGapCyclePlaysTheShortenedCycle)
+{
+    MetronomeEngineConfig c = config(10, 32);
+    c.gapPlayBars = 64;
+    c.gapMuteBars = 64;
+    await(m_engine.start(c));
+    settle();
+    const QByteArray loop = playingLoop();
+    EXPECT_EQ(loop.size(), 44 + 2 * qsizetype(9) * 32 * 6 * 44'100) << "nine bars of 32 beats at 10 BPM";
+    const MetronomeSnapshotData silent = snapshotAt(qint64(6) * 32 * 6 * 44'100);
+    EXPECT_EQ(silent.bar, 6);
+    EXPECT_TRUE(silent.muted) << "bars 5..8 are the silent ones";
+}
+
 TEST_F(FallbackMetronomeEngineTest, EngineLevelsMapToClickLevels)
 {
     struct Case {

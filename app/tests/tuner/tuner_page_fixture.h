@@ -38,6 +38,10 @@ class TunerToolLookup final : public ToolLookup
 public:
     std::optional<ToolInfo> toolById(const QString& id) const override;
     QWidget* toolGlyph(const QString&, int, const QColor&) const override { return nullptr; }
+    QList<ToolInfo> allTools() const override { return {*toolById(QStringLiteral("tuner"))}; }
+    QCoro::Task<> openTool(QWidget*, const QString&) const override { co_return; }
+    QCoro::Task<> showToolSheet(QWidget*, const QString&) const override { co_return; }
+    int toolsTriedCount(const Preferences&) const override { return 0; }
 };
 
 class TunerPageScope final : public PageScope

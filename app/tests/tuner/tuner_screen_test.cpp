@@ -431,7 +431,7 @@ TEST_F(TunerWidgetScreenTest, InATallSheetThePageBehavesAsAPage)
     parts.strobeTicker = [] { return std::make_unique<stagetest::FakeTicker>(); };
     screen = new TunerScreen(*scope, std::move(parts));
     BottomSheetOptions options;
-    options.fullHeight = true;
+    options.height = SheetHeight::fraction(0.94); // as the tool registry opens a tool sheet
     auto sheet = showBottomSheet(navigator, screen, options);
     settle();
     EXPECT_EQ(screen->stage(), TunerScreen::Stage::active);

@@ -27,6 +27,8 @@ constexpr double kCardRadius = 24.0;
 constexpr QMargins kCardShadowRoom(24, 18, 24, 30);
 } // namespace
 
+namespace {
+
 // The rounded card whose border and shadow turn green in tune (over 300 ms).
 class TunerCard final : public QWidget
 {
@@ -88,6 +90,8 @@ protected:
     }
 };
 
+} // namespace
+
 TunerView::TunerView(std::unique_ptr<FrameTicker> strobeTicker, Callbacks callbacks, QWidget* parent)
     : QScrollArea(parent), m_callbacks(std::move(callbacks))
 {
@@ -108,12 +112,13 @@ TunerView::TunerView(std::unique_ptr<FrameTicker> strobeTicker, Callbacks callba
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    m_card = new TunerCard(columnBox);
+    auto* card = new TunerCard(columnBox);
+    m_card = card;
     auto* inCard = new QVBoxLayout(m_card);
     inCard->setContentsMargins(kCardShadowRoom.left() + 18, kCardShadowRoom.top() + 16, kCardShadowRoom.right() + 18,
         kCardShadowRoom.bottom() + 16);
     inCard->setSpacing(6);
-    m_status = new StatusPill(m_card);
+    m_status = new TunerStatusPill(m_card);
     inCard->addWidget(m_status, 0, Qt::AlignHCenter);
     m_lock = new LockChip(m_card);
     m_lock->hide();
@@ -234,7 +239,7 @@ void TunerView::setInputs(const TunerViewInputs& in)
     const bool inTune = hasNote && r->signalState == TunerSignalState::inTune;
     const QColor accent = hasNote ? tuner_palette::accentFor(brightness, r->cents) : muted;
 
-    m_card->setInTune(inTune);
+    static_cast<TunerCard*>(m_card)->setInTune(inTune);
     const TunerStatusLine line = tunerStatusLine(r, in.paused, in.inputLost);
     const QColor statusColour = line.tone == TunerStatusLine::Tone::inTune ? green
         : line.tone == TunerStatusLine::Tone::accent                       ? accent

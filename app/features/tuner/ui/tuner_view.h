@@ -21,11 +21,10 @@ class LevelMeter;
 class NoteDisplay;
 class QVBoxLayout;
 class QVariantAnimation;
-class StatusPill;
+class TunerStatusPill;
 class StringPad;
 class StrobeBand;
 class TextLabel;
-class TunerCard;
 
 struct TunerViewInputs {
     std::optional<TunerReadingData> reading;
@@ -71,8 +70,8 @@ private:
     bool m_first = true;
     QString m_padsFor;
 
-    TunerCard* m_card;
-    StatusPill* m_status;
+    QWidget* m_card;
+    TunerStatusPill* m_status;
     LockChip* m_lock;
     NoteDisplay* m_note;
     CentsLane* m_lane;

@@ -111,16 +111,16 @@ QString centsBadgeText(double cents)
     return text + QString::number(rounded) + QStringLiteral("¢");
 }
 
-// ---- StatusPill
+// ---- TunerStatusPill
 
-StatusPill::StatusPill(QWidget* parent) : QWidget(parent), m_colour(this, 200), m_tint(this, 200)
+TunerStatusPill::TunerStatusPill(QWidget* parent) : QWidget(parent), m_colour(this, 200), m_tint(this, 200)
 {
     setObjectName(QStringLiteral("tunerView.status"));
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void StatusPill::setInputs(const TunerStatusLine& line, const QColor& colour, bool tinted)
+void TunerStatusPill::setInputs(const TunerStatusLine& line, const QColor& colour, bool tinted)
 {
     if (line.text != m_line.text) {
         m_line = line;
@@ -131,13 +131,13 @@ void StatusPill::setInputs(const TunerStatusLine& line, const QColor& colour, bo
     m_tint.setTarget(tinted ? withOpacity(colour, 0.14) : QColor(0, 0, 0, 0));
 }
 
-QSize StatusPill::sizeHint() const
+QSize TunerStatusPill::sizeHint() const
 {
     const QFontMetricsF fm(boldLabel(12));
     return QSize(int(std::ceil(fm.horizontalAdvance(m_line.text) + 14 + 18 + 6 + 14)), 30);
 }
 
-void StatusPill::paintEvent(QPaintEvent*)
+void TunerStatusPill::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

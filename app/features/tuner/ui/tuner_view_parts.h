@@ -41,12 +41,12 @@ QString lockChipText(int midi, double a4);
 QString centsBadgeText(double cents);
 
 // The state above the note ("tunerView.status"): tinted in its colour at 0.14 with a note.
-class StatusPill final : public QWidget
+class TunerStatusPill final : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text)
 public:
-    explicit StatusPill(QWidget* parent = nullptr);
+    explicit TunerStatusPill(QWidget* parent = nullptr);
     void setInputs(const TunerStatusLine& line, const QColor& colour, bool tinted);
     QString text() const { return m_line.text; }
     QColor colour() const { return m_colour.target(); }
