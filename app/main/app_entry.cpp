@@ -53,6 +53,9 @@
 #include "core/tone/tone_player.h"
 #include "features/tuner/create_tuner_engine.h"
 #include "features/tuner/ui/tuner_screen.h"
+#include "features/metronome/create_metronome_engine.h"
+#include "features/metronome/ui/metronome_screen.h"
+#include "platform/playback/playback_engine.h"
 #include "platform/microphone_recording.h"
 #include "platform/url_launcher.h"
 
@@ -173,6 +176,11 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
         parts.tones = std::make_unique<TonePlayer>();
         parts.urls = scope.registry().get<UrlLauncher>(QStringLiteral("URL launching"));
         return new TunerScreen(scope, std::move(parts));
+    });
+    scope.routes().toolScreens.insert(QStringLiteral("metronome"), [&scope]() -> QWidget* {
+        MetronomeScreenParts parts;
+        parts.engine = createMetronomeEngine(scope.registry().get<PlaybackEngine>(QStringLiteral("audio playback")));
+        return new MetronomeScreen(scope, std::move(parts));
     });
     auto* app = new MelvarraApp(scope, {}, content);
     contentLayout->addWidget(app);

@@ -108,7 +108,7 @@ std::vector<double> clickSamples(int sound, bool accent)
     return sum;
 }
 
-QByteArray encodeWav16(std::span<const double> values)
+QByteArray encodeClickWav16(std::span<const double> values)
 {
     QByteArray out = wavOfFrames(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -124,7 +124,7 @@ QByteArray encodeWav16Pcm(std::span<const std::int16_t> samples)
     return out;
 }
 
-QByteArray clickWav(ClickSound sound, bool accent) { return encodeWav16(clickSamples(soundIndex(sound), accent)); }
+QByteArray clickWav(ClickSound sound, bool accent) { return encodeClickWav16(clickSamples(soundIndex(sound), accent)); }
 
 QByteArray barLoopWav(int beatsPerBar, int bpm, ClickSound sound, int subdivision, std::span<const int> beatLevels,
                       int playBars, int muteBars)

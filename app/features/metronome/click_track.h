@@ -34,7 +34,7 @@ std::vector<double> clickSamples(int sound, bool accent);
 
 // Values in -1..1 as 16-bit samples behind the 44-byte header: below -1 is -1, above 1 or NaN is
 // 1, then × 32767 rounded half away from zero.
-QByteArray encodeWav16(std::span<const double> values);
+QByteArray encodeClickWav16(std::span<const double> values);
 // The 44-byte mono 44,100 Hz header followed by the samples unchanged.
 QByteArray encodeWav16Pcm(std::span<const std::int16_t> samples);
 

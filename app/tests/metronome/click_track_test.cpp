@@ -45,7 +45,7 @@ std::vector<qint16> clickOf(ClickSound sound, bool accent, double gain = 1.0)
     std::vector<double> values = clickSamples(soundIndex(sound), accent);
     for (double& v : values)
         v *= gain;
-    const QByteArray wav = encodeWav16(values);
+    const QByteArray wav = encodeClickWav16(values);
     return samplesOf(wav, 0, framesOf(wav));
 }
 
@@ -168,7 +168,7 @@ TEST(ClickSounds, EncodingClampsAndRoundsHalfAwayFromZero)
 {
     const double values[] = {0.5, -0.5, -1.5, 1.5, std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0, -1.0};
     const qint16 expected[] = {16384, -16384, -32767, 32767, 32767, 0, 32767, -32767};
-    const QByteArray wav = encodeWav16(values);
+    const QByteArray wav = encodeClickWav16(values);
     ASSERT_EQ(framesOf(wav), 8);
     EXPECT_EQ(u32At(wav, 40), 16u);
     EXPECT_EQ(u32At(wav, 4), 16u + 36);
@@ -176,7 +176,7 @@ TEST(ClickSounds, EncodingClampsAndRoundsHalfAwayFromZero)
         EXPECT_EQ(sampleAt(wav, i), expected[i]) << values[i];
 
     const QByteArray click = clickWav(ClickSound::cowbell, true);
-    EXPECT_EQ(click, encodeWav16(clickSamples(4, true)));
+    EXPECT_EQ(click, encodeClickWav16(clickSamples(4, true)));
 }
 
 TEST(BarLoop, OneBarOfFourAtOneTwentyAccentsTheDownbeat)
@@ -204,8 +204,8 @@ TEST(BarLoop, SubdivisionsPlayTheNormalClickAtSevenTenths)
     const std::vector<qint16> sub = clickOf(ClickSound::beep, false, 0.7);
     for (int beat = 0; beat < 3; ++beat)
         EXPECT_EQ(samplesOf(wav, beat * 29'400 + 14'700, static_cast<qsizetype>(sub.size())), sub) << beat;
-    EXPECT_EQ(samplesOf(wav, 0, 200), samplesOf(encodeWav16(clickSamples(1, true)), 0, 200));
-    EXPECT_EQ(samplesOf(wav, 29'400, 200), samplesOf(encodeWav16(clickSamples(1, false)), 0, 200));
+    EXPECT_EQ(samplesOf(wav, 0, 200), samplesOf(encodeClickWav16(clickSamples(1, true)), 0, 200));
+    EXPECT_EQ(samplesOf(wav, 29'400, 200), samplesOf(encodeClickWav16(clickSamples(1, false)), 0, 200));
 }
 
 TEST(BarLoop, LevelsAreClampedAndMissingOnesAccentOnlyTheFirstBeat)
