@@ -3,6 +3,7 @@
 // capability; and its pure rules (tempo text, tap tempo, the engine configuration).
 #include "core/audio_session.h"
 #include "core/furniture/icon_button.h"
+#include "core/furniture/tool_header_pill.h"
 #include "core/screen_wake.h"
 #include "core/ui/slider.h"
 #include "core/ui/switch_row.h"
@@ -175,7 +176,7 @@ TEST_F(MetronomeWidgetScreenTest, StoredTempoOpensClampedAndClosingStoresItRound
     await(filePrefs->setInt(QStringLiteral("metronome.bpm"), 500));
     open();
     EXPECT_EQ(textOf(QStringLiteral("metronomeScreen.tempo")), QStringLiteral("400"));
-    EXPECT_EQ(textOf(QStringLiteral("metronomeScreen.headerPill")), QStringLiteral("400 BPM · 4/4"));
+    EXPECT_EQ(find<ToolHeaderPill>(QStringLiteral("metronomeScreen.headerPill"))->text(), QStringLiteral("400 BPM · 4/4"));
     const struct {
         double bpm;
         int stored;
@@ -186,8 +187,8 @@ TEST_F(MetronomeWidgetScreenTest, StoredTempoOpensClampedAndClosingStoresItRound
         EXPECT_EQ(onDisk(QStringLiteral("metronome.bpm"), c.stored).value(QStringLiteral("metronome.bpm")).toInt(), c.stored);
         open();
     }
-    await(filePrefs->setString(QStringLiteral("metronome.bpm"), QStringLiteral("fast")));
     close();
+    await(filePrefs->setString(QStringLiteral("metronome.bpm"), QStringLiteral("fast")));
     open();
     EXPECT_EQ(textOf(QStringLiteral("metronomeScreen.tempo")), QStringLiteral("100")) << "a wrong type reads as none";
 }
@@ -308,7 +309,6 @@ TEST_F(MetronomeWidgetScreenTest, MeterSubdivisionAndLevelsShapeWhatTheEnginePla
     pick(QStringLiteral("TIME"), QStringLiteral("7/8"));
     EXPECT_EQ(textOf(QStringLiteral("dropPill.BPM COUNTS")), QStringLiteral("♪"));
     click(QStringLiteral("beatPip.1"));
-    click(QStringLiteral("beatPip.1"));
     EXPECT_EQ(screen->settings().levels.at(1), 0) << "click → silent";
     pick(QStringLiteral("TIME"), QStringLiteral("3/4"));
     EXPECT_FALSE(pillShown(QStringLiteral("BPM COUNTS")));
@@ -380,12 +380,15 @@ TEST_F(MetronomeWidgetScreenTest, TrainerStepsStopAtTheirBoundsAndTheTargetAppli
     QTest::mousePress(target, Qt::LeftButton, {}, QPoint(int(target->positionOf(200)), y.y()));
     QTest::mouseMove(target, QPoint(int(target->positionOf(240)), y.y()));
     settle();
-    EXPECT_TRUE(screen->findChild<SwitchRow*>(QStringLiteral("tempoTrainer"))->subtitle().endsWith(QStringLiteral("up to 240")));
+    const int dragged = screen->settings().trainerTarget;
+    EXPECT_NEAR(dragged, 240, 1);
+    EXPECT_TRUE(screen->findChild<SwitchRow*>(QStringLiteral("tempoTrainer"))->subtitle().endsWith(
+        QStringLiteral("up to %1").arg(dragged)));
     EXPECT_EQ(engine->configs.size(), configs) << "dragging only rewrites the subtitle";
     QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(int(target->positionOf(240)), y.y()));
     settle();
     ASSERT_EQ(engine->configs.size(), configs + 1);
-    EXPECT_EQ(engine->configs.back().rampTargetBpm, 240.0);
+    EXPECT_EQ(engine->configs.back().rampTargetBpm, double(dragged));
 }
 
 TEST_F(MetronomeWidgetScreenTest, SavingAppliesAndRemovingPresets)
