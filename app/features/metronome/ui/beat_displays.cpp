@@ -71,11 +71,19 @@ void BeatPip::paintEvent(QPaintEvent*)
         border = withOpacity(c.primary, 0.75);
     else
         border = withOpacity(outlineVariant(), 0.9);
-    if (isLit())
-        paintBoxShadow(p, circle, CornerRadii::all(d / 2), BoxShadow{withOpacity(colour, 0.55), {}, 12, 1});
     p.setPen(QPen(border, 2));
     p.setBrush(isLit() ? QBrush(colour) : QBrush(Qt::NoBrush));
     p.drawEllipse(circle.adjusted(1, 1, -1, -1));
+}
+
+void BeatPip::paintGlow(QPainter& painter, QPointF centre) const
+{
+    if (!isLit())
+        return;
+    const double d = diameter();
+    const QColor colour = m_level == 2 ? uiColours().primary : uiColours().secondary;
+    paintBoxShadow(painter, QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d), CornerRadii::all(d / 2),
+        BoxShadow{withOpacity(colour, 0.55), {}, 12, 1});
 }
 
 // ---- FlashPanel

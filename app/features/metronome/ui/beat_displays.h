@@ -26,6 +26,8 @@ public:
     // The circle's diameter as drawn (grown when lit).
     double diameter() const;
     QSize sizeHint() const override;
+    // The glow of a lit pip, painted by the row under the pips where it has room.
+    void paintGlow(QPainter& painter, QPointF centre) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -21,7 +21,8 @@ public:
     bool isRunning() const { return m_running; }
     // "stop" while running, else "play_arrow".
     QString glyph() const;
-    QSize sizeHint() const override { return QSize(78 + 2 * 20, 78 + 2 * 20); }
+    // Room around the circle for its shadow (blur 26, 6 down).
+    QSize sizeHint() const override { return QSize(78 + 2 * 34, 78 + 2 * 34); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

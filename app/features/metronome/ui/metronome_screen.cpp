@@ -99,6 +99,23 @@ private:
     bool m_running = false;
 };
 
+// The row of beat pips, which paints their glows beneath them.
+class PipRow final : public QWidget
+{
+public:
+    explicit PipRow(QWidget* parent) : QWidget(parent) {}
+    QList<BeatPip*> pips;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (BeatPip* pip : pips)
+            pip->paintGlow(p, QRectF(pip->geometry()).center());
+    }
+};
+
 // Clears a layout, taking its widgets off the tree at once and deleting them afterwards.
 void clearLayout(QLayout* layout)
 {
@@ -238,7 +255,7 @@ void MetronomeScreen::buildDial(QWidget* parent, std::unique_ptr<FrameTicker> ti
     auto* displays = new QWidget(dial);
     displays->setFixedHeight(76);
     m_displays = new QStackedLayout(displays);
-    m_pipRow = new QWidget(displays);
+    m_pipRow = new PipRow(displays);
     auto* pipLayout = new QHBoxLayout(m_pipRow);
     pipLayout->setContentsMargins(0, 0, 0, 0);
     pipLayout->setSpacing(0);
@@ -731,6 +748,7 @@ void MetronomeScreen::rebuildPips()
         m_pips.append(pip);
     }
     static_cast<QHBoxLayout*>(row)->addStretch();
+    static_cast<PipRow*>(m_pipRow)->pips = m_pips;
 }
 
 void MetronomeScreen::refreshDial()
@@ -741,6 +759,7 @@ void MetronomeScreen::refreshDial()
     const bool compact = m_s.beats > 8;
     for (int i = 0; i < m_pips.size(); ++i)
         m_pips[i]->setInputs(i == m_beatIndex, m_s.levels[i], compact);
+    m_pipRow->update();
     // A silent bar dims the dots.
     auto* dim = static_cast<QGraphicsOpacityEffect*>(m_pipRow->graphicsEffect());
     if (!dim) {
