@@ -1,0 +1,170 @@
+// The metronome page on the audio rig (tools/audio-rig), on each engine: the real libpitchwell.so
+// and, with the library path pointing at a missing file, the fallback on the shared playback
+// engine. Pressing the page's play button at 120 BPM in 4/4 with the default levels, the clicks in
+// a recording of the sink's monitor lie on the 22,050-frame grid within 1 ms, with the accent on
+// every bar start; after stop at most the click on its way is heard, then silence.
+
+#include "core/audio_session.h"
+#include "core/furniture/app_routes.h"
+#include "core/furniture/page_scope.h"
+#include "core/furniture/tool_lookup.h"
+#include "core/preferences.h"
+#include "core/screen_wake.h"
+#include "core/theme/theme_controller.h"
+#include "core/ui/motion.h"
+#include "core/ui/navigator.h"
+#include "core/ui/route.h"
+#include "data/image_storage.h"
+#include "features/metronome/create_metronome_engine.h"
+#include "features/metronome/ui/metronome_screen.h"
+#include "platform/native_library.h"
+
+#include "audio_io/context.h"
+#include "support/audio_rig.h"
+#include "support/monitor_tape.h"
+#include "support/onset_fit.h"
+
+#include "build_tree.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRate = 44'100;
+constexpr std::int64_t kBeat = kRate / 2; // 120 BPM
+constexpr std::int64_t kTolerance = 44;   // 1 ms
+
+std::vector<float> clickOf(bool accent)
+{
+    const std::vector<double> click = clickSamples(soundIndex(ClickSound::woodblock), accent);
+    return {click.begin(), click.end()};
+}
+
+// A shown window whose navigator holds the page, over a small page scope.
+class MetronomeRigPage final : public PageScope
+{
+public:
+    MetronomeRigPage() : m_theme(m_prefs), m_images(m_dir.path())
+    {
+        setReducedMotion(true);
+        m_window.resize(1280, 720);
+        auto* layout = new QVBoxLayout(&m_window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_navigator = new Navigator(&m_window);
+        layout->addWidget(m_navigator);
+        m_navigator->pushRoute(new Route(RouteKind::page, new QWidget, QStringLiteral("first")));
+        m_window.show();
+    }
+    MetronomeScreen* open()
+    {
+        MetronomeScreenParts parts;
+        parts.engine = createMetronomeEngine();
+        auto* screen = new MetronomeScreen(*this, std::move(parts));
+        m_navigator->pushRoute(new Route(RouteKind::page, screen, QStringLiteral("metronome")));
+        return screen;
+    }
+
+    ThemeController& themeController() const override { return const_cast<ThemeController&>(m_theme); }
+    Preferences& preferences() const override { return const_cast<InMemoryPreferences&>(m_prefs); }
+    ImageStorage& imageStorage() const override { return const_cast<ImageStorage&>(m_images); }
+    std::shared_ptr<FileSelection> fileSelection() const override { return nullptr; }
+    const ToolLookup& toolLookup() const override { return m_tools; }
+    const AppRoutes& routes() const override { return m_routes; }
+    ShellControl* shell() const override { return nullptr; }
+
+private:
+    QTemporaryDir m_dir;
+    InMemoryPreferences m_prefs;
+    ThemeController m_theme;
+    ImageStorage m_images;
+    NoToolLookup m_tools;
+    AppRoutes m_routes;
+    QWidget m_window;
+    Navigator* m_navigator;
+};
+
+struct EngineCase {
+    const char* name;
+    bool native;
+};
+
+class MetronomePageRigTest : public ::testing::TestWithParam<EngineCase>
+{
+};
+
+} // namespace
+
+TEST_P(MetronomePageRigTest, PlayedClicksLieOnTheGridWithAccentedBarStartsAndStopSilencesThem)
+{
+    ASSERT_EQ(audio_io_test::useAudioRig(), "");
+    ScreenWake::resetForTest();
+    AudioSession::resetForTest();
+    native_library::setPathOverride(GetParam().native ? test_build_tree::qtPath(PITCHWELL_LIBRARY_PATH)
+                                                      : QStringLiteral("/nonexistent/libpitchwell.so"));
+    const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
+    std::unique_ptr<audio_io::Context> context;
+    ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
+    rigtest::Tape tape(16.0, kRate);
+    std::unique_ptr<audio_io::Stream> stream = rigtest::recordMonitor(*context, tape, kRate);
+    ASSERT_TRUE(stream) << "the monitor does not record";
+
+    auto page = std::make_unique<MetronomeRigPage>();
+    MetronomeScreen* screen = page->open();
+    screen->setBpm(120);
+    auto* play = screen->findChild<QWidget*>(QStringLiteral("metronomeScreen.play"));
+    ASSERT_NE(play, nullptr);
+    const std::size_t startAt = tape.recorded();
+    QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
+    ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= startAt + 8 * kRate; }, 30s));
+    EXPECT_TRUE(screen->isRunning());
+    QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
+    const std::size_t stopAt = tape.recorded();
+    ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= stopAt + 2 * kRate; }, 30s));
+    const std::size_t endAt = tape.recorded();
+    stream.reset();
+    page.reset();
+    rigtest::waitFor([] { return false; }, 300ms); // the engine's disposal
+    native_library::setPathOverride(QString());
+
+    std::vector<float> mono(endAt);
+    for (std::size_t f = 0; f < endAt; ++f)
+        mono[f] = tape.data[2 * f];
+    const auto onsets = rigtest::findClickOnsets(mono, startAt, stopAt, clickOf(false), clickOf(true), kRate);
+    ASSERT_GE(onsets.size(), 14u);
+    EXPECT_LE(onsets.size(), 17u);
+    // The first bar start: the recording may begin after the first click of a bar.
+    std::size_t first = 0;
+    while (first < onsets.size() && !onsets[first].accented)
+        ++first;
+    ASSERT_LT(first, 4u);
+    std::int64_t worst = 0;
+    bool accents = true;
+    for (std::size_t k = 0; k < onsets.size(); ++k) {
+        const std::int64_t ideal = onsets[0].frame + static_cast<std::int64_t>(k) * kBeat;
+        const std::int64_t off = onsets[k].frame - ideal;
+        worst = std::max(worst, std::abs(off));
+        const bool barStart = k >= first && (k - first) % 4 == 0;
+        accents = accents && onsets[k].accented == barStart;
+        EXPECT_LE(std::abs(off), kTolerance) << "click " << k << " is " << off << " frames off";
+        EXPECT_EQ(onsets[k].accented, barStart) << "click " << k;
+    }
+    std::cout << GetParam().name << " engine, page at 120 BPM: " << onsets.size() << " clicks; worst onset deviation "
+              << worst << " frames (" << worst * 1000.0 / kRate << " ms); accent on every bar start: "
+              << (accents ? "yes" : "no") << '\n';
+    EXPECT_LE(rigtest::findClickOnsets(mono, stopAt, endAt, clickOf(false), clickOf(true), kRate).size(), 1u);
+    for (std::size_t f = endAt - kRate; f < endAt; ++f)
+        ASSERT_LT(std::fabs(mono[f]), 0.002f) << "frame " << f - stopAt << " after the stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MetronomePageRigTest,
+    ::testing::Values(EngineCase{"native", true}, EngineCase{"fallback", false}),
+    [](const auto& info) { return std::string(info.param.name); });
