@@ -547,6 +547,12 @@ void MetronomeScreen::onSnapshot(const MetronomeSnapshotData& s)
     rebuild();
 }
 
+void MetronomeScreen::setVisual(Visual visual)
+{
+    m_visual = visual;
+    rebuild();
+}
+
 void MetronomeScreen::tapTempo()
 {
     if (const auto bpm = m_taps.tap(nowMicros() / 1000))
@@ -859,10 +865,7 @@ void MetronomeScreen::rebuildOptions()
     });
     const QString visuals[] = {QStringLiteral("Dots"), QStringLiteral("Pendulum"), QStringLiteral("Flash")};
     add(QStringLiteral("VISUAL"), visuals[int(m_visual)], int(m_visual),
-        {{0, visuals[0]}, {1, visuals[1]}, {2, visuals[2]}}, [this](const QVariant& v) {
-            m_visual = Visual(v.toInt());
-            rebuild();
-        });
+        {{0, visuals[0]}, {1, visuals[1]}, {2, visuals[2]}}, [this](const QVariant& v) { setVisual(Visual(v.toInt())); });
     if (m_caps.supportsSwing && m_s.sub % 2 == 0)
         add(QStringLiteral("SWING"), swingValue(m_s.swing), m_s.swing,
             {{0.5, QStringLiteral("Off — straight")}, {0.57, QStringLiteral("Light (57%)")}, {0.66, QStringLiteral("Classic (66%)")}},

@@ -74,6 +74,8 @@ public:
     QCoro::Task<> enterBpm();
     QCoro::Task<> savePreset();
     void tapTempo();
+    // The beat display; the engine is not touched.
+    void setVisual(Visual visual);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
