@@ -12,7 +12,13 @@
 #include "features/metronome/ui/metronome_controls.h"
 #include "features/metronome/ui/metronome_settings.h"
 
+#include "features/metronome/native_metronome_engine.h"
+#include "platform/native_library.h"
+
+#include "build_tree.h"
+#include "fake_metronome_library.h"
 #include "metronome_page_fixture.h"
+#include "support/fake_library_script.h"
 #include "support/console_capture.h"
 
 #include <QJsonArray>
@@ -513,4 +519,25 @@ TEST_F(MetronomeWidgetScreenTest, ThePendulumFollowsTheBeatClockOnlyWhileRunning
     EXPECT_DOUBLE_EQ(screen->pendulum()->position(), 0.5) << "upright at once";
     click(QStringLiteral("metronomeScreen.play"));
     EXPECT_TRUE(ticker->running);
+}
+
+TEST_F(MetronomeWidgetScreenTest, OnTheNativeEngineThePageOffersEveryControlAndStartsItsEngine)
+{
+    native_library::setPathOverride(test_build_tree::qtPath(FAKE_METRONOME_PATH));
+    FakeMetronomeScript& script = fakeLibraryScript<FakeMetronomeScript>(FAKE_METRONOME_PATH, kFakeMetronomeScriptExport);
+    script = FakeMetronomeScript{};
+    auto engine = NativeMetronomeEngine::tryLoad();
+    ASSERT_TRUE(engine);
+    open(std::move(engine));
+    EXPECT_NE(find(QStringLiteral("metronomeScreen.outputButton")), nullptr);
+    for (const char* caption : {"COUNT-IN", "POLY", "RANDOM MUTE"})
+        EXPECT_TRUE(pillShown(QString::fromLatin1(caption))) << caption;
+    pick(QStringLiteral("TIME"), QStringLiteral("6/8"));
+    EXPECT_TRUE(pillShown(QStringLiteral("BPM COUNTS")));
+    click(QStringLiteral("metronomeScreen.play"));
+    EXPECT_TRUE(screen->isRunning());
+    EXPECT_NE(std::find(script.calls.begin(), script.calls.end(), "start"), script.calls.end());
+    EXPECT_EQ(script.lastConfig.beatsPerBar, 6);
+    close();
+    native_library::setPathOverride(QString());
 }
