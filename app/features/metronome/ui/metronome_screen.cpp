@@ -10,6 +10,7 @@
 #include "core/furniture/wrap_layout.h"
 #include "core/preferences.h"
 #include "core/ui/box_shadow.h"
+#include "core/ui/motion.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/navigator.h"
 #include "core/ui/plain_text.h"
@@ -772,7 +773,15 @@ void MetronomeScreen::refreshDial()
         dim = new QGraphicsOpacityEffect(m_pipRow);
         m_pipRow->setGraphicsEffect(dim);
     }
-    dim->setOpacity(m_muted ? 0.3 : 1.0);
+    const double dimTo = m_muted ? 0.3 : 1.0;
+    if (dim->opacity() != dimTo) {
+        const double dimFrom = dim->opacity();
+        QPointer<QGraphicsOpacityEffect> fading(dim);
+        animate(m_pipRow, 200, QEasingCurve::OutCubic, [fading, dimFrom, dimTo](double t) {
+            if (fading)
+                fading->setOpacity(dimFrom + (dimTo - dimFrom) * t);
+        });
+    }
     m_displays->setCurrentIndex(int(m_visual));
     QPointer<MetronomeScreen> self(this);
     m_pendulum->setInputs(m_running && m_visual == Visual::pendulum, m_muted, [self]() { return self ? self->beatClock() : 0.5; });
