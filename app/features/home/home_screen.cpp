@@ -20,8 +20,11 @@
 #include "features/home/jump_back_in.h"
 #include "features/home/keep_going.h"
 #include "features/home/latest_capture.h"
+#include "features/home/overview_grid.h"
 #include "features/home/rise.h"
 #include "features/home/shell_scope.h"
+#include "features/home/todays_spark.h"
+#include "features/home/todays_tool.h"
 #include "features/home/week_strip.h"
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
@@ -52,6 +55,8 @@ HomeCard* sectionById(const QString& id, ShellScope& scope)
         return new LatestCapture(scope);
     if (id == QLatin1String("archive"))
         return new FromTheArchive(scope);
+    if (id == QLatin1String("trytool"))
+        return new TodaysTool(scope);
     if (id == QLatin1String("week"))
         return new WeekStrip(scope);
     return nullptr;
@@ -167,7 +172,14 @@ void HomeScreen::buildColumn()
         m_cards << card;
         m_column->addWidget(new Rise(index, card));
     };
+    if (!m_sections.hidden.contains(QStringLiteral("spark"))) {
+        add(0, new TodaysSpark(m_scope));
+        m_column->addSpacing(16);
+    }
     add(0, new GigDayCard(m_scope));
+    m_grid = new OverviewGrid(m_scope);
+    m_grid->setToolsTried(m_toolsTried);
+    add(0, m_grid);
     int position = 0;
     for (const QString& id : m_sections.order) {
         if (m_sections.hidden.contains(id))
@@ -208,7 +220,20 @@ QCoro::Task<> HomeScreen::loadSections()
     }
 }
 
-QCoro::Task<> HomeScreen::loadToolsTried() { co_return; }
+QCoro::Task<> HomeScreen::loadToolsTried()
+{
+    QPointer<HomeScreen> self(this);
+    Preferences& preferences = m_scope.preferences();
+    // Another page may have opened a tool since Home last read the store.
+    co_await preferences.reload();
+    if (!self)
+        co_return;
+    const int tried = m_scope.toolLookup().toolsTriedCount(preferences);
+    if (tried != m_toolsTried) {
+        m_toolsTried = tried;
+        m_grid->setToolsTried(tried);
+    }
+}
 
 void HomeScreen::armMidnight()
 {

@@ -89,7 +89,8 @@ QCoro::Task<> LatestCapture::resolvePath(QString fileName)
     if (!self || self->m_cachedName != fileName)
         co_return;
     m_cachedPath = path;
-    refresh();
+    // The answer may come within refresh() itself, which then goes on building.
+    refreshSoon();
 }
 
 QCoro::Task<> LatestCapture::toggle(QString path)

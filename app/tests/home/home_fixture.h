@@ -1,0 +1,150 @@
+#pragma once
+
+#include "core/app_lifecycle.h"
+#include "core/auth/auth_controller.h"
+#include "core/clock.h"
+#include "core/furniture/app_routes.h"
+#include "core/furniture/shell_control.h"
+#include "core/furniture/tool_lookup.h"
+#include "core/preferences.h"
+#include "core/theme/theme_controller.h"
+#include "data/audio_storage.h"
+#include "data/image_storage.h"
+#include "data/trash_store.h"
+#include "features/home/shell_scope.h"
+#include "features/notes/notes_controller.h"
+#include "features/practice/projects/performance_controller.h"
+#include "features/practice/projects/practice_stats.h"
+#include "features/settings/backup/local_backup.h"
+#include "features/settings/library_reloader.h"
+#include "features/setlist/setlist_controller.h"
+#include "support/in_memory_repository.h"
+#include "support/temp_home.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class Navigator;
+
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+// An account whose state the test sets.
+class TestAuth final : public AuthController
+{
+public:
+    void signIn();
+    void signOut() { setState(AuthStatus::signedOut, std::nullopt); }
+
+protected:
+    QCoro::Task<> initialise() override { co_return; }
+};
+
+// A shell that records what Home asks of it.
+class RecordingShell final : public ShellControl
+{
+public:
+    void switchTo(int index, Navigator*) override { calls << QStringLiteral("switchTo %1").arg(index); }
+    void showLanding(Navigator*) override { calls << QStringLiteral("showLanding"); }
+    void backRequested() override { calls << QStringLiteral("back"); }
+    QStringList calls;
+};
+
+// What Home reads, over real controllers on in-memory stores and a temporary data folder, with a
+// manual clock. Members Home never reads fail loudly when called.
+class HomeScope final : public ShellScope
+{
+public:
+    HomeScope(const QString& dataDir, ManualClock& clock);
+
+    ThemeController& themeController() const override { return *theme; }
+    Preferences& preferences() const override { return prefs; }
+    ImageStorage& imageStorage() const override { return images; }
+    std::shared_ptr<FileSelection> fileSelection() const override { return files; }
+    const ToolLookup& toolLookup() const override { return *tools; }
+    const AppRoutes& routes() const override { return appRoutes; }
+    ShellControl* shell() const override { return const_cast<RecordingShell*>(&shellControl); }
+
+    NotesController& notes() const override { return noteController; }
+    SetlistController& setlists() const override { return setlistController; }
+    PerformanceController& performances() const override { return performanceController; }
+    PracticeStats& practiceStats() override { return stats; }
+    ProfileController& profileController() override;
+    AuthController& authController() const override { return auth; }
+    Clock& clock() const override { return m_clock; }
+    AppLifecycle& lifecycle() const override { return life; }
+    UpdateService& updates() override;
+    AnnouncementService& announcements() override;
+    CloudSync& cloudSync() override;
+    LocalBackup& localBackup() override { return backup; }
+    AudioStorage& audioStorage() const override { return audio; }
+    QCoro::Task<> whenSetlistsLoaded() override { co_return; }
+
+    ManualClock& m_clock;
+    mutable InMemoryPreferences prefs;
+    std::unique_ptr<ThemeController> theme;
+    mutable ImageStorage images;
+    std::shared_ptr<FileSelection> files;
+    std::unique_ptr<ToolLookup> tools;
+    AppRoutes appRoutes;
+    RecordingShell shellControl;
+    InMemoryRepository<Note> noteStore;
+    InMemoryRepository<Folder> folderStore;
+    InMemoryRepository<Song> songStore;
+    InMemoryRepository<Setlist> setlistStore;
+    InMemoryRepository<PerformanceProject> demoStore;
+    mutable AudioStorage audio;
+    TrashStore trash;
+    mutable NotesController noteController;
+    mutable SetlistController setlistController;
+    mutable PerformanceController performanceController;
+    PracticeStats stats;
+    mutable TestAuth auth;
+    mutable FakeAppLifecycle life;
+    LibraryReloader reloader;
+    LocalBackup backup;
+};
+
+// The scope loaded, a 1280 × 720 window holding a navigator, reduced motion, and routes that make
+// named pages and record their arguments.
+class HomeTest : public ::testing::Test
+{
+protected:
+    HomeTest();
+    ~HomeTest() override;
+
+    static LocalDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+    // Records put in the stores before load(); answers the id.
+    QString addSong(Note note);
+    QString addGig(Setlist gig);
+    QString addDemo(PerformanceProject demo);
+    QString addLibrarySong(Song song);
+    void load();
+    // A page on the navigator (its first route) to hold a card; widget becomes its content.
+    template<class W>
+    W* host(W* widget)
+    {
+        hostWidget(widget);
+        return widget;
+    }
+    void hostWidget(QWidget* widget);
+    // The names of the routes on the navigator above the first.
+    QStringList pages() const;
+
+    TempHome home;
+    ManualClock clock;
+    std::unique_ptr<HomeScope> scope;
+    QWidget window;
+    Navigator* navigator = nullptr;
+    QStringList opened; // "songEditor <title>", "setlistPage <name>", "stageView <title> <setlist>", …
+};
+
+void settle();
+// The texts of the labels named name under root, in creation order.
+QStringList textsOf(const QWidget* root, const QString& name);
+// Clicks the widget named name under root.
+void clickOn(const QWidget* root, const QString& name);
