@@ -141,9 +141,9 @@ HeroHeader::HeroHeader(ShellScope& scope, HeroHeaderParts parts, QWidget* parent
     column->addWidget(m_topRow);
 
     column->addSpacing(14);
-    auto* greeting = new ElidedLabel(parts.greetingLine, textStyle(13, 400, 0.2), white(0.85), 1);
-    greeting->setObjectName(QStringLiteral("home.greeting"));
-    column->addWidget(greeting);
+    m_greeting = new ElidedLabel(parts.greetingLine, textStyle(13, 400, 0.2), white(0.85), 1);
+    m_greeting->setObjectName(QStringLiteral("home.greeting"));
+    column->addWidget(m_greeting);
     column->addSpacing(3);
     auto* headline = new ElidedLabel(parts.headline, textStyle(24, 800, -0.5), Qt::white, 2);
     headline->setObjectName(QStringLiteral("home.headline"));
@@ -163,6 +163,8 @@ void HeroHeader::setGradientFromSeed(const LinearGradient& gradient)
     m_scrimOpacity = scrimFor(gradient);
     static_cast<ScrimLayer*>(m_scrim)->setOpacity(m_scrimOpacity);
 }
+
+void HeroHeader::setGreetingLine(const QString& line) { m_greeting->setText(line); }
 
 int HeroHeader::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 

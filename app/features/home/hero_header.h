@@ -28,6 +28,7 @@ class HeroHeader final : public GradientBox
 public:
     HeroHeader(ShellScope& scope, HeroHeaderParts parts, QWidget* parent = nullptr);
     void setGradientFromSeed(const LinearGradient& gradient);
+    void setGreetingLine(const QString& line);
     EqualiserLayer* equaliser() const { return m_eq; }
     CloudDot* cloudDot() const { return m_cloud; }
     QWidget* topRow() const { return m_topRow; }
@@ -46,5 +47,6 @@ private:
     QWidget* m_scrim;
     QWidget* m_topRow;
     CloudDot* m_cloud;
+    ElidedLabel* m_greeting;
     double m_scrimOpacity = 0;
 };

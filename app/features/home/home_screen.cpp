@@ -28,6 +28,7 @@
 #include "features/home/week_strip.h"
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
+#include "features/profile/profile_controller.h"
 #include "features/setlist/setlist_controller.h"
 
 #include <QHBoxLayout>
@@ -91,7 +92,7 @@ HomeScreen::HomeScreen(ShellScope& scope, QWidget* parent) : QWidget(parent), m_
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(0);
     m_header = new HeroHeader(scope,
-        {.greetingLine = m_greeting,
+        {.greetingLine = greetingLine(m_greeting, scope.profileController().profile().name),
             .headline = m_headline,
             .gradient = headerGradient(scope.themeController(), hour),
             .onSearch = [this]() {
@@ -114,6 +115,9 @@ HomeScreen::HomeScreen(ShellScope& scope, QWidget* parent) : QWidget(parent), m_
     m_scroll->setWidget(page);
 
     applyTheme();
+    connect(&scope.profileController(), &ProfileController::changed, this, [this]() {
+        m_header->setGreetingLine(greetingLine(m_greeting, m_scope.profileController().profile().name));
+    });
     connect(&scope.themeController(), &ThemeController::changed, this, [this]() {
         applyTheme();
         refreshCards();

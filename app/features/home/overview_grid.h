@@ -22,7 +22,7 @@ struct OverviewCounts {
     int toolCount = 0; // tools in the registry
     int gigs = 0;
     int gigsPlayed = 0;
-    std::optional<qint64> daysToNextGig; // calendar days from today to the next gig on or after it
+    std::optional<qint64> daysToNextGig{}; // calendar days from today to the next gig on or after it
     double earned = 0;
     double owed = 0;
 };

@@ -43,6 +43,28 @@ void clickOn(const QWidget* root, const QString& name)
     settle();
 }
 
+ListToolLookup::ListToolLookup(int count)
+{
+    for (int i = 0; i < count; ++i)
+        tools << ToolInfo{.id = QStringLiteral("t%1").arg(i), .title = QStringLiteral("Tool %1").arg(i),
+            .subtitle = QStringLiteral("Does thing %1").arg(i), .iconName = QStringLiteral("tune"), .color = QColor(0xFF7C3AED)};
+}
+
+std::optional<ToolInfo> ListToolLookup::toolById(const QString& id) const
+{
+    for (const ToolInfo& tool : tools) {
+        if (tool.id == id)
+            return tool;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> ListToolLookup::openTool(QWidget*, const QString& id) const
+{
+    openedTools << id;
+    co_return;
+}
+
 void TestAuth::signIn()
 {
     setState(AuthStatus::signedIn,
@@ -61,12 +83,12 @@ HomeScope::HomeScope(const QString& dataDir, ManualClock& clock)
     , setlistController(songStore, setlistStore, trash, clock)
     , performanceController(demoStore, audio, trash, clock)
     , stats(prefs, clock)
+    , profile(prefs)
     , backup(prefs, files, reloader, clock)
 {
     theme->setPlatformBrightness([] { return Brightness::light; });
 }
 
-ProfileController& HomeScope::profileController() { throw std::logic_error("Home does not read the profile here"); }
 UpdateService& HomeScope::updates() { throw std::logic_error("Home does not read the update check"); }
 AnnouncementService& HomeScope::announcements() { throw std::logic_error("Home does not read announcements"); }
 CloudSync& HomeScope::cloudSync() { throw std::logic_error("Home does not run the cloud check"); }

@@ -15,6 +15,7 @@
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
 #include "features/practice/projects/practice_stats.h"
+#include "features/profile/profile_controller.h"
 #include "features/settings/backup/local_backup.h"
 #include "features/settings/library_reloader.h"
 #include "features/setlist/setlist_controller.h"
@@ -42,6 +43,23 @@ public:
 
 protected:
     QCoro::Task<> initialise() override { co_return; }
+};
+
+// A registry of count tools "t0" … that records the tools opened and answers a set tried count.
+class ListToolLookup final : public ToolLookup
+{
+public:
+    explicit ListToolLookup(int count);
+    std::optional<ToolInfo> toolById(const QString& id) const override;
+    QWidget* toolGlyph(const QString&, int, const QColor&) const override { return nullptr; }
+    QList<ToolInfo> allTools() const override { return tools; }
+    QCoro::Task<> openTool(QWidget* context, const QString& id) const override;
+    QCoro::Task<> showToolSheet(QWidget*, const QString&) const override { co_return; }
+    int toolsTriedCount(const Preferences&) const override { return tried; }
+
+    QList<ToolInfo> tools;
+    int tried = 0;
+    mutable QStringList openedTools;
 };
 
 // A shell that records what Home asks of it.
@@ -73,7 +91,7 @@ public:
     SetlistController& setlists() const override { return setlistController; }
     PerformanceController& performances() const override { return performanceController; }
     PracticeStats& practiceStats() override { return stats; }
-    ProfileController& profileController() override;
+    ProfileController& profileController() override { return profile; }
     AuthController& authController() const override { return auth; }
     Clock& clock() const override { return m_clock; }
     AppLifecycle& lifecycle() const override { return life; }
@@ -103,6 +121,7 @@ public:
     mutable SetlistController setlistController;
     mutable PerformanceController performanceController;
     PracticeStats stats;
+    ProfileController profile;
     mutable TestAuth auth;
     mutable FakeAppLifecycle life;
     LibraryReloader reloader;
