@@ -39,6 +39,9 @@
 namespace {
 
 constexpr int kColumnMax = 780;
+const QString kOnboardingSeenKey = QStringLiteral("onboarding.seen");
+const QString kWhatsNewSeenKey = QStringLiteral("whatsnew.seen");
+const QString kWhatsNewVersion = QStringLiteral("1.2.3");
 
 LinearGradient headerGradient(const ThemeController& theme, int hour)
 {
@@ -248,7 +251,24 @@ void HomeScreen::armMidnight()
     });
 }
 
-void HomeScreen::maybeShowTour() {}
+void HomeScreen::maybeShowTour()
+{
+    Preferences& preferences = m_scope.preferences();
+    const bool seen = preferences.getBool(kOnboardingSeenKey).value_or(false);
+    if (!seen) {
+        // Stored before anything shows, so a first run never follows the tour with what's new.
+        preferences.setBool(kOnboardingSeenKey, true);
+        preferences.setString(kWhatsNewSeenKey, kWhatsNewVersion);
+    }
+    QTimer::singleShot(0, this, [this, seen]() {
+        if (!isStillShown(QPointer<QWidget>(this)))
+            return;
+        if (!seen) {
+            if (const auto& tour = m_scope.routes().onboardingTour)
+                tour(this);
+        }
+    });
+}
 
 QCoro::Task<> HomeScreen::arrange()
 {
