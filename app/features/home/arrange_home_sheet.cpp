@@ -162,8 +162,10 @@ QCoro::Task<bool> showArrangeHomeSheet(QWidget* context, Preferences& preference
     auto* content = new ArrangeHomeSheet(preferences, sections);
     auto changed = std::make_shared<bool>(false);
     QObject::connect(content, &ArrangeHomeSheet::arrangementChanged, content, [changed]() { *changed = true; });
-    const QVariant result = co_await showBottomSheet(caller, content,
+    // Made outside the co_await (see HomeScreen::arrange).
+    QCoro::Task<QVariant> shown = showBottomSheet(caller, content,
         {.showDragHandle = true, .fullHeight = true, .name = QStringLiteral("arrangeHome")});
+    const QVariant result = co_await std::move(shown);
     if (result.typeId() == QMetaType::QString) {
         for (const SpaceCardLook& look : spaceCardLooks()) {
             if (look.spaceId == result.toString() && onPickCardLook)

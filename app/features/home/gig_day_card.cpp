@@ -67,7 +67,8 @@ void GigDayCard::refresh()
         hide();
         return;
     }
-    column->setContentsMargins(0, 0, 0, 14);
+    // 14 px below the box, and room for its glow to fade out inside the card.
+    column->setContentsMargins(0, 0, 0, 24);
     const LinearGradient fill
         = scrimmedGradient(heroGradientFromSeed(toArgb(scope().themeController().spaceSeed(QStringLiteral("live")))));
     auto* box = new GradientBox;

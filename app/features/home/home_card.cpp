@@ -67,7 +67,9 @@ void HomePanel::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(box, m_radius, m_radius);
+    // A radius past half the short side would bulge the ends into an ellipse.
+    const double radius = std::min({m_radius, box.width() / 2, box.height() / 2});
+    path.addRoundedRect(box, radius, radius);
     if (m_fillEnd) {
         QLinearGradient g(box.topLeft(), box.bottomRight());
         g.setColorAt(0, m_fill());

@@ -273,11 +273,14 @@ void HomeScreen::maybeShowTour()
 QCoro::Task<> HomeScreen::arrange()
 {
     QPointer<HomeScreen> self(this);
-    const bool changed = co_await showArrangeHomeSheet(this, m_scope.preferences(),
+    // The task is made outside the co_await: GCC 12 destroys the by-value arguments of a call
+    // inside a co_await expression twice.
+    QCoro::Task<bool> sheet = showArrangeHomeSheet(this, m_scope.preferences(),
         [self](const QString& spaceId, const QString& label) {
             if (self)
                 self->pickCardColor(spaceId, label);
         });
+    const bool changed = co_await std::move(sheet);
     if (self && changed)
         co_await self->loadSections();
 }

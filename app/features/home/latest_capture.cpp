@@ -80,7 +80,8 @@ QCoro::Task<> LatestCapture::resolvePath(QString fileName)
     QPointer<LatestCapture> self(this);
     std::optional<QString> path;
     try {
-        const QString resolved = co_await scope().audioStorage().resolve(fileName);
+        QCoro::Task<QString> resolving = scope().audioStorage().resolve(fileName);
+        const QString resolved = co_await std::move(resolving);
         if (QFileInfo::exists(resolved))
             path = resolved;
     } catch (const std::exception&) {
@@ -103,7 +104,8 @@ QCoro::Task<> LatestCapture::toggle(QString path)
         co_return;
     }
     try {
-        co_await player->setSource(path);
+        QCoro::Task<> opening = player->setSource(path);
+        co_await std::move(opening);
         if (!player)
             co_return;
         co_await player->play();

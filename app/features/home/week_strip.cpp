@@ -41,12 +41,12 @@ QWidget* cell(const QString& name, const QString& icon, const QColor& colour, co
     column->addWidget(new IconLabel(icon, 18, colour), 0, Qt::AlignHCenter);
     column->addSpacing(5);
     auto* valueLabel = homeText(QStringLiteral("week.%1.value").arg(name), value, textStyle(17, 800), uiColours().onSurface);
-    valueLabel->setAlignment(Qt::AlignHCenter);
-    column->addWidget(valueLabel);
+    valueLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    column->addWidget(valueLabel, 0, Qt::AlignHCenter);
     auto* captionLabel = homeText(QStringLiteral("week.%1.caption").arg(name), caption, textStyle(11, 400),
         uiColours().onSurfaceVariant, 2);
-    captionLabel->setAlignment(Qt::AlignHCenter);
-    column->addWidget(captionLabel);
+    captionLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    column->addWidget(captionLabel, 0, Qt::AlignHCenter);
     c->setOnClick(std::move(onTap));
     return c;
 }

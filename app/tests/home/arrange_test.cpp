@@ -29,9 +29,9 @@ protected:
     }
     QCoro::Task<> run(QWidget* from)
     {
-        const bool changed = co_await showArrangeHomeSheet(from, scope->prefs,
+        QCoro::Task<bool> sheet = showArrangeHomeSheet(from, scope->prefs,
             [this](const QString& id, const QString& label) { picked << id + QLatin1Char(' ') + label; });
-        answer = changed;
+        answer = co_await std::move(sheet);
     }
     void close()
     {
