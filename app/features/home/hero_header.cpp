@@ -177,7 +177,10 @@ QSize HeroHeader::sizeHint() const
 void HeroHeader::resizeEvent(QResizeEvent* event)
 {
     GradientBox::resizeEvent(event);
-    m_eq->setGeometry(rect());
+    // The bars never rise above 25 px, so the layer keeps to that strip and a frame repaints
+    // only what it can change.
+    constexpr int kEqStrip = 26;
+    m_eq->setGeometry(0, std::max(0, height() - kEqStrip), width(), std::min(height(), kEqStrip));
     m_scrim->setGeometry(rect());
 }
 

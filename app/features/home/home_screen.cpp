@@ -128,8 +128,10 @@ HomeScreen::HomeScreen(ShellScope& scope, QWidget* parent) : QWidget(parent), m_
 
     // The order of the Part's start: tour, sections, midnight, tools tried, then the listener.
     maybeShowTour();
-    buildColumn();
+    // The stored arrangement is usually read at once; the default shows only while it is not.
     loadSections();
+    if (!m_column)
+        buildColumn();
     armMidnight();
     loadToolsTried();
     connect(&ShellState::instance(), &ShellState::changed, this, [this, last = ShellState::instance().tabIndex()]() mutable {
@@ -221,7 +223,7 @@ QCoro::Task<> HomeScreen::loadSections()
     HomeSections loaded = co_await loadHomeSections(m_scope.preferences());
     if (!self)
         co_return;
-    if (loaded != m_sections) {
+    if (loaded != m_sections || !m_column) {
         m_sections = loaded;
         buildColumn();
     }

@@ -17,7 +17,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QRegularExpression>
+#include <QHash>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,14 +25,37 @@
 
 namespace {
 
-int wordsIn(const Note& note)
+int countRuns(QStringView text)
 {
-    const QString text = (note.plainLyrics() + QLatin1Char(' ') + note.body).trimmed();
-    if (text.isEmpty())
-        return 0;
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    return int(text.split(whitespace, Qt::SkipEmptyParts).size());
+    int runs = 0;
+    bool inRun = false;
+    for (const QChar c : text) {
+        const bool space = c.isSpace();
+        if (!space && !inRun)
+            ++runs;
+        inRun = !space;
+    }
+    return runs;
 }
+
+// The plain lyrics come from a regular-expression pass, by far the dearest part of Home's figures;
+// each lyrics text is counted once per process.
+int lyricWords(const Note& note)
+{
+    static QHash<QString, int> counted;
+    if (note.lyrics.isEmpty())
+        return 0;
+    if (const auto it = counted.constFind(note.lyrics); it != counted.constEnd())
+        return *it;
+    if (counted.size() > 50000)
+        counted.clear();
+    const int words = countRuns(note.plainLyrics());
+    counted.insert(note.lyrics, words);
+    return words;
+}
+
+// The lyrics and the body are joined by a space, so their runs never merge.
+int wordsIn(const Note& note) { return lyricWords(note) + countRuns(note.body); }
 
 QString plural(int n, const QString& word, const QString& tail = {})
 {
