@@ -63,7 +63,7 @@ void BackupNudge::refresh()
 {
     QVBoxLayout* column = clearContent();
     if (!m_show || scope().notes().notes().size() < 3) {
-        hide();
+        setEmpty(true);
         return;
     }
     column->setContentsMargins(0, 16, 0, 0);
@@ -92,5 +92,5 @@ void BackupNudge::refresh()
     connect(notNow, &QAbstractButton::clicked, this, &BackupNudge::snooze, Qt::QueuedConnection);
     connect(backUpButton, &QAbstractButton::clicked, this, [this]() { backUp(); }, Qt::QueuedConnection);
     column->addWidget(panel);
-    show();
+    setEmpty(false);
 }

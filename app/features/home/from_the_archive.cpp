@@ -53,7 +53,7 @@ void FromTheArchive::refresh()
     QVBoxLayout* column = clearContent();
     const auto song = m_dismissed ? nullptr : archiveSong(scope().notes().notes(), scope().clock().now());
     if (!song) {
-        hide();
+        setEmpty(true);
         return;
     }
     column->setContentsMargins(0, 16, 0, 0);
@@ -74,5 +74,5 @@ void FromTheArchive::refresh()
     column->addWidget(listRowCard(QStringLiteral("archive"), badge, songDisplayTitle(*song),
         home_day::monthAndYear(song->updatedAt) + QStringLiteral(" — still feel it?"), close,
         [this, song]() { home_nav::openSong(this, scope(), song); }));
-    show();
+    setEmpty(false);
 }

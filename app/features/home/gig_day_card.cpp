@@ -64,7 +64,7 @@ void GigDayCard::refresh()
     QVBoxLayout* column = clearContent();
     const auto choice = gigDayChoice(scope().setlists().gigs(), scope().clock().now());
     if (!choice) {
-        hide();
+        setEmpty(true);
         return;
     }
     // 14 px below the box, and room for its glow to fade out inside the card.
@@ -103,11 +103,17 @@ void GigDayCard::refresh()
     review->setObjectName(QStringLiteral("gigDay.review"));
     review->setIconName(QStringLiteral("queue_music"));
     review->setColours(Qt::white, QColor(0xFF1F1B24));
-    auto* start = new Button(QStringLiteral("Start show"), ButtonKind::outlined);
+    // The kit's outlined button borders in the theme's outline; on the gradient it is white at 70 %.
+    auto* start = new Button(QStringLiteral("Start show"), ButtonKind::text);
     start->setObjectName(QStringLiteral("gigDay.startShow"));
     start->setIconName(QStringLiteral("play_arrow"));
     start->setColours(QColor(Qt::transparent), Qt::white);
-    for (Button* b : {review, start}) {
+    auto* outline = new HomePanel(999, {}, [] { return withOpacity(Qt::white, 0.7); });
+    auto* outlineLayout = new QHBoxLayout(outline);
+    outlineLayout->setContentsMargins(1, 1, 1, 1);
+    outlineLayout->addWidget(start);
+    outline->setFixedHeight(review->sizeHint().height());
+    for (QWidget* b : std::initializer_list<QWidget*>{review, outline}) {
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         buttons->addWidget(b, 1);
     }
@@ -119,5 +125,5 @@ void GigDayCard::refresh()
     });
     connect(start, &QAbstractButton::clicked, this, [this, gig]() { startShow(gig); });
     column->addWidget(box);
-    show();
+    setEmpty(false);
 }

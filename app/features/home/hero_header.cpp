@@ -122,7 +122,7 @@ HeroHeader::HeroHeader(ShellScope& scope, HeroHeaderParts parts, QWidget* parent
     auto* name = new ElidedLabel(QStringLiteral("Melvarra"), textStyle(21, 800, -0.4), Qt::white, 1);
     name->setObjectName(QStringLiteral("home.productName"));
     top->addWidget(name, 1, Qt::AlignVCenter);
-    m_cloud = new CloudDot(scope);
+    m_cloud = new CloudDot(scope, m_topRow);
     top->addWidget(m_cloud, 0, Qt::AlignVCenter);
     auto* disc = new Disc;
     disc->setFixedSize(44, 44);

@@ -35,6 +35,15 @@ QVBoxLayout* HomeCard::clearContent()
     return m_column;
 }
 
+void HomeCard::setEmpty(bool empty)
+{
+    m_empty = empty;
+    if (empty)
+        hide();
+    else if (parentWidget())
+        show();
+}
+
 void HomeCard::refreshSoon()
 {
     if (m_refreshQueued)

@@ -18,6 +18,8 @@ class HomeCard : public QWidget
 public:
     explicit HomeCard(ShellScope& scope, QWidget* parent = nullptr);
     virtual void refresh() = 0;
+    // Whether the last refresh found nothing to show.
+    bool isEmpty() const { return m_empty; }
 
 protected:
     // Deletes the previous content and answers the card's emptied column.
@@ -25,11 +27,15 @@ protected:
     // Runs refresh() once the events in flight are handled; repeated requests coalesce.
     void refreshSoon();
     ShellScope& scope() const { return m_scope; }
+    // Hides an empty card; a card with content shows with its parent (a card not yet placed in
+    // the column is never shown on its own, which would make it a window).
+    void setEmpty(bool empty);
 
 private:
     ShellScope& m_scope;
     QVBoxLayout* m_column;
     bool m_refreshQueued = false;
+    bool m_empty = false;
 };
 
 // A rounded box painted with a fill (flat, or a top-left to bottom-right gradient) and a 1-px

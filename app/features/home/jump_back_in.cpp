@@ -178,12 +178,12 @@ void JumpBackIn::refresh()
     QVBoxLayout* column = clearContent();
     const QList<ResumeRow> rows = resumeRows(scope(), m_last, scope().clock().now());
     if (rows.isEmpty()) {
-        hide();
+        setEmpty(true);
         return;
     }
     column->setContentsMargins(0, 18, 0, 18);
     column->setSpacing(8);
     for (int i = 0; i < rows.size(); ++i)
         column->addWidget(rowWidget(rows.at(i), i));
-    show();
+    setEmpty(false);
 }

@@ -136,7 +136,7 @@ void KeepGoingSection::refresh()
 {
     QVBoxLayout* column = clearContent();
     if (!scope().notes().loaded()) {
-        hide();
+        setEmpty(true);
         return;
     }
     std::optional<QString> excluded;
@@ -144,7 +144,7 @@ void KeepGoingSection::refresh()
         excluded = last->id;
     const RecordList<Note> candidates = keepGoingCandidates(scope().notes().notes(), excluded);
     if (candidates.isEmpty()) {
-        hide();
+        setEmpty(true);
         return;
     }
     const KeepGoingNudge nudge = pickKeepGoingNudge(candidates, scope().clock().now());
@@ -196,5 +196,5 @@ void KeepGoingSection::refresh()
     strip->setWidget(row);
     strip->setFixedHeight(height + 12);
     column->addWidget(strip);
-    show();
+    setEmpty(false);
 }

@@ -123,7 +123,7 @@ void LatestCapture::refresh()
     m_playButton = nullptr;
     const auto latest = latestRecording(scope().notes().notes());
     if (!latest) {
-        hide();
+        setEmpty(true);
         return;
     }
     if (latest->recording.fileName != m_cachedName) {
@@ -132,7 +132,7 @@ void LatestCapture::refresh()
         resolvePath(m_cachedName);
     }
     if (!m_cachedPath) {
-        hide();
+        setEmpty(true);
         return;
     }
     column->setContentsMargins(0, 16, 0, 0);
@@ -161,5 +161,5 @@ void LatestCapture::refresh()
     column->addWidget(listRowCard(QStringLiteral("latestCapture"), filled,
         label.isEmpty() ? QStringLiteral("Latest recording") : label, parts.join(QStringLiteral(" · ")), trailing,
         [this, song]() { home_nav::openSong(this, scope(), song); }));
-    show();
+    setEmpty(false);
 }

@@ -261,7 +261,7 @@ void OverviewGrid::refresh()
     }
     m_oneRow = width() >= 560;
     layTiles();
-    show();
+    setEmpty(false);
 }
 
 void OverviewGrid::layTiles()

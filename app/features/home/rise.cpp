@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/ui/motion.h"
+#include "features/home/home_card.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -19,6 +20,8 @@ Rise::Rise(int index, QWidget* card, QWidget* parent) : QWidget(parent), m_index
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     card->setParent(this);
+    const auto* homeCard = qobject_cast<HomeCard*>(card);
+    card->setVisible(!homeCard || !homeCard->isEmpty());
     card->installEventFilter(this);
     setVisible(!card->isHidden());
     if (reducedMotion()) {

@@ -104,5 +104,5 @@ void TodaysSpark::refresh()
     buttons->addWidget(start);
     inner->addLayout(buttons);
     column->addWidget(panel);
-    show();
+    setEmpty(false);
 }

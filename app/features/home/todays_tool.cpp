@@ -55,7 +55,7 @@ void TodaysTool::refresh()
         scope().preferences().getStringList(QStringLiteral("tools.recent")).value_or(QStringList()),
         home_day::dayNumber(scope().clock().now()));
     if (!tool) {
-        hide();
+        setEmpty(true);
         return;
     }
     column->setContentsMargins(0, 16, 0, 0);
@@ -97,5 +97,5 @@ void TodaysTool::refresh()
     const QString id = tool->id;
     card->setOnClick([this, id]() { scope().toolLookup().openTool(this, id); });
     column->addWidget(card);
-    show();
+    setEmpty(false);
 }

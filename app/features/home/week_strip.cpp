@@ -73,7 +73,7 @@ void WeekStrip::refresh()
     QVBoxLayout* column = clearContent();
     const WeekFigures f = weekFigures(scope().practiceStats(), scope().notes().notes(), scope().clock().now());
     if (f == WeekFigures{}) {
-        hide();
+        setEmpty(true);
         return;
     }
     column->setContentsMargins(0, 16, 0, 0);
@@ -101,5 +101,5 @@ void WeekStrip::refresh()
                        [this]() { home_nav::switchSpace(scope(), 1); }),
         1);
     column->addWidget(panel);
-    show();
+    setEmpty(false);
 }

@@ -60,13 +60,13 @@ TEST_F(ArchiveTest, BringsBackARestedSongByDayAndHidesForTheDayWhenDismissed)
     EXPECT_EQ(archiveSong(scope->noteController.notes(), clock.now())->id, QStringLiteral("c"));
 
     clickOn(card, QStringLiteral("archive.dismiss"));
-    EXPECT_TRUE(card->isHidden());
+    EXPECT_TRUE(card->isEmpty());
     EXPECT_EQ(scope->prefs.getInt(kArchiveDismissedKey), 8);
-    EXPECT_TRUE(FromTheArchive(*scope).isHidden()) << "a new Home the same day";
+    EXPECT_TRUE(FromTheArchive(*scope).isEmpty()) << "a new Home the same day";
     clock.setNow(at(2026, 1, 10, 12));
-    EXPECT_FALSE(FromTheArchive(*scope).isHidden()) << "the next day";
+    EXPECT_FALSE(FromTheArchive(*scope).isEmpty()) << "the next day";
     scope->prefs.setString(kArchiveDismissedKey, QStringLiteral("9"));
-    EXPECT_FALSE(FromTheArchive(*scope).isHidden()) << "a day of the wrong type counts as not dismissed";
+    EXPECT_FALSE(FromTheArchive(*scope).isEmpty()) << "a day of the wrong type counts as not dismissed";
 }
 
 TEST(TodaysSpark, EveryFourthDayIsAQuotation)
@@ -140,14 +140,14 @@ TEST_F(ArchiveTest, NudgeWaitsForAThirdSongAndNotNowSnoozesThreeDays)
     addSong({.title = QStringLiteral("Two"), .body = QStringLiteral("x")});
     load();
     auto* nudge = host(new BackupNudge(*scope));
-    EXPECT_TRUE(nudge->isHidden());
+    EXPECT_TRUE(nudge->isEmpty());
     await(scope->noteController.save(std::make_shared<Note>(Note{.title = QStringLiteral("Three")})));
     settle();
-    ASSERT_FALSE(nudge->isHidden());
+    ASSERT_FALSE(nudge->isEmpty());
     clickOn(nudge, QStringLiteral("nudge.notNow"));
-    EXPECT_TRUE(nudge->isHidden());
+    EXPECT_TRUE(nudge->isEmpty());
     EXPECT_EQ(scope->prefs.getString(kNudgeSnoozeKey), clock.now().addSeconds(3 * 86400).toIsoString());
-    EXPECT_TRUE(BackupNudge(*scope).isHidden()) << "still snoozed on the next Home";
+    EXPECT_TRUE(BackupNudge(*scope).isEmpty()) << "still snoozed on the next Home";
 }
 
 TEST_F(ArchiveTest, BackUpRunsTheExportAndHidesTheNudgeWhateverItsOutcome)
@@ -156,14 +156,14 @@ TEST_F(ArchiveTest, BackUpRunsTheExportAndHidesTheNudgeWhateverItsOutcome)
         addSong({.title = QStringLiteral("S%1").arg(i), .body = QStringLiteral("x")});
     load();
     auto* nudge = host(new BackupNudge(*scope));
-    ASSERT_FALSE(nudge->isHidden());
+    ASSERT_FALSE(nudge->isEmpty());
     clickOn(nudge, QStringLiteral("nudge.backUp"));
     // The archive is packed on a worker thread; wait for the flow's end, not for a time.
     QElapsedTimer waited;
     waited.start();
-    while (!nudge->isHidden() && waited.elapsed() < 20000)
+    while (!nudge->isEmpty() && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(nudge->isHidden());
+    EXPECT_TRUE(nudge->isEmpty());
     EXPECT_EQ(scope->prefs.getString(QString::fromLatin1(LocalBackup::kLastExportKey)), std::nullopt)
         << "the save dialog was cancelled, so no export is recorded";
 }

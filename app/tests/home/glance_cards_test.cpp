@@ -40,7 +40,7 @@ TEST_F(GlanceTest, GigDayOffersTonightBeforeTomorrowAndNothingElse)
         scope->setlistStore.setRecords(c.gigs);
         load();
         GigDayCard card(*scope);
-        const QString shown = card.isHidden() ? QString()
+        const QString shown = card.isEmpty() ? QString()
                                               : textsOf(&card, QStringLiteral("gigDay.when")).join(QString()) + QLatin1Char(' ')
                 + textsOf(&card, QStringLiteral("gigDay.name")).join(QString());
         EXPECT_EQ(shown, c.expected);

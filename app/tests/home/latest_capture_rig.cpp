@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -67,10 +68,12 @@ TEST(LatestCaptureRig, PlayIsHeardAndTheButtonReturnsToPlayAtTheEnd)
     auto mixer = std::make_shared<AudioMixer>();
     SystemClock realTime;
 
-    LatestCapture card(scope);
+    QWidget window;
+    window.resize(800, 200);
+    LatestCapture card(scope, &window);
     card.setPlayer(new MediaPlayer(mixer, realTime, MediaPlayer::EngineStart::OnPlay));
-    card.show();
-    ASSERT_TRUE(rigtest::waitFor([&] { return !card.isHidden(); }, 5s)) << "the recording was not found";
+    window.show();
+    ASSERT_TRUE(rigtest::waitFor([&] { return !card.isEmpty(); }, 5s)) << "the recording was not found";
 
     rigtest::Tape tape(20, kRate);
     auto capture = rigtest::recordMonitor(*context, tape, kRate);

@@ -147,7 +147,7 @@ TEST_F(ProgressTest, WeekStripSumsTheLastSevenDays)
     addSong({.title = QStringLiteral("Old"), .body = QStringLiteral("x"), .updatedAt = daysAgo(7)});
     load();
     auto* strip = host(new WeekStrip(*scope));
-    ASSERT_FALSE(strip->isHidden());
+    ASSERT_FALSE(strip->isEmpty());
     EXPECT_EQ(textsOf(strip, QStringLiteral("week.practice.value")), QStringList{"0 min"});
     EXPECT_EQ(textsOf(strip, QStringLiteral("week.songs.value")), QStringList{"1"});
     EXPECT_EQ(textsOf(strip, QStringLiteral("week.songs.caption")), QStringList{"song touched"});
@@ -165,7 +165,7 @@ TEST_F(ProgressTest, AQuietWeekShowsNoStrip)
 {
     addSong({.title = QStringLiteral("Old"), .body = QStringLiteral("x"), .updatedAt = daysAgo(8)});
     load();
-    EXPECT_TRUE(WeekStrip(*scope).isHidden());
+    EXPECT_TRUE(WeekStrip(*scope).isEmpty());
 }
 
 } // namespace

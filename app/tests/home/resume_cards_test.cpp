@@ -113,7 +113,7 @@ TEST_F(ResumeCardsTest, NothingToResumeTakesNoRoom)
 {
     load();
     auto* card = host(new JumpBackIn(*scope));
-    EXPECT_TRUE(card->isHidden());
+    EXPECT_TRUE(card->isEmpty());
 }
 
 class LatestCaptureTest : public HomeTest
@@ -146,7 +146,7 @@ TEST_F(LatestCaptureTest, ShowsTheLastRecordingOfTheNewestSongWithOne)
     load();
     auto* card = host(new LatestCapture(*scope));
     settle();
-    ASSERT_FALSE(card->isHidden());
+    ASSERT_FALSE(card->isEmpty());
     EXPECT_EQ(textsOf(card, QStringLiteral("latestCapture.title")), QStringList{"Latest recording"});
     EXPECT_EQ(textsOf(card, QStringLiteral("latestCapture.subtitle")), QStringList{"Newest · yesterday"});
     clickOn(card, QStringLiteral("latestCapture.title"));
@@ -162,7 +162,7 @@ TEST_F(LatestCaptureTest, AMissingOrUnsafeFileHidesTheCard)
         load();
         auto card = std::make_unique<LatestCapture>(*scope);
         settle();
-        EXPECT_TRUE(card->isHidden());
+        EXPECT_TRUE(card->isEmpty());
     }
 }
 
