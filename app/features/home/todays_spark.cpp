@@ -63,11 +63,12 @@ void TodaysSpark::refresh()
 
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    top->addWidget(new IconLabel(QStringLiteral("auto_awesome"), 16, &ColorScheme::primary));
+    top->addWidget(new IconLabel(QStringLiteral("auto_awesome"), 16, &ColorScheme::primary), 0, Qt::AlignVCenter);
     TextStyle label = uiTheme().text.labelSmall;
     label.weight = 800;
     label.letterSpacing = 1.1;
-    top->addWidget(homeText(QStringLiteral("spark.label"), QStringLiteral("TODAY'S SPARK"), label, uiColours().primary), 1);
+    top->addWidget(homeText(QStringLiteral("spark.label"), QStringLiteral("TODAY'S SPARK"), label, uiColours().primary), 1,
+        Qt::AlignVCenter);
     auto* dice = new IconButton(QStringLiteral("casino"), QStringLiteral("Another spark"));
     dice->setObjectName(QStringLiteral("spark.another"));
     dice->setColourRole(&ColorScheme::primary);
