@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/furniture/accent_picker.h"
 #include "core/furniture/app_routes.h"
+#include "core/furniture/last_location.h"
 #include "core/furniture/shell_state.h"
 #include "core/preferences.h"
 #include "core/theme/qt_colour.h"
@@ -169,6 +170,8 @@ void HomeScreen::buildColumn()
         delete m_column;
     }
     m_cards.clear();
+    // Keep going leaves out the last song whichever of it and Jump back in comes first.
+    LastLocation::load(m_scope.preferences());
     m_column = new QVBoxLayout(m_columnBox);
     m_column->setContentsMargins(20, 18, 20, 120);
     m_column->setSpacing(0);
