@@ -7,6 +7,7 @@
 #include "support/await.h"
 
 #include <QFile>
+#include <QThreadPool>
 
 // Jump back in and Latest recording over a small library.
 namespace {
@@ -164,6 +165,23 @@ TEST_F(LatestCaptureTest, AMissingOrUnsafeFileHidesTheCard)
         settle();
         EXPECT_TRUE(card->isEmpty());
     }
+}
+
+TEST_F(LatestCaptureTest, AFileThatCannotPlayLeavesTheButtonOnPlay)
+{
+    addSong({.title = QStringLiteral("Broken"), .attachments = {take(recording("broken.wav"), {}, at(2026, 3, 1))}});
+    load();
+    auto* card = host(new LatestCapture(*scope));
+    settle();
+    ASSERT_FALSE(card->isEmpty());
+    clickOn(card, QStringLiteral("latestCapture.play"));
+    // The file is opened on a worker; its failure comes back once the pool is idle.
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_FALSE(card->isPlaying());
+    auto* play = card->findChild<QWidget*>(QStringLiteral("latestCapture.play"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_TRUE(play->toolTip().contains(QStringLiteral("Play")));
 }
 
 TEST(RecordingAge, CountsElapsedDaysThenNamesTheMonth)
