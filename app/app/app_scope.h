@@ -4,6 +4,7 @@
 #include "core/furniture/page_scope.h"
 #include "core/furniture/tool_lookup.h"
 #include "data/repositories.h"
+#include "features/home/shell_scope.h"
 #include "features/notes/lyrics_editor/lyrics_editor_services.h"
 #include "features/setlist/ui/setlist_scope.h"
 #include "features/notes/ui/songs_scope.h"
@@ -55,6 +56,7 @@ class AppScope final
     , public SetlistScope
     , public SongsScope
     , public SongEditorScope
+    , public ShellScope
 {
 public:
     // What the start-up made before the scope; all must outlive it.

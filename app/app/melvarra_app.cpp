@@ -2,10 +2,10 @@
 
 #include "app/app_scope.h"
 #include "app/auth_gate.h"
-#include "app/empty_shell_page.h"
 #include "app/floating_layer.h"
 #include "app/nav_conveniences.h"
 #include "app/route_sentry.h"
+#include "core/furniture/shell_control.h"
 #include "core/theme/theme_controller.h"
 #include "core/ui/cross_fade.h"
 #include "core/ui/navigator.h"
@@ -38,8 +38,6 @@ MelvarraApp::MelvarraApp(AppScope& scope, ShellFactory shellFactory, QWidget* pa
     m_navigator = new Navigator(this);
     m_sentry = new RouteSentry(this);
     m_sentry->observe(m_navigator);
-    if (!shellFactory)
-        shellFactory = []() -> QWidget* { return new EmptyShellPage; };
     m_gate = new AuthGate(m_scope.authController(), std::move(shellFactory));
     auto* first = new Route(RouteKind::page, m_gate, QStringLiteral("authGate"));
     // A back request with nothing over the shell is the shell's own back step.

@@ -23,8 +23,8 @@ class MelvarraApp final : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the shell page once the account status is known; empty: the empty shell page. A
-    // page that is also a ShellControl is installed in the scope as the shell's control.
+    // Makes the shell page once the account status is known; empty: none. A page that is also
+    // a ShellControl is installed in the scope as the shell's control.
     using ShellFactory = std::function<QWidget*()>;
 
     explicit MelvarraApp(AppScope& scope, ShellFactory shellFactory = {}, QWidget* parent = nullptr);

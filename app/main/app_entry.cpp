@@ -39,6 +39,8 @@
 #include "features/notes/ui/songs_routes.h"
 #include "features/notes/editor/close_flush.h"
 #include "features/notes/editor/note_editor_screen.h"
+#include "features/shell/root_shell.h"
+#include "platform/url_launcher.h"
 #include "features/settings/auto_backup/auto_backup.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "main/app_main.h"
@@ -129,6 +131,11 @@ void registerToolRoutes(AppScope& scope)
     routes.toolScreens.insert(QStringLiteral("strumming"), [&scope]() -> QWidget* {
         return new StrummingScreen(scope.toolLookup(), std::make_unique<MetronomeEngine>());
     });
+// The frame of the running app. Home lies over its spaces once its screen is built.
+QWidget* makeRootShell(AppScope& scope)
+{
+    RootShell::LandingFactory home;
+    return new RootShell(scope, home, scope.registry().get<UrlLauncher>(QStringLiteral("URL launching")));
 }
 
 // Fills the host's window with the root application and tells the host once it is laid out.
@@ -183,6 +190,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
         return new MetronomeScreen(scope, std::move(parts));
     });
     auto* app = new MelvarraApp(scope, {}, content);
+    auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());
     layout->activate();

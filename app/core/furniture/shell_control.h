@@ -4,7 +4,7 @@ class Navigator;
 
 // What the rest of the app asks of the root shell: switching spaces, showing Home and taking a
 // back request that reached the shell itself. The root application installs the shell page's
-// control in the scope; until the real shell exists the empty shell page serves it.
+// control in the scope.
 class ShellControl
 {
 public:

@@ -5,6 +5,7 @@
 #include "core/auth/auth_controller.h"
 #include "core/app_lifecycle.h"
 #include "core/clock.h"
+#include "core/furniture/app_routes.h"
 #include "core/furniture/shell_state.h"
 #include "core/furniture/space_back_handler.h"
 #include "core/ui/motion.h"
@@ -54,8 +55,8 @@ QWidget* fadingChild(QWidget* layer, QWidget* page, bool in, std::function<void(
 
 } // namespace
 
-RootShell::RootShell(ShellScope& scope, ShellPages pages, std::shared_ptr<UrlLauncher> launcher, QWidget* parent)
-    : QWidget(parent), m_scope(scope), m_pages(std::move(pages)), m_launcher(std::move(launcher))
+RootShell::RootShell(ShellScope& scope, LandingFactory landing, std::shared_ptr<UrlLauncher> launcher, QWidget* parent)
+    : QWidget(parent), m_scope(scope), m_makeLanding(std::move(landing)), m_launcher(std::move(launcher))
 {
     setObjectName(QStringLiteral("rootShell"));
     // Every new shell opens on Home over Songs, whatever an earlier shell left.
@@ -65,8 +66,10 @@ RootShell::RootShell(ShellScope& scope, ShellPages pages, std::shared_ptr<UrlLau
 
     m_spaces = new QStackedWidget(this);
     m_spaces->setObjectName(QStringLiteral("rootShell.spaces"));
+    const AppRoutes& routes = m_scope.routes();
+    const std::function<QWidget*()>* spaces[] = {&routes.songsSpace, &routes.studioSpace, &routes.gigsSpace, &routes.toolsSpace};
     for (int i = 0; i < 4; ++i) {
-        QWidget* page = m_pages.spaces[i] ? m_pages.spaces[i]() : nullptr;
+        QWidget* page = *spaces[i] ? (*spaces[i])() : nullptr;
         m_spacePages[i] = page;
         m_spaces->addWidget(page ? page : new QWidget);
     }
@@ -149,11 +152,11 @@ void RootShell::showHome()
     m_landingLayer->raise();
     m_bar->raise();
     m_bar->createButton()->raise();
-    if (!m_pages.landing) {
+    QWidget* home = m_makeLanding ? m_makeLanding() : nullptr;
+    if (!home) {
         m_spaces->hide();
         return;
     }
-    QWidget* home = m_pages.landing();
     home->setParent(m_landingLayer);
     home->setGeometry(m_landingLayer->rect());
     home->show();
@@ -328,10 +331,13 @@ QCoro::Task<> RootShell::routeToGig(QPointer<RootShell> shell, QString setlistId
     if (!setlist)
         co_return;
     shell->launchInto(2, [shell, setlist]() {
-        if (!shell || !shell->m_pages.setlistPage)
+        if (!shell)
+            return;
+        const AppRoutes& routes = shell->m_scope.routes();
+        if (!routes.setlistPage)
             return;
         if (Navigator* root = Navigator::of(shell, true))
-            if (QWidget* page = shell->m_pages.setlistPage(setlist))
+            if (QWidget* page = routes.setlistPage(setlist))
                 root->pushRoute(new Route(RouteKind::page, page, QStringLiteral("setlistPage")));
     });
 }
@@ -355,12 +361,14 @@ QCoro::Task<> RootShell::quickCreate(QPointer<RootShell> shell)
     const std::optional<QString> result = co_await showQuickCreate(shell);
     if (!result || !shell || !stillShown(shell))
         co_return;
+    const AppRoutes& routes = shell->m_scope.routes();
     if (*result == QLatin1String("song") || *result == QLatin1String("record")) {
-        if (shell->m_pages.newIdea)
-            shell->m_pages.newIdea(shell, *result == QLatin1String("record"));
+        if (routes.newIdea)
+            routes.newIdea(shell, QString(), *result == QLatin1String("record"));
         co_return;
     }
-    if (*result != QLatin1String("demo") || !shell->m_pages.demoProject)
+    // A demo nobody can open would be litter.
+    if (*result != QLatin1String("demo") || !routes.demoProject)
         co_return;
     CreateProjectOptions options;
     options.sourceNoteId = std::nullopt;
@@ -368,7 +376,7 @@ QCoro::Task<> RootShell::quickCreate(QPointer<RootShell> shell)
     if (!project || !shell || !stillShown(shell))
         co_return;
     Navigator* root = Navigator::of(shell, true);
-    QWidget* page = root ? shell->m_pages.demoProject(project->id) : nullptr;
+    QWidget* page = root && routes.demoProject ? routes.demoProject(project->id) : nullptr;
     if (page)
         co_await root->pushPage(page, QStringLiteral("demoProject"));
 }

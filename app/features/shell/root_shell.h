@@ -18,23 +18,9 @@
 class QGraphicsOpacityEffect;
 class QStackedWidget;
 class QVariantAnimation;
-struct Setlist;
 class ShellScope;
 class SpacesBar;
 class UrlLauncher;
-
-// The pages the shell shows or opens, each made on demand. An empty factory leaves its place
-// empty and its action undone, so nothing is faked while the area that builds it is missing.
-struct ShellPages {
-    // Songs, Studio, Gigs, Tools: made once, with the shell.
-    std::array<std::function<QWidget*()>, 4> spaces{};
-    // Home: made anew each time the landing shows.
-    std::function<QWidget*()> landing{};
-    // Opens the song editor on a new song (with the recorder open when record holds).
-    std::function<void(QWidget* context, bool record)> newIdea{};
-    std::function<QWidget*(const QString& projectId)> demoProject{};
-    std::function<QWidget*(std::shared_ptr<Setlist> setlist)> setlistPage{};
-};
 
 // The frame of the running app: the four spaces, Home over them, the spaces bar with the create
 // button, and the work that starts once it is on screen (the cloud check, the update offer and
@@ -48,8 +34,13 @@ public:
     static constexpr int kLandingFadeMs = 300;
     static constexpr qint64 kCloudCheckThrottleUs = 900'000'000;
 
-    // launcher opens the announcement's address.
-    RootShell(ShellScope& scope, ShellPages pages, std::shared_ptr<UrlLauncher> launcher, QWidget* parent = nullptr);
+    // Makes Home, anew each time the landing shows; empty: the landing layer stays empty.
+    using LandingFactory = std::function<QWidget*()>;
+
+    // The spaces and the pages the shell opens come from the scope's routes; an empty route
+    // leaves its slot empty and its action undone. launcher opens the announcement's address.
+    RootShell(ShellScope& scope, LandingFactory landing, std::shared_ptr<UrlLauncher> launcher,
+        QWidget* parent = nullptr);
     ~RootShell() override;
 
     void switchTo(int index, Navigator* nav) override;
@@ -87,7 +78,7 @@ private:
     static QCoro::Task<> quickCreate(QPointer<RootShell> shell);
 
     ShellScope& m_scope;
-    ShellPages m_pages;
+    LandingFactory m_makeLanding;
     std::shared_ptr<UrlLauncher> m_launcher;
     QStackedWidget* m_spaces;
     std::array<QWidget*, 4> m_spacePages{};

@@ -100,10 +100,10 @@ AppTest::~AppTest()
     Clock::setInstance(nullptr);
 }
 
-void AppTest::start(bool statusKnown, bool emptyShell)
+void AppTest::start(bool statusKnown, bool noShell)
 {
-    MelvarraApp::ShellFactory factory;
-    if (!emptyShell)
+    MelvarraApp::ShellFactory factory = shellFactory;
+    if (!noShell && !factory)
         factory = [this]() {
             shell = new RecordingShellPage;
             return shell;

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class MelvarraApp;
@@ -84,8 +85,8 @@ protected:
     AppTest();
     ~AppTest() override;
 
-    // Makes the app with the recording shell (or the empty shell page with emptyShell) and shows it.
-    void start(bool statusKnown = true, bool emptyShell = false);
+    // Makes the app with the recording shell (or none with noShell) and shows it.
+    void start(bool statusKnown = true, bool noShell = false);
     Navigator* nav() const;
     // A plain page pushed on the root navigator without waiting.
     QWidget* pushPage(const QString& name = QStringLiteral("page"));
@@ -107,6 +108,8 @@ protected:
     QWidget window;
     MelvarraApp* app = nullptr;
     RecordingShellPage* shell = nullptr;
+    // Made in place of the recording shell when set.
+    std::function<QWidget*()> shellFactory;
     int searchPagesMade = 0;
 };
 

@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QLabel>
 
-// Renders the progress view and the empty shell page into build/ui-review/ in four looks.
+// Renders the progress view into build/ui-review/ in four looks.
 namespace {
 
 struct Look {
@@ -38,23 +38,19 @@ TEST_F(AppTest, ReviewPictures)
         await(theme->setThemeMode(look.mode));
         // The app follows the controller.
         ASSERT_EQ(UiTheme::instance().theme(), theme->activeTheme());
-        for (const bool known : {false, true}) {
-            auth.resolve(known ? AuthStatus::notConfigured : AuthStatus::initializing);
-            settleEvents();
-            const QString name = QStringLiteral("%1-%2").arg(
-                known ? QStringLiteral("emptyShell") : QStringLiteral("progressView"), QLatin1String(look.name));
-            SCOPED_TRACE(name.toStdString());
-            const QString visible = known ? QStringLiteral("shell.placeholder") : QStringLiteral("authGate.progress");
-            ASSERT_TRUE(app->findChild<QWidget*>(visible)->isVisible());
-            const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-            const QPixmap picture = window.grab();
-            ASSERT_TRUE(picture.save(path));
-            EXPECT_EQ(QImage(path).size(), window.size() * picture.devicePixelRatio());
-            // The page is painted in the look's background colour.
-            EXPECT_EQ(QImage(path).pixelColor(4, 4), uiTheme().scaffoldBackground);
-            for (const QLabel* label : window.findChildren<QLabel*>())
-                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
-        }
+        auth.resolve(AuthStatus::initializing);
+        settleEvents();
+        const QString name = QStringLiteral("progressView-%1").arg(QLatin1String(look.name));
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(app->findChild<QWidget*>(QStringLiteral("authGate.progress"))->isVisible());
+        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+        const QPixmap picture = window.grab();
+        ASSERT_TRUE(picture.save(path));
+        EXPECT_EQ(QImage(path).size(), window.size() * picture.devicePixelRatio());
+        // The page is painted in the look's background colour.
+        EXPECT_EQ(QImage(path).pixelColor(4, 4), uiTheme().scaffoldBackground);
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     }
 }
 

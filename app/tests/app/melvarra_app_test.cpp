@@ -66,19 +66,6 @@ TEST_F(AppTest, TheGateShowsProgressUntilTheStatusIsKnownThenTheShell)
     EXPECT_EQ(nav()->depth(), 1);
 }
 
-TEST_F(AppTest, WithoutAShellOfItsOwnTheAppShowsTheEmptyShellPageAndItsControl)
-{
-    start(true, true);
-    QWidget* placeholder = app->findChild<QWidget*>(QStringLiteral("shell.placeholder"));
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_TRUE(placeholder->isVisible());
-    ASSERT_NE(scope->shell(), nullptr);
-    pushPage(QStringLiteral("a"));
-    pushPage(QStringLiteral("b"));
-    press(Qt::Key_2, Qt::ControlModifier);
-    EXPECT_EQ(nav()->depth(), 1);
-}
-
 TEST_F(AppTest, AJumpAsksTheTopRouteFirstAndARefusalKeepsEveryRoute)
 {
     start();

@@ -129,8 +129,8 @@ TEST_F(RootShellTest, ASpacePageTakesABackRequestBeforeTheShell)
 
 TEST_F(RootShellTest, AnUnbuiltSpaceIsAnEmptySlot)
 {
-    pages.spaces[1] = {};
-    pages.landing = {};
+    scope->appRoutes.studioSpace = {};
+    landing = {};
     start();
     EXPECT_EQ(shell->spacePage(1), nullptr);
     EXPECT_EQ(shell->landingPage(), nullptr);
@@ -182,8 +182,8 @@ TEST_F(RootShellTest, QuickCreateRowsOpenANewSongARecordingOrADemo)
         QStringList opened;
         int demos;
     } cases[] = {
-        {"song", {"newIdea record=0 shown=1"}, 0},
-        {"record", {"newIdea record=1 shown=1"}, 0},
+        {"song", {"newIdea folder= record=0 shown=1"}, 0},
+        {"record", {"newIdea folder= record=1 shown=1"}, 0},
         {"demo", {"demoProject <id>"}, 1},
         {nullptr, {}, 0}, // dismissed
     };
@@ -227,7 +227,7 @@ TEST_F(RootShellTest, QuickCreateRowsOpenANewSongARecordingOrADemo)
 
 TEST_F(RootShellTest, WithoutADemoPageNewDemoCreatesNothing)
 {
-    pages.demoProject = {};
+    scope->appRoutes.demoProject = {};
     start();
     QTest::mouseClick(shell->bar()->createButton(), Qt::LeftButton);
     settle();

@@ -93,28 +93,30 @@ ShellTest::ShellTest()
     Clock::setInstance(&scope->manualClock);
     notifications = std::make_unique<NotificationService>(scope->prefs, platform);
     NotificationService::setInstance(notifications.get());
+    AppRoutes& routes = scope->appRoutes;
+    std::function<QWidget*()>* spaces[] = {&routes.songsSpace, &routes.studioSpace, &routes.gigsSpace, &routes.toolsSpace};
     for (int i = 0; i < 4; ++i)
-        pages.spaces[i] = [this, i]() -> QWidget* {
+        *spaces[i] = [this, i]() -> QWidget* {
             opened << QStringLiteral("space %1").arg(i);
             return new TestSpacePage(i);
         };
-    pages.landing = [this]() -> QWidget* {
+    landing = [this]() -> QWidget* {
         ++landingsMade;
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("home%1").arg(landingsMade));
         page->setAutoFillBackground(true);
         return page;
     };
-    pages.newIdea = [this](QWidget* context, bool record) {
-        opened << QStringLiteral("newIdea record=%1 shown=%2").arg(record).arg(context == shell);
+    routes.newIdea = [this](QWidget* context, const QString& folderId, bool record) {
+        opened << QStringLiteral("newIdea folder=%1 record=%2 shown=%3").arg(folderId).arg(record).arg(context == shell);
     };
-    pages.demoProject = [this](const QString& id) -> QWidget* {
+    routes.demoProject = [this](const QString& id) -> QWidget* {
         opened << QStringLiteral("demoProject ") + id;
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("demoPage"));
         return page;
     };
-    pages.setlistPage = [this](std::shared_ptr<Setlist> setlist) -> QWidget* {
+    routes.setlistPage = [this](std::shared_ptr<Setlist> setlist) -> QWidget* {
         opened << QStringLiteral("setlistPage ") + setlist->name;
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("setlistPage"));
@@ -131,7 +133,7 @@ ShellTest::ShellTest()
 ShellTest::~ShellTest()
 {
     // The services die with the test: let the offers they are fetching come back first.
-    for (int round = 0; round < 400 && shell && shell->cardsPending(); ++round) {
+    for (int round = 0; round < 400 && shell && shell->cardsPending() && shell->openCards().isEmpty(); ++round) {
         QTimer wake;
         wake.setSingleShot(true);
         wake.start(10);
@@ -149,7 +151,7 @@ void ShellTest::start()
 {
     if (!scope->loaded)
         scope->startLoads();
-    shell = new RootShell(*scope, pages, launcher);
+    shell = new RootShell(*scope, landing, launcher);
     scope->control = shell;
     auto* first = new Route(RouteKind::page, shell, QStringLiteral("shell"));
     first->setPopGuard([this]() {

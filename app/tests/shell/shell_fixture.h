@@ -176,7 +176,7 @@ protected:
     Navigator* nav = nullptr;
     RootOverlay* overlay = nullptr;
     QPointer<RootShell> shell;
-    ShellPages pages;
+    std::function<QWidget*()> landing;
     int landingsMade = 0;
     QStringList opened; // what the shell's page factories were asked for, in order
 };
