@@ -12,6 +12,7 @@
 #include "core/ui/root_overlay.h"
 #include "core/ui/snack_bar_host.h"
 #include "core/ui/ui_theme.h"
+#include "features/shell/global_nav_layer.h"
 
 #include <QLocale>
 
@@ -55,6 +56,7 @@ MelvarraApp::MelvarraApp(AppScope& scope, ShellFactory shellFactory, QWidget* pa
     // Stacked bottom to top: pages, snack bars, the floating layer, the root overlay.
     m_snackBars = new SnackBarHost(this);
     m_floating = new FloatingLayer(this);
+    m_navLayer = new GlobalNavLayer(m_floating, m_navigator, m_scope);
     m_floating->raise();
     m_overlay = new RootOverlay(this);
     m_overlay->raise();

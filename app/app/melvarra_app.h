@@ -8,6 +8,7 @@
 class AppScope;
 class AuthGate;
 class FloatingLayer;
+class GlobalNavLayer;
 class NavConveniences;
 class Navigator;
 class RootOverlay;
@@ -16,7 +17,8 @@ class SnackBarHost;
 
 // The root of the view tree: the one root navigator on which every page is pushed, with the
 // account gate (progress view, then the shell page) as its first page, the route sentry, the
-// desktop shortcuts, the snack bars, the floating layer and the root overlay above everything.
+// desktop shortcuts, the snack bars, the floating layer with the navigation button and the root
+// overlay above everything.
 // It takes its look from ThemeController (cross-fading 200 ms on a change) and its locale is
 // English (United States).
 class MelvarraApp final : public QWidget
@@ -39,6 +41,7 @@ public:
     RouteSentry& routeSentry() const { return *m_sentry; }
     NavConveniences& conveniences() const { return *m_conveniences; }
     FloatingLayer* floatingLayer() const { return m_floating; }
+    GlobalNavLayer* navLayer() const { return m_navLayer; }
     SnackBarHost* snackBars() const { return m_snackBars; }
     RootOverlay* overlay() const { return m_overlay; }
 
@@ -55,6 +58,7 @@ private:
     RouteSentry* m_sentry;
     SnackBarHost* m_snackBars;
     FloatingLayer* m_floating;
+    GlobalNavLayer* m_navLayer;
     RootOverlay* m_overlay;
     NavConveniences* m_conveniences;
 };
