@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/shell/global_nav_layer.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +10,7 @@
 class AppScope;
 class AuthGate;
 class FloatingLayer;
-class GlobalNavLayer;
+
 class NavConveniences;
 class Navigator;
 class RootOverlay;
@@ -58,7 +60,7 @@ private:
     RouteSentry* m_sentry;
     SnackBarHost* m_snackBars;
     FloatingLayer* m_floating;
-    GlobalNavLayer* m_navLayer;
+    QPointer<GlobalNavLayer> m_navLayer;
     RootOverlay* m_overlay;
     NavConveniences* m_conveniences;
 };

@@ -232,6 +232,13 @@ GlobalNavLayer::GlobalNavLayer(QWidget* layer, Navigator* navigator, PageScope& 
     QTimer::singleShot(0, this, &GlobalNavLayer::loadPlace);
 }
 
+// The widgets live on the floating layer, which outlives this.
+GlobalNavLayer::~GlobalNavLayer()
+{
+    delete m_button;
+    delete m_bubble;
+}
+
 void GlobalNavLayer::loadPlace()
 {
     const Preferences& prefs = m_scope.preferences();

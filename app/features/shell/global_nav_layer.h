@@ -32,6 +32,7 @@ public:
     static const QString kHintShownKey; // "nav.hintShown"
 
     GlobalNavLayer(QWidget* layer, Navigator* navigator, PageScope& scope);
+    ~GlobalNavLayer() override;
 
     QWidget* button() const { return m_button; }
     QWidget* bubble() const { return m_bubble; }
@@ -63,8 +64,8 @@ private:
     QPointer<QWidget> m_layer;
     QPointer<Navigator> m_navigator;
     PageScope& m_scope;
-    QWidget* m_button;
-    QWidget* m_bubble;
+    QPointer<QWidget> m_button;
+    QPointer<QWidget> m_bubble;
     double m_fx = 1.0;
     double m_fy = 1.0;
     bool m_hintPending = false;

@@ -162,11 +162,12 @@ TEST_F(GlobalNavLayerTest, StoredPlacesOutsideTheWindowAreBroughtBackOnScreen)
         {-3.0, 0.5, QPoint(12, 332)},
     };
     start();
+    GlobalNavLayer* layer = app->navLayer();
     for (const auto& c : cases) {
         await(prefs.setDouble(QStringLiteral("nav.buttonFx"), c.fx));
         await(prefs.setDouble(QStringLiteral("nav.buttonFy"), c.fy));
-        delete app->navLayer();
-        auto* layer = new GlobalNavLayer(app->floatingLayer(), nav(), *scope);
+        delete layer;
+        layer = new GlobalNavLayer(app->floatingLayer(), nav(), *scope);
         settleEvents();
         EXPECT_EQ(layer->button()->pos(), c.at) << c.fx << ", " << c.fy;
     }
