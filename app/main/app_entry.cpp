@@ -39,6 +39,7 @@
 #include "features/notes/ui/songs_routes.h"
 #include "features/notes/editor/close_flush.h"
 #include "features/notes/editor/note_editor_screen.h"
+#include "features/shell/global_search_screen.h"
 #include "features/shell/root_shell.h"
 #include "platform/url_launcher.h"
 #include "features/settings/auto_backup/auto_backup.h"
@@ -190,6 +191,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
         return new MetronomeScreen(scope, std::move(parts));
     });
     auto* app = new MelvarraApp(scope, {}, content);
+    scope.routes().globalSearch = [&scope]() -> QWidget* { return new GlobalSearchScreen(scope); };
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

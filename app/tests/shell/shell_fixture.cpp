@@ -23,6 +23,37 @@ QCoro::Task<QString> CountingUser::idToken(bool)
     co_return QString();
 }
 
+QList<ToolInfo> TableToolLookup::fifteen()
+{
+    const char* families[] = {"Tune & time", "Chords & keys", "Write", "Voice", "Groove"};
+    QList<ToolInfo> all;
+    for (int i = 0; i < 15; ++i)
+        all.append({QStringLiteral("tool%1").arg(i), QStringLiteral("Gadget %1").arg(i), QStringLiteral("G%1").arg(i),
+            QStringLiteral("Does thing %1").arg(i), QStringLiteral("build"), QColor(Qt::blue),
+            QString::fromUtf8(families[i % 5])});
+    return all;
+}
+
+std::optional<ToolInfo> TableToolLookup::toolById(const QString& id) const
+{
+    for (const ToolInfo& tool : tools)
+        if (tool.id == id)
+            return tool;
+    return std::nullopt;
+}
+
+QCoro::Task<> TableToolLookup::openTool(QWidget*, const QString& id) const
+{
+    opened << id;
+    co_return;
+}
+
+QCoro::Task<> TableToolLookup::showToolSheet(QWidget*, const QString& id) const
+{
+    opened << QStringLiteral("sheet ") + id;
+    co_return;
+}
+
 namespace {
 
 DefaultFirebaseOptions backendAt(const QString& site)

@@ -60,6 +60,25 @@ public:
     int tokenRequests = 0;
 };
 
+// A tool registry of the given tools that records which ones were opened.
+class TableToolLookup final : public ToolLookup
+{
+public:
+    explicit TableToolLookup(QList<ToolInfo> tools = {}) : tools(std::move(tools)) {}
+    // Fifteen tools over the five families, as the registry has.
+    static QList<ToolInfo> fifteen();
+
+    std::optional<ToolInfo> toolById(const QString& id) const override;
+    QWidget* toolGlyph(const QString&, int, const QColor&) const override { return nullptr; }
+    QList<ToolInfo> allTools() const override { return tools; }
+    QCoro::Task<> openTool(QWidget* context, const QString& id) const override;
+    QCoro::Task<> showToolSheet(QWidget* context, const QString& id) const override;
+    int toolsTriedCount(const Preferences&) const override { return int(opened.size()); }
+
+    QList<ToolInfo> tools;
+    mutable QStringList opened;
+};
+
 // An account controller the test moves between states by hand.
 class ManualAuthController final : public AuthController
 {
@@ -110,7 +129,7 @@ public:
     mutable ImageStorage images;
     std::unique_ptr<ThemeController> theme;
     mutable ManualAuthController auth;
-    NoToolLookup tools;
+    TableToolLookup tools{TableToolLookup::fifteen()};
     AppRoutes appRoutes;
     ShellControl* control = nullptr;
     InMemoryRepository<Note> noteStore;
