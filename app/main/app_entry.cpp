@@ -39,6 +39,8 @@
 #include "features/notes/ui/songs_routes.h"
 #include "features/notes/editor/close_flush.h"
 #include "features/notes/editor/note_editor_screen.h"
+#include "features/onboarding/onboarding_tour.h"
+#include "features/onboarding/whats_new.h"
 #include "features/shell/global_search_screen.h"
 #include "features/shell/root_shell.h"
 #include "platform/url_launcher.h"
@@ -192,6 +194,10 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     });
     auto* app = new MelvarraApp(scope, {}, content);
     scope.routes().globalSearch = [&scope]() -> QWidget* { return new GlobalSearchScreen(scope); };
+    scope.routes().onboardingTour = [&scope](QWidget* context) {
+        fireAndForget(showOnboardingTour(context, scope, scope.authController()));
+    };
+    scope.routes().whatsNew = [&scope](QWidget* context) { fireAndForget(showWhatsNewDialog(context, scope)); };
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());
