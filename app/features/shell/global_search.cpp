@@ -97,11 +97,12 @@ QList<SearchSection> searchEverything(const QString& rawQuery, const SearchSourc
     QList<SearchRow> songs;
     if (sources.notes)
         for (const auto& note : sources.notes->searchNotes(rawQuery))
-            songs.append({orUntitled(note->title, "Untitled song"), note->matchSnippet(rawQuery), QStringLiteral("lyrics"),
+            songs.append({orUntitled(note->title, "Untitled song"), {}, QStringLiteral("lyrics"),
                 [open = sources.openSong, id = note->id]() {
                     if (open)
                         open(id);
-                }});
+                },
+                [note, rawQuery]() { return note->matchSnippet(rawQuery); }});
     add("Songs", "lyrics", std::move(songs));
 
     QList<SearchRow> liveSongs;

@@ -18,6 +18,10 @@ struct SearchRow {
     QString subtitle; // blank: none
     QString icon;
     std::function<void()> run{};
+    // A subtitle worked out only when the row is shown (a song's snippet); set instead of subtitle.
+    std::function<QString()> subtitleLater{};
+
+    QString subtitleText() const { return subtitleLater ? subtitleLater() : subtitle; }
 };
 
 struct SearchSection {

@@ -24,6 +24,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kSideInset = 16;
@@ -36,6 +38,8 @@ struct ResultLine {
     QString subtitle;
     QString icon;
     std::function<void()> run;
+    // Worked out when the line is first shown: most lines of a long list never are.
+    std::function<QString()> subtitleLater{};
 };
 
 QString counted(qsizetype n, const QString& noun)
@@ -72,14 +76,18 @@ public:
     {
         if (!index.isValid() || index.row() >= m_lines.size())
             return {};
-        const ResultLine& line = m_lines[index.row()];
+        ResultLine& line = m_lines[index.row()];
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             return line.title;
         case Qt::AccessibleDescriptionRole:
         case GlobalSearchScreen::kSubtitleRole:
+            if (line.subtitleLater)
+                line.subtitle = std::exchange(line.subtitleLater, {})();
             return line.subtitle;
+        case GlobalSearchScreen::kHasSubtitleRole:
+            return bool(line.subtitleLater) || !line.subtitle.trimmed().isEmpty();
         case GlobalSearchScreen::kIconRole:
             return line.icon;
         case GlobalSearchScreen::kLineRole:
@@ -97,7 +105,7 @@ public:
     }
 
 private:
-    QList<ResultLine> m_lines;
+    mutable QList<ResultLine> m_lines;
 };
 
 namespace {
@@ -126,7 +134,7 @@ public:
         const QFontMetrics title(fontOf(&TypeScale::bodyLarge, 600));
         const int textWidth = width - 2 * kSideInset - kBadge - 48;
         const bool twoLines = title.horizontalAdvance(index.data().toString()) > textWidth;
-        const bool subtitle = !index.data(GlobalSearchScreen::kSubtitleRole).toString().trimmed().isEmpty();
+        const bool subtitle = index.data(GlobalSearchScreen::kHasSubtitleRole).toBool();
         return QSize(width, 24 + title.height() * (twoLines ? 2 : 1) + (subtitle ? 20 : 0) + kRowGap);
     }
 
@@ -365,7 +373,7 @@ void GlobalSearchScreen::refresh()
         lines.append({GlobalSearchScreen::Line::section, section.title + QStringLiteral("  ·  ") + QString::number(section.rows.size()), {},
             section.icon, {}});
         for (const SearchRow& row : section.rows)
-            lines.append({GlobalSearchScreen::Line::row, row.title, row.subtitle, row.icon, row.run});
+            lines.append({GlobalSearchScreen::Line::row, row.title, row.subtitle, row.icon, row.run, row.subtitleLater});
         total += section.rows.size();
     }
     lines.append({GlobalSearchScreen::Line::footer, counted(total, QStringLiteral("result")), {}, {}, {}});

@@ -24,6 +24,7 @@ public:
     static constexpr int kLineRole = Qt::UserRole;
     static constexpr int kSubtitleRole = Qt::UserRole + 1;
     static constexpr int kIconRole = Qt::UserRole + 2;
+    static constexpr int kHasSubtitleRole = Qt::UserRole + 3;
 
     explicit GlobalSearchScreen(ShellScope& scope, QWidget* parent = nullptr);
 
