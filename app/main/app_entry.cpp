@@ -42,6 +42,7 @@
 #include "features/onboarding/onboarding_tour.h"
 #include "features/onboarding/whats_new.h"
 #include "features/shell/global_search_screen.h"
+#include "features/shell/shell_routes.h"
 #include "features/shell/root_shell.h"
 #include "platform/url_launcher.h"
 #include "features/settings/auto_backup/auto_backup.h"
@@ -198,6 +199,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
         fireAndForget(showOnboardingTour(context, scope, scope.authController()));
     };
     scope.routes().whatsNew = [&scope](QWidget* context) { fireAndForget(showWhatsNewDialog(context, scope)); };
+    registerShellRoutes(scope.routes(), scope);
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

@@ -3,6 +3,7 @@
 #include "core/ui/navigator.h"
 #include "features/shell/global_search.h"
 #include "features/shell/global_search_screen.h"
+#include "features/shell/shell_routes.h"
 #include "support/await.h"
 
 #include <QLabel>
@@ -226,4 +227,30 @@ TEST_F(GlobalSearchTest, ClickingARowOpensItOverTheSearch)
     ASSERT_EQ(written.size(), 3);
     EXPECT_EQ(opened.last(), QStringLiteral("demoProject ") + written.last().id);
     EXPECT_TRUE(written.last().title.isEmpty());
+}
+
+TEST_F(GlobalSearchTest, TheShellRoutesOpenTheirPagesOverTheCallersPage)
+{
+    registerShellRoutes(scope->appRoutes, *scope);
+    QWidget* settingsPage = pushPage(QStringLiteral("settingsPage"));
+    const qsizetype depth = nav->depth();
+
+    scope->appRoutes.onboardingTour(settingsPage);
+    settle();
+    EXPECT_EQ(nav->depth(), depth + 1);
+    EXPECT_EQ(nav->top()->name(), QStringLiteral("onboardingTour"));
+    QTest::mouseClick(part(QStringLiteral("tour.skip")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(nav->top()->content(), settingsPage);
+
+    scope->appRoutes.whatsNew(settingsPage);
+    settle();
+    EXPECT_EQ(nav->top()->name(), QStringLiteral("whatsNewDialog"));
+    QTest::mouseClick(part(QStringLiteral("whatsNew.next")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(nav->top()->content(), settingsPage);
+
+    QWidget* search = scope->appRoutes.globalSearch();
+    EXPECT_NE(qobject_cast<GlobalSearchScreen*>(search), nullptr);
+    delete search;
 }
