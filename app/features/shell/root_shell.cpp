@@ -30,7 +30,8 @@ namespace {
 
 bool stillShown(const RootShell* shell) { return isStillShown(QPointer<QWidget>(const_cast<RootShell*>(shell))); }
 
-QWidget* fadingChild(QWidget* layer, QWidget* page, bool in, std::function<void()> done)
+// Fades page in or out over the landing's cross-fade time, then calls done.
+void fade(QWidget* page, bool in, std::function<void()> done)
 {
     auto* effect = new QGraphicsOpacityEffect(page);
     effect->setOpacity(in ? 0 : 1);
@@ -49,8 +50,6 @@ QWidget* fadingChild(QWidget* layer, QWidget* page, bool in, std::function<void(
             if (done)
                 done();
         });
-    Q_UNUSED(layer);
-    return page;
 }
 
 } // namespace
@@ -162,7 +161,7 @@ void RootShell::showHome()
     home->show();
     m_landing = home;
     const QPointer<QWidget> shown(home);
-    fadingChild(m_landingLayer, home, true, [this, shown]() {
+    fade(home, true, [this, shown]() {
         // Covered spaces take no focus and are hidden from assistive tools.
         if (shown && shown == m_landing)
             m_spaces->hide();
@@ -181,7 +180,7 @@ void RootShell::hideHome()
     if (!leaving)
         return;
     const QPointer<QWidget> gone(leaving);
-    fadingChild(m_landingLayer, leaving, false, [gone]() {
+    fade(leaving, false, [gone]() {
         if (gone)
             gone->deleteLater();
     });
@@ -370,9 +369,8 @@ QCoro::Task<> RootShell::quickCreate(QPointer<RootShell> shell)
     // A demo nobody can open would be litter.
     if (*result != QLatin1String("demo") || !routes.demoProject)
         co_return;
-    CreateProjectOptions options;
-    options.sourceNoteId = std::nullopt;
-    const ProjectPtr project = co_await shell->m_scope.performances().createProject(QString(), QString(), options);
+    // Empty title, lyrics and artist, and no source song.
+    const ProjectPtr project = co_await shell->m_scope.performances().createProject(QString(), QString(), {});
     if (!project || !shell || !stillShown(shell))
         co_return;
     Navigator* root = Navigator::of(shell, true);
