@@ -272,29 +272,44 @@ TEST_F(RootShellTest, SignedOutThereIsNoCloudCheckAndNothingIsStamped)
 
 TEST_F(RootShellTest, TheUpdateCardComesFirstAndTheAnnouncementOnlyAfterItCloses)
 {
+    const struct {
+        const char* button;
+        const char* declined;
+        int downloads;
+    } cases[] = {{"dismiss", "1.2.4", 0}, {"action", nullptr, 1}};
     server.answer(QStringLiteral("/version.json"), 200, R"({"linux":"1.2.4"})");
     server.answer(kAnnouncementPath, 200, announcementDocument());
-    start();
-    waitUntil([&]() { return card(QStringLiteral("UPDATE READY")) != nullptr; }, "the update card");
-    scope->manualClock.advance(450);
-    settle();
-    auto* message = cardPart(QStringLiteral("UPDATE READY"), QStringLiteral("message"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->accessibleName(),
-        QStringLiteral("Melvarra 1.2.4 is out (you have 1.2.3). Run the new installer over this one — your songs stay put."));
-    EXPECT_EQ(cardPart(QStringLiteral("UPDATE READY"), QStringLiteral("action"))->accessibleName(),
-        QStringLiteral("Download"));
-    EXPECT_EQ(shell->openCards().size(), 1);
-    // Time for the announcement to have arrived, were it asked for.
-    settle(20);
-    EXPECT_EQ(card(QStringLiteral("FROM MELVARRA")), nullptr);
-    EXPECT_EQ(server.received().size(), 1) << "the announcement waits for the update card";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const qsizetype asked = server.received().size();
+        start();
+        waitUntil([&]() { return card(QStringLiteral("UPDATE READY")) != nullptr; }, "the update card");
+        scope->manualClock.advance(450);
+        settle();
+        auto* message = cardPart(QStringLiteral("UPDATE READY"), QStringLiteral("message"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->accessibleName(),
+            QStringLiteral("Melvarra 1.2.4 is out (you have 1.2.3). Run the new installer over this one — your songs stay put."));
+        EXPECT_EQ(cardPart(QStringLiteral("UPDATE READY"), QStringLiteral("action"))->accessibleName(), QStringLiteral("Download"));
+        EXPECT_EQ(cardPart(QStringLiteral("UPDATE READY"), QStringLiteral("dismiss"))->accessibleName(), QStringLiteral("Not now"));
+        EXPECT_EQ(shell->openCards().size(), 1);
+        // Time for the announcement to have arrived, were it asked for.
+        settle(20);
+        EXPECT_EQ(card(QStringLiteral("FROM MELVARRA")), nullptr);
+        EXPECT_EQ(server.received().size(), asked + 1) << "the announcement waits for the update card";
 
-    QTest::mouseClick(cardPart(QStringLiteral("UPDATE READY"), QStringLiteral("dismiss")), Qt::LeftButton);
-    waitUntil([&]() { return card(QStringLiteral("FROM MELVARRA")) != nullptr; }, "the announcement");
-    EXPECT_EQ(scope->prefs.getString(QStringLiteral("update.declinedVersion")), QStringLiteral("1.2.4"));
-    EXPECT_EQ(card(QStringLiteral("UPDATE READY")), nullptr);
-    EXPECT_EQ(shell->openCards().size(), 1);
+        QTest::mouseClick(cardPart(QStringLiteral("UPDATE READY"), QString::fromUtf8(c.button)), Qt::LeftButton);
+        waitUntil([&]() { return card(QStringLiteral("FROM MELVARRA")) != nullptr; }, "the announcement");
+        EXPECT_EQ(scope->prefs.getString(QStringLiteral("update.declinedVersion")),
+            c.declined ? std::optional<QString>(QString::fromUtf8(c.declined)) : std::nullopt);
+        EXPECT_EQ(launcher->openedUrls().size(), c.downloads);
+        EXPECT_EQ(card(QStringLiteral("UPDATE READY")), nullptr);
+        EXPECT_EQ(shell->openCards().size(), 1);
+        delete shell;
+        settle();
+        await(scope->prefs.remove(QStringLiteral("update.declinedVersion")));
+        await(scope->prefs.remove(QStringLiteral("announce.dismissed")));
+    }
 }
 
 TEST_F(RootShellTest, TheQueueRunsOnPastMissingOrFailedOffers)

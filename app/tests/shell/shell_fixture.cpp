@@ -66,7 +66,7 @@ DefaultFirebaseOptions backendAt(const QString& site)
 
 } // namespace
 
-TestShellScope::TestShellScope(const QString& dataDir, const QString& site)
+TestShellScope::TestShellScope(const QString& dataDir, const QString& site, std::shared_ptr<UrlLauncher> launcher)
     : manualClock(*LocalDateTime::fromFields({.year = 2026, .month = 3, .day = 10, .hour = 19, .minute = 30}))
     , images(dataDir)
     , theme(std::make_unique<ThemeController>(prefs))
@@ -78,7 +78,7 @@ TestShellScope::TestShellScope(const QString& dataDir, const QString& site)
     , stats(prefs, manualClock)
     , backup(prefs, CloudBackupService::Settings{[dataDir]() { return dataDir; }, [site]() { return backendAt(site); }})
     , sync(backup, prefs, notesController, setlistController, reloader)
-    , updateService(prefs, backendAt(site), manualClock, nullptr)
+    , updateService(prefs, backendAt(site), manualClock, std::move(launcher))
     , announcementService(prefs, backendAt(site), manualClock)
 {
     theme->setPlatformBrightness([] { return Brightness::light; });
@@ -120,7 +120,7 @@ ShellTest::ShellTest()
     loadThemeFonts();
     loadIconFont();
     Haptics::install(haptics);
-    scope = std::make_unique<TestShellScope>(home.dataDir(), server.baseUrl());
+    scope = std::make_unique<TestShellScope>(home.dataDir(), server.baseUrl(), launcher);
     Clock::setInstance(&scope->manualClock);
     notifications = std::make_unique<NotificationService>(scope->prefs, platform);
     NotificationService::setInstance(notifications.get());

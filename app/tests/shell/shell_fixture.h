@@ -95,7 +95,7 @@ protected:
 class TestShellScope final : public ShellScope
 {
 public:
-    explicit TestShellScope(const QString& dataDir, const QString& site);
+    TestShellScope(const QString& dataDir, const QString& site, std::shared_ptr<UrlLauncher> launcher);
     ~TestShellScope() override;
 
     ThemeController& themeController() const override { return *theme; }
