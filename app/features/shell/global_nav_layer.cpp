@@ -146,6 +146,7 @@ public:
                                                   "you like — I'll remember where you leave me."),
             &TypeScale::bodyMedium, &ColorScheme::onInverseSurface);
         text->setObjectName(QStringLiteral("navButton.hint"));
+        m_text = text;
         text->setWordWrap(true);
         column->addWidget(text);
         auto* button = new GotItButton(std::move(gotIt), this);
@@ -161,8 +162,15 @@ protected:
         box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
         p.fillPath(box, uiColours().inverseSurface);
     }
+    // The text may have missed a change of look while the bubble was hidden.
+    void showEvent(QShowEvent* event) override
+    {
+        m_text->setColourRole(&ColorScheme::onInverseSurface);
+        QWidget::showEvent(event);
+    }
 
 private:
+    TextLabel* m_text = nullptr;
     class GotItButton final : public PressableButton
     {
     public:
@@ -335,6 +343,8 @@ void GlobalNavLayer::openMenu()
     if (m_menuOpen || !m_navigator || !m_button->isVisible())
         return;
     Haptics::current().selection();
+    // The bubble lies above every page and would cover the menu; the hint stays pending.
+    m_bubble->hide();
     const QList<PopupMenuItem> items{
         {QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("home")},
         {QStringLiteral("songs"), QStringLiteral("Songs"), QStringLiteral("edit_note")},

@@ -116,9 +116,12 @@ TEST_F(GlobalNavLayerTest, TheFirstClickExplainsTheButtonAndGotItLetsTheNextOneO
 TEST_F(GlobalNavLayerTest, ARightClickOrAHoldOpensTheMenuEvenWithTheHintPending)
 {
     open();
+    click(button());
+    ASSERT_TRUE(part(QStringLiteral("navButton.bubble"))->isVisible());
     click(button(), Qt::RightButton);
     EXPECT_EQ(menuRows(), kMenu);
-    EXPECT_FALSE(part(QStringLiteral("navButton.bubble"))->isVisible());
+    EXPECT_FALSE(part(QStringLiteral("navButton.bubble"))->isVisible()) << "the bubble would cover the menu";
+    EXPECT_FALSE(prefs.getBool(QStringLiteral("nav.hintShown")).has_value()) << "the hint is still pending";
     nav()->maybePop();
     settleEvents();
 

@@ -118,10 +118,12 @@ TEST_F(ShellReviewTest, ShellPictures)
         floating->setShown(true);
         floating->raise();
         settle();
-        if (navLayer->hintPending() || !part(QStringLiteral("navButton.bubble"))->isVisible())
-            QTest::mouseClick(navLayer->button(), Qt::LeftButton, {}, navLayer->button()->rect().center());
+        QTest::mouseClick(navLayer->button(), Qt::LeftButton, {}, navLayer->button()->rect().center());
         settle();
         ASSERT_TRUE(part(QStringLiteral("navButton.bubble"))->isVisible());
+        // The hint reads in the look's inverted colours.
+        EXPECT_EQ(part<QLabel>(QStringLiteral("navButton.hint"))->palette().color(QPalette::WindowText),
+            uiColours().onInverseSurface);
         picture(QStringLiteral("shell-navbutton-bubble"), look);
         // A right click opens the menu even with the hint pending.
         QTest::mouseClick(navLayer->button(), Qt::RightButton, {}, navLayer->button()->rect().center());
