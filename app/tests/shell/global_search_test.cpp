@@ -12,7 +12,6 @@
 #include <QStackedWidget>
 #include <QTest>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QTest>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

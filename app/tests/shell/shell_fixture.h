@@ -42,6 +42,9 @@
 class Navigator;
 class RootOverlay;
 
+// Failure messages show texts as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 // A signed-in account whose token requests are counted: every cloud check asks for one first
 // (and then gives up, offline).
 class CountingUser final : public AccountUser
