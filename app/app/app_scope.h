@@ -54,7 +54,7 @@ class AppScope final
     : public virtual PageScope
     , public SettingsScope
     , public SetlistScope
-    , public SongsScope
+    , public virtual SongsScope
     , public SongEditorScope
     , public ShellScope
 {

@@ -44,9 +44,9 @@
 #include "features/shell/global_search_screen.h"
 #include "features/shell/shell_routes.h"
 #include "features/shell/root_shell.h"
+#include "features/home/home_screen.h"
 #include "platform/url_launcher.h"
 #include "features/settings/auto_backup/auto_backup.h"
-#include "features/tools/tool_registry_lookup.h"
 #include "main/app_main.h"
 #include "main/startup_context.h"
 #include "platform/account/account_service.h"
@@ -56,14 +56,12 @@
 #include "services/cloud_backup/cloud_backup_service.h"
 #include "services/host_messenger.h"
 #include "services/notification_service.h"
-#include "core/tone/tone_player.h"
 #include "features/tuner/create_tuner_engine.h"
 #include "features/tuner/ui/tuner_screen.h"
 #include "features/metronome/create_metronome_engine.h"
 #include "features/metronome/ui/metronome_screen.h"
 #include "platform/playback/playback_engine.h"
 #include "platform/microphone_recording.h"
-#include "platform/url_launcher.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -135,10 +133,12 @@ void registerToolRoutes(AppScope& scope)
     routes.toolScreens.insert(QStringLiteral("strumming"), [&scope]() -> QWidget* {
         return new StrummingScreen(scope.toolLookup(), std::make_unique<MetronomeEngine>());
     });
-// The frame of the running app. Home lies over its spaces once its screen is built.
+}
+
+// The frame of the running app: Home over its four spaces, a new Home each time it shows.
 QWidget* makeRootShell(AppScope& scope)
 {
-    RootShell::LandingFactory home;
+    RootShell::LandingFactory home = [&scope]() -> QWidget* { return new HomeScreen(scope); };
     return new RootShell(scope, home, scope.registry().get<UrlLauncher>(QStringLiteral("URL launching")));
 }
 
@@ -174,6 +174,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
                 ? scope.registry().get<MicrophoneRecording>(facility)
                 : nullptr,
             scope.preferences(), scope.sharing(), appDataDir());
+    };
     scope.routes().gigsSpace = [&scope]() -> QWidget* { return new SetlistHubScreen(scope); };
     scope.routes().setlistPage = [&scope](std::shared_ptr<Setlist> setlist) -> QWidget* {
         return new SetlistDetailScreen(scope, std::move(setlist));
@@ -193,12 +194,6 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
         parts.engine = createMetronomeEngine(scope.registry().get<PlaybackEngine>(QStringLiteral("audio playback")));
         return new MetronomeScreen(scope, std::move(parts));
     });
-    auto* app = new MelvarraApp(scope, {}, content);
-    scope.routes().globalSearch = [&scope]() -> QWidget* { return new GlobalSearchScreen(scope); };
-    scope.routes().onboardingTour = [&scope](QWidget* context) {
-        fireAndForget(showOnboardingTour(context, scope, scope.authController()));
-    };
-    scope.routes().whatsNew = [&scope](QWidget* context) { fireAndForget(showWhatsNewDialog(context, scope)); };
     registerShellRoutes(scope.routes(), scope);
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);

@@ -7,11 +7,11 @@
 
 namespace {
 
-const Tuning& tuningOf(const std::string& instrument, const std::string& tuning)
+const tuner::Tuning& tuningOf(const std::string& instrument, const std::string& tuning)
 {
     const auto& all = instruments();
-    const auto i = std::find_if(all.begin(), all.end(), [&](const Instrument& x) { return x.name == instrument; });
-    const auto t = std::find_if(i->tunings.begin(), i->tunings.end(), [&](const Tuning& x) { return x.name == tuning; });
+    const auto i = std::find_if(all.begin(), all.end(), [&](const tuner::Instrument& x) { return x.name == instrument; });
+    const auto t = std::find_if(i->tunings.begin(), i->tunings.end(), [&](const tuner::Tuning& x) { return x.name == tuning; });
     return *t;
 }
 
@@ -58,9 +58,9 @@ TEST(NoteMath, NearestString)
         EXPECT_EQ(nearestStringIn(tuningOf("Guitar", tuning).strings, hz).name, string) << tuning << " " << hz;
 
     // On a tie the earlier string wins, whichever order the list has.
-    const std::vector<GuitarString> twins = {{"low", 100.0}, {"high", 400.0}};
+    const std::vector<tuner::GuitarString> twins = {{"low", 100.0}, {"high", 400.0}};
     EXPECT_EQ(nearestStringIn(twins, 200.0).name, "low");
-    const std::vector<GuitarString> reversed = {{"high", 400.0}, {"low", 100.0}};
+    const std::vector<tuner::GuitarString> reversed = {{"high", 400.0}, {"low", 100.0}};
     EXPECT_EQ(nearestStringIn(reversed, 200.0).name, "high");
 }
 

@@ -325,10 +325,13 @@ QCoro::Task<std::optional<QString>> pickChord(QWidget* context, QStringList song
     sheetOptions.showDragHandle = true;
     sheetOptions.fullHeight = true;
     sheetOptions.name = QStringLiteral("chordPicker");
-    const QVariant result = co_await showBottomSheet(caller, sheet, sheetOptions);
+    QWidget* const host = caller;
+    auto showing = showBottomSheet(host, sheet, sheetOptions);
+    const QVariant result = co_await std::move(showing);
     if (!result.isValid())
         co_return std::nullopt;
     const QString chord = result.toString();
-    co_await RecentChords::instance().add(chord);
+    auto recording = RecentChords::instance().add(chord);
+    co_await std::move(recording);
     co_return chord;
 }

@@ -32,8 +32,12 @@ QCoro::Task<> RecentChords::add(QString chord)
     next = next.mid(0, kLimit);
     m_chords = next;
     emit changed();
-    if (QPointer<Preferences> preferences = m_preferences)
-        co_await preferences->setStringList(QString::fromLatin1(kKey), next);
+    if (QPointer<Preferences> preferences = m_preferences) {
+        // Named, not temporaries of the awaited call: GCC 12 destroys those twice in a coroutine.
+        const QString key = QString::fromLatin1(kKey);
+        auto writing = preferences->setStringList(key, next);
+        co_await std::move(writing);
+    }
 }
 
 void RecentChords::reset()

@@ -234,8 +234,10 @@ void LyricsChordEditor::addChord()
 {
     QPointer<LyricsChordEditor> self = this;
     fireAndForget([](QPointer<LyricsChordEditor> self) -> QCoro::Task<> {
-        const auto chord = co_await pickChord(self, songChordsIn(self->m_controller.text()),
-                                              {std::nullopt, self->songKey(), self->m_services.makeTonePlayer});
+        const QStringList songChords = songChordsIn(self->m_controller.text());
+        const ChordPickerOptions options{std::nullopt, self->songKey(), self->m_services.makeTonePlayer};
+        auto picking = pickChord(self, songChords, options);
+        const auto chord = co_await std::move(picking);
         if (!chord || !self)
             co_return;
         insertChordAtCursor(self->m_controller, *chord);
@@ -247,8 +249,10 @@ void LyricsChordEditor::addChordAtWord(qsizetype offset)
 {
     QPointer<LyricsChordEditor> self = this;
     fireAndForget([](QPointer<LyricsChordEditor> self, qsizetype offset) -> QCoro::Task<> {
-        const auto chord = co_await pickChord(self, songChordsIn(self->m_controller.text()),
-                                              {std::nullopt, self->songKey(), self->m_services.makeTonePlayer});
+        const QStringList songChords = songChordsIn(self->m_controller.text());
+        const ChordPickerOptions options{std::nullopt, self->songKey(), self->m_services.makeTonePlayer};
+        auto picking = pickChord(self, songChords, options);
+        const auto chord = co_await std::move(picking);
         if (!chord || !self)
             co_return;
         insertChordAt(self->m_controller, offset, *chord);
@@ -260,8 +264,10 @@ void LyricsChordEditor::changeChord(int index, const QString& current)
 {
     QPointer<LyricsChordEditor> self = this;
     fireAndForget([](QPointer<LyricsChordEditor> self, int index, QString current) -> QCoro::Task<> {
-        const auto chord = co_await pickChord(self, songChordsIn(self->m_controller.text()),
-                                              {current, self->songKey(), self->m_services.makeTonePlayer});
+        const QStringList songChords = songChordsIn(self->m_controller.text());
+        const ChordPickerOptions options{current, self->songKey(), self->m_services.makeTonePlayer};
+        auto picking = pickChord(self, songChords, options);
+        const auto chord = co_await std::move(picking);
         if (!chord || !self)
             co_return;
         replaceNthChord(self->m_controller, index, *chord);
@@ -294,7 +300,8 @@ void LyricsChordEditor::pickSection()
         BottomSheetOptions options;
         options.showDragHandle = true;
         options.name = QStringLiteral("sectionSheet");
-        const QVariant result = co_await showBottomSheet(self, content, options);
+        auto showing = showBottomSheet(self, content, options);
+        const QVariant result = co_await std::move(showing);
         if (!result.isValid() || !self)
             co_return;
         insertSectionAtCursor(self->m_controller, result.toString());
@@ -403,7 +410,8 @@ void LyricsChordEditor::showContextMenu(const QPoint& pos)
             {QStringLiteral("paste"), QStringLiteral("Paste"), {}, canPaste},
             {QStringLiteral("selectAll"), QStringLiteral("Select all"), {}, true},
         };
-        const auto choice = co_await showPopupMenu(anchor, items);
+        auto showing = showPopupMenu(anchor, items);
+        const auto choice = co_await std::move(showing);
         if (anchor)
             anchor->deleteLater();
         if (!choice || !self)
@@ -539,8 +547,12 @@ void LyricsChordEditor::saveRailPos()
     const QPointF pos = *m_railPos;
     Preferences& preferences = m_services.preferences;
     fireAndForget([](Preferences& preferences, QPointF pos) -> QCoro::Task<> {
-        co_await preferences.setDouble(QString::fromLatin1(kRailXKey), pos.x());
-        co_await preferences.setDouble(QString::fromLatin1(kRailYKey), pos.y());
+        const QString xKey = QString::fromLatin1(kRailXKey);
+        const QString yKey = QString::fromLatin1(kRailYKey);
+        auto writeX = preferences.setDouble(xKey, pos.x());
+        co_await std::move(writeX);
+        auto writeY = preferences.setDouble(yKey, pos.y());
+        co_await std::move(writeY);
     }(preferences, pos));
 }
 

@@ -162,7 +162,8 @@ void RhymePanel::refresh()
     const int request = ++m_request;
     QPointer<RhymePanel> self = this;
     fireAndForget([](QPointer<RhymePanel> self, int request, RhymeLookup lookup, QString word) -> QCoro::Task<> {
-        RhymeResult result = co_await lookup(word);
+        auto looking = lookup(word);
+        RhymeResult result = co_await std::move(looking);
         if (!self || self->m_request != request)
             co_return;
         self->m_result = std::move(result);

@@ -5,9 +5,9 @@
 
 namespace {
 
-std::vector<Instrument> buildInstruments()
+std::vector<tuner::Instrument> buildInstruments()
 {
-    using S = std::vector<GuitarString>;
+    using S = std::vector<tuner::GuitarString>;
     const S standardGuitarTop = {{"D3", 146.83}, {"G3", 196.0}, {"B3", 246.94}, {"E4", 329.63}};
     S standard = {{"E2", 82.41}, {"A2", 110.0}};
     standard.insert(standard.end(), standardGuitarTop.begin(), standardGuitarTop.end());
@@ -65,9 +65,9 @@ std::vector<Instrument> buildInstruments()
 
 } // namespace
 
-const std::vector<Instrument>& instruments()
+const std::vector<tuner::Instrument>& instruments()
 {
-    static const std::vector<Instrument> table = buildInstruments();
+    static const std::vector<tuner::Instrument> table = buildInstruments();
     return table;
 }
 
@@ -77,12 +77,12 @@ int midiOfFrequency(double f, double referenceA)
     return static_cast<int>(std::lround(12.0 * std::log2(f / referenceA) + 69.0));
 }
 
-const GuitarString& nearestStringIn(std::span<const GuitarString> strings, double f)
+const tuner::GuitarString& nearestStringIn(std::span<const tuner::GuitarString> strings, double f)
 {
     assert(!strings.empty());
-    const GuitarString* best = &strings.front();
+    const tuner::GuitarString* best = &strings.front();
     double bestCents = std::abs(1200.0 * std::log2(f / best->hz));
-    for (const GuitarString& s : strings.subspan(1)) {
+    for (const tuner::GuitarString& s : strings.subspan(1)) {
         const double cents = std::abs(1200.0 * std::log2(f / s.hz));
         if (cents < bestCents) {
             best = &s;

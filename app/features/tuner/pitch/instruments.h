@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+// The tuner's own instrument table; its types live in their namespace because the chord tools
+// have an Instrument of their own.
+namespace tuner {
+
 // An open string: its note name with octave, as the tuning table writes it ("E2", "Eb2", "F#3"),
 // and its equal-tempered frequency for A4 = 440 Hz.
 struct GuitarString {
@@ -27,12 +31,14 @@ struct Instrument {
     double maxHz = 0.0;
 };
 
+} // namespace tuner
+
 // The nine instruments the tuner offers, in the order it offers them. The table does not follow
 // the tuner's A4 setting.
-const std::vector<Instrument>& instruments();
+const std::vector<tuner::Instrument>& instruments();
 
 // The nearest MIDI note to f (> 0) for the reference A4, halves rounded away from zero.
 int midiOfFrequency(double f, double referenceA = 440.0);
 
 // The string nearest to f in cents; the earlier string wins a tie. strings must not be empty.
-const GuitarString& nearestStringIn(std::span<const GuitarString> strings, double f);
+const tuner::GuitarString& nearestStringIn(std::span<const tuner::GuitarString> strings, double f);

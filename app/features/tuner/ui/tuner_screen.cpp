@@ -98,11 +98,11 @@ TunerScreen::TunerScreen(PageScope& scope, TunerScreenParts parts, QWidget* pare
 
     auto ticker = parts.strobeTicker ? parts.strobeTicker() : std::make_unique<QtFrameTicker>();
     TunerView::Callbacks callbacks;
-    callbacks.onPlay = [this](const GuitarString& s) {
+    callbacks.onPlay = [this](const tuner::GuitarString& s) {
         if (m_tones)
             fireAndForget(quietly(m_tones->playFreq(s.hz * m_a4 / 440.0)));
     };
-    callbacks.onToggleLock = [this](const GuitarString& s) { toggleLock(s); };
+    callbacks.onToggleLock = [this](const tuner::GuitarString& s) { toggleLock(s); };
     callbacks.onRelease = [this]() { releaseLock(); };
     m_view = new TunerView(std::move(ticker), std::move(callbacks), main);
     m_view->hide();
@@ -150,12 +150,12 @@ QCoro::Task<> TunerScreen::begin()
     const QString stored = prefs.getString(QStringLiteral("tuner.device.stableId")).value_or(QString());
     m_deviceId = stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
     const QString instrument = prefs.getString(QStringLiteral("tuner.instrument")).value_or(QString());
-    for (const Instrument& i : instruments())
+    for (const tuner::Instrument& i : instruments())
         if (QString::fromStdString(i.name) == instrument)
             m_instrument = &i;
     m_tuning = &m_instrument->tunings.front();
     const QString tuning = prefs.getString(QStringLiteral("tuner.tuning")).value_or(QString());
-    for (const Tuning& t : m_instrument->tunings)
+    for (const tuner::Tuning& t : m_instrument->tunings)
         if (QString::fromStdString(t.name) == tuning)
             m_tuning = &t;
 
@@ -285,7 +285,7 @@ void TunerScreen::onStatus(const TunerEngineStatus& status)
     rebuildMain();
 }
 
-std::optional<GuitarString> TunerScreen::nearest(const std::optional<TunerReadingData>& reading) const
+std::optional<tuner::GuitarString> TunerScreen::nearest(const std::optional<TunerReadingData>& reading) const
 {
     if (!reading || reading->midiNote < 0 || reading->frequencyHz <= 0 || m_tuning->strings.empty())
         return std::nullopt;
@@ -347,7 +347,7 @@ QCoro::Task<> TunerScreen::toggleListening()
     refreshView();
 }
 
-void TunerScreen::toggleLock(const GuitarString& string)
+void TunerScreen::toggleLock(const tuner::GuitarString& string)
 {
     const int m = midiOfFrequency(string.hz);
     m_lockedMidi = m_lockedMidi == m ? -1 : m;
@@ -383,7 +383,7 @@ void TunerScreen::setA4(double hz)
     fireAndForget(quietly(m_scope.preferences().setDouble(QStringLiteral("tuner.a4"), hz)));
 }
 
-void TunerScreen::setInstrument(const Instrument& instrument)
+void TunerScreen::setInstrument(const tuner::Instrument& instrument)
 {
     m_instrument = &instrument;
     m_tuning = &instrument.tunings.front();
@@ -397,7 +397,7 @@ void TunerScreen::setInstrument(const Instrument& instrument)
     writeLater(QStringLiteral("tuner.tuning"), QString::fromStdString(m_tuning->name));
 }
 
-void TunerScreen::setTuning(const Tuning& tuning)
+void TunerScreen::setTuning(const tuner::Tuning& tuning)
 {
     m_tuning = &tuning;
     m_tuned.clear();
@@ -564,13 +564,13 @@ void TunerScreen::rebuildPills()
         return;
 
     PillMenu::Entries instrumentsList;
-    for (const Instrument& i : instruments())
+    for (const tuner::Instrument& i : instruments())
         instrumentsList.append({QString::fromStdString(i.name), QString::fromStdString(i.name)});
     const QString current = QString::fromStdString(m_instrument->name);
     auto* instrumentPill = new PillMenu(QStringLiteral("INSTRUMENT"), current, instrumentsList,
         [current](const QString& v) { return v == current; },
         [this](const QString& v) {
-            for (const Instrument& i : instruments())
+            for (const tuner::Instrument& i : instruments())
                 if (QString::fromStdString(i.name) == v) {
                     setInstrument(i);
                     return;
@@ -582,13 +582,13 @@ void TunerScreen::rebuildPills()
 
     if (m_instrument->tunings.size() >= 2) {
         PillMenu::Entries tunings;
-        for (const Tuning& t : m_instrument->tunings)
+        for (const tuner::Tuning& t : m_instrument->tunings)
             tunings.append({QString::fromStdString(t.name), QString::fromStdString(t.name)});
         const QString tuning = QString::fromStdString(m_tuning->name);
         auto* tuningPill = new PillMenu(QStringLiteral("TUNING"), tuning, tunings,
             [tuning](const QString& v) { return v == tuning; },
             [this](const QString& v) {
-                for (const Tuning& t : m_instrument->tunings)
+                for (const tuner::Tuning& t : m_instrument->tunings)
                     if (QString::fromStdString(t.name) == v) {
                         setTuning(t);
                         return;

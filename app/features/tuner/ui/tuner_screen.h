@@ -50,8 +50,8 @@ public:
     bool isListening() const { return m_listening; }
     int lockedMidi() const { return m_lockedMidi; }
     double a4() const { return m_a4; }
-    const Instrument& instrument() const { return *m_instrument; }
-    const Tuning& tuning() const { return *m_tuning; }
+    const tuner::Instrument& instrument() const { return *m_instrument; }
+    const tuner::Tuning& tuning() const { return *m_tuning; }
     std::optional<QString> deviceId() const { return m_deviceId; }
     QSet<QString> tunedStrings() const { return m_tuned; }
     std::optional<TunerReadingData> reading() const { return m_reading; }
@@ -76,15 +76,15 @@ private:
     QCoro::Task<> openDeviceMenu();
     void onReading(const TunerReadingData& reading);
     void onStatus(const TunerEngineStatus& status);
-    std::optional<GuitarString> nearest(const std::optional<TunerReadingData>& reading) const;
+    std::optional<tuner::GuitarString> nearest(const std::optional<TunerReadingData>& reading) const;
     TunerEngineConfig config() const;
     void pushConfiguration();
-    void toggleLock(const GuitarString& string);
+    void toggleLock(const tuner::GuitarString& string);
     void shiftLock(int delta);
     void releaseLock();
     void setA4(double hz);
-    void setInstrument(const Instrument& instrument);
-    void setTuning(const Tuning& tuning);
+    void setInstrument(const tuner::Instrument& instrument);
+    void setTuning(const tuner::Tuning& tuning);
     void openMicSettings();
     void writeLater(const QString& key, const QString& value);
 
@@ -105,8 +105,8 @@ private:
     bool m_listening = true;
     double m_a4 = 440.0;
     int m_lockedMidi = -1;
-    const Instrument* m_instrument;
-    const Tuning* m_tuning;
+    const tuner::Instrument* m_instrument;
+    const tuner::Tuning* m_tuning;
     QList<AudioInputDevice> m_devices;
     std::optional<QString> m_deviceId;
     QSet<QString> m_tuned;

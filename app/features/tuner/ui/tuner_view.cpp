@@ -176,10 +176,10 @@ TunerView::TunerView(std::unique_ptr<FrameTicker> strobeTicker, Callbacks callba
 
 QWidget* TunerView::card() const { return m_card; }
 
-void TunerView::rebuildPads(const Tuning& tuning)
+void TunerView::rebuildPads(const tuner::Tuning& tuning)
 {
     QString key = QString::fromStdString(tuning.name);
-    for (const GuitarString& s : tuning.strings)
+    for (const tuner::GuitarString& s : tuning.strings)
         key += QLatin1Char('|') + QString::fromStdString(s.name);
     if (!m_first && key == m_padsFor)
         return;
@@ -188,7 +188,7 @@ void TunerView::rebuildPads(const Tuning& tuning)
     m_pads.clear();
     // A wrapping row, centred: one WrapLayout row per line is enough for up to eight pads.
     auto* layout = m_padBox->layout();
-    for (const GuitarString& s : tuning.strings) {
+    for (const tuner::GuitarString& s : tuning.strings) {
         auto* pad = new StringPad(QString::fromStdString(s.name), m_padBox);
         connect(pad, &QAbstractButton::clicked, this, [this, s]() {
             if (m_callbacks.onPlay)
@@ -271,7 +271,7 @@ void TunerView::setInputs(const TunerViewInputs& in)
     m_padBox->setVisible(hasStrings);
     m_chromatic->setVisible(!hasStrings);
     for (std::size_t i = 0; i < in.tuning.strings.size() && i < std::size_t(m_pads.size()); ++i) {
-        const GuitarString& s = in.tuning.strings[i];
+        const tuner::GuitarString& s = in.tuning.strings[i];
         const bool nearest = in.nearest && in.nearest->name == s.name;
         StringPad::Inputs pad;
         pad.nearest = nearest;

@@ -31,10 +31,10 @@ struct TunerViewInputs {
     bool paused = false;
     bool inputLost = false;
     QString deviceLabel;
-    Tuning tuning;
+    tuner::Tuning tuning;
     QSet<QString> tunedStrings;
     int lockedMidi = -1;
-    std::optional<GuitarString> nearest;
+    std::optional<tuner::GuitarString> nearest;
     double a4 = 440.0;
 };
 
@@ -46,8 +46,8 @@ class TunerView final : public QScrollArea
     Q_OBJECT
 public:
     struct Callbacks {
-        std::function<void(const GuitarString&)> onPlay;
-        std::function<void(const GuitarString&)> onToggleLock;
+        std::function<void(const tuner::GuitarString&)> onPlay;
+        std::function<void(const tuner::GuitarString&)> onToggleLock;
         std::function<void()> onRelease;
     };
 
@@ -62,7 +62,7 @@ public:
     QList<StringPad*> pads() const { return m_pads; }
 
 private:
-    void rebuildPads(const Tuning& tuning);
+    void rebuildPads(const tuner::Tuning& tuning);
     void moveLaneTo(double cents, bool active, const QColor& accent, const QColor& inTune);
 
     Callbacks m_callbacks;
