@@ -122,7 +122,7 @@ QString trashRowSubtitle(const QList<TrashEntry>& entries, const LocalDateTime& 
         + QStringLiteral(" · first one gone for good in ") + dayCountText(trashDaysLeft(earliest, now));
 }
 
-const QList<quint32>& accentSwatches()
+const QList<quint32>& themeAccentSwatches()
 {
     static const QList<quint32> list{0xFF38528A, 0xFF3D388A, 0xFF56388A, 0xFF81388A, 0xFF8A3860, 0xFF8A3838,
         0xFF8A5438, 0xFF8A6B38, 0xFF368352, 0xFF2F746E, 0xFF367584, 0xFF475569};
@@ -140,7 +140,7 @@ ColorChooser::ColorChooser(std::optional<QColor> custom, QColor defaultAccent,
     byDefault->setAccessibleName(QStringLiteral("Default accent"));
     connect(byDefault, &Swatch::clicked, this, [choose] { choose(std::nullopt); });
     wrap->addWidget(byDefault);
-    for (quint32 argb : accentSwatches()) {
+    for (quint32 argb : themeAccentSwatches()) {
         const QColor colour = QColor::fromRgba(argb);
         auto* swatch = new Swatch(colour, custom && custom->rgba() == argb, false);
         swatch->setObjectName(QStringLiteral("colorChooser.") + hex(argb));

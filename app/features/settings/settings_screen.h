@@ -20,7 +20,7 @@ class ThemeController;
 QString trashRowSubtitle(const QList<class TrashEntry>& entries, const class LocalDateTime& now);
 
 // The twelve accent colours the chooser offers, in order.
-const QList<quint32>& accentSwatches();
+const QList<quint32>& themeAccentSwatches();
 
 // The accent chooser: the default accent (with a sparkle when not chosen), the twelve colours,
 // and "Reset" while a custom accent is set. Parts: "colorChooser.default", "colorChooser.<AARRGGBB>",

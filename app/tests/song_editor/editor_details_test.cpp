@@ -3,7 +3,7 @@
 
 #include "core/ui/navigator.h"
 #include "core/ui/text_label.h"
-#include "features/notes/editor/hero_header.h"
+#include "features/notes/editor/song_hero_header.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

@@ -28,7 +28,7 @@
 #include "features/lyrics/ui/chord_sheet.h"
 #include "features/notes/lyrics_editor/lyrics_chord_editor.h"
 #include "features/notes/lyrics_editor/lyrics_field.h"
-#include "features/notes/editor/hero_header.h"
+#include "features/notes/editor/song_hero_header.h"
 #include "features/notes/editor/recorder_sheet.h"
 #include "features/notes/editor/section_card.h"
 #include "features/notes/editor/song_detail_sheets.h"
@@ -937,10 +937,10 @@ void NoteEditorScreen::buildPage()
     column->setContentsMargins(20, 8, 20, 120);
     column->setSpacing(16);
 
-    m_header = new HeroHeader(m_title, body);
-    connect(m_header, &HeroHeader::statusClicked, this, [this]() { toggleFinished(); });
-    connect(m_header, &HeroHeader::lookClicked, this, [this]() { changeAppearance(); });
-    connect(m_header, &HeroHeader::pillClicked, this, [this](const QString& name) {
+    m_header = new SongHeroHeader(m_title, body);
+    connect(m_header, &SongHeroHeader::statusClicked, this, [this]() { toggleFinished(); });
+    connect(m_header, &SongHeroHeader::lookClicked, this, [this]() { changeAppearance(); });
+    connect(m_header, &SongHeroHeader::pillClicked, this, [this](const QString& name) {
         if (name == u"album")
             pickFolder();
         else if (name == u"key")

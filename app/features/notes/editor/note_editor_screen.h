@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/furniture/text_controller.h"
 #include "features/lyrics/chord_highlight_controller.h"
-#include "features/notes/editor/hero_header.h"
+#include "features/notes/editor/song_hero_header.h"
 #include "models/note.h"
 
 #include <QPointer>
@@ -17,7 +17,7 @@
 
 class AudioPlayerTile;
 class Button;
-class HeroHeader;
+class SongHeroHeader;
 class IconButton;
 class QTextEdit;
 class ChordSheet;
@@ -166,7 +166,7 @@ private:
     QWidget* m_badge = nullptr;
     IconButton* m_finishedButton = nullptr;
     IconButton* m_pinButton = nullptr;
-    HeroHeader* m_header = nullptr;
+    SongHeroHeader* m_header = nullptr;
     QWidget* m_conceptsCompact = nullptr;
     TextLabel* m_conceptsPreview = nullptr;
     SectionCard* m_conceptsCard = nullptr;

@@ -32,7 +32,7 @@ struct JourneyMarks {
 
 // The coloured header of the song editor: the look's tile and the title field, the status pill
 // and the milestone dots (hidden while the lyrics are being written), and the detail pills.
-class HeroHeader : public QWidget
+class SongHeroHeader : public QWidget
 {
     Q_OBJECT
 public:
@@ -44,7 +44,7 @@ public:
         bool operator==(const Pill&) const = default;
     };
 
-    HeroHeader(TextController& title, QWidget* parent = nullptr);
+    SongHeroHeader(TextController& title, QWidget* parent = nullptr);
 
     // The tile's look and the panel's colour.
     void setLook(const Appearance& appearance, const QString& photoPath, bool hasRecordings);

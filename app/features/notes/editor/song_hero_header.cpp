@@ -1,4 +1,4 @@
-#include "features/notes/editor/hero_header.h"
+#include "features/notes/editor/song_hero_header.h"
 
 #include "core/furniture/text_controller.h"
 #include "core/furniture/wrap_layout.h"
@@ -91,7 +91,7 @@ QString tagsPillLabel(const QStringList& tags)
     return tags.first() + QStringLiteral(" +") + QString::number(tags.size() - 1);
 }
 
-HeroHeader::HeroHeader(TextController& title, QWidget* parent) : QWidget(parent)
+SongHeroHeader::SongHeroHeader(TextController& title, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("songEditor.header"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -105,7 +105,7 @@ HeroHeader::HeroHeader(TextController& title, QWidget* parent) : QWidget(parent)
     tile->setObjectName(QStringLiteral("songEditor.lookTile"));
     tile->setToolTip(QStringLiteral("Change appearance"));
     tile->setFixedSize(52, 52);
-    connect(tile, &QAbstractButton::clicked, this, &HeroHeader::lookClicked);
+    connect(tile, &QAbstractButton::clicked, this, &SongHeroHeader::lookClicked);
     m_tile = tile;
     top->addWidget(m_tile);
 
@@ -130,7 +130,7 @@ HeroHeader::HeroHeader(TextController& title, QWidget* parent) : QWidget(parent)
     statusColumn->setSpacing(8);
     m_status = new HeroPill(QStringLiteral("timelapse"), QStringLiteral("In progress"), m_statusArea);
     m_status->setObjectName(QStringLiteral("songEditor.status"));
-    connect(static_cast<QAbstractButton*>(m_status), &QAbstractButton::clicked, this, &HeroHeader::statusClicked);
+    connect(static_cast<QAbstractButton*>(m_status), &QAbstractButton::clicked, this, &SongHeroHeader::statusClicked);
     statusColumn->addWidget(m_status, 0, Qt::AlignLeft);
     m_dots = new QWidget(m_statusArea);
     m_dots->setObjectName(QStringLiteral("songEditor.dots"));
@@ -145,7 +145,7 @@ HeroHeader::HeroHeader(TextController& title, QWidget* parent) : QWidget(parent)
     m_colour = uiColours().primary;
 }
 
-void HeroHeader::setLook(const Appearance& appearance, const QString& photoPath, bool hasRecordings)
+void SongHeroHeader::setLook(const Appearance& appearance, const QString& photoPath, bool hasRecordings)
 {
     const QColor base = appearance.color() ? QColor::fromRgba(*appearance.color()) : uiColours().primary;
     m_colour = toQColor(vividize(Argb(base.rgba())));
@@ -157,7 +157,7 @@ void HeroHeader::setLook(const Appearance& appearance, const QString& photoPath,
     update();
 }
 
-void HeroHeader::setStatus(bool finished, bool shown)
+void SongHeroHeader::setStatus(bool finished, bool shown)
 {
     m_statusArea->setVisible(shown);
     auto* pill = static_cast<HeroPill*>(m_status);
@@ -166,7 +166,7 @@ void HeroHeader::setStatus(bool finished, bool shown)
     pill->updateGeometry();
 }
 
-void HeroHeader::setMarks(const JourneyMarks& marks)
+void SongHeroHeader::setMarks(const JourneyMarks& marks)
 {
     // Typing asks on every key; the dots change only when a milestone does.
     if (m_marks && *m_marks == marks)
@@ -196,7 +196,7 @@ void HeroHeader::setMarks(const JourneyMarks& marks)
     }
 }
 
-void HeroHeader::setPills(const QList<Pill>& pills)
+void SongHeroHeader::setPills(const QList<Pill>& pills)
 {
     if (m_pillList && *m_pillList == pills)
         return;
@@ -214,7 +214,7 @@ void HeroHeader::setPills(const QList<Pill>& pills)
     }
 }
 
-void HeroHeader::paintEvent(QPaintEvent*)
+void SongHeroHeader::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
