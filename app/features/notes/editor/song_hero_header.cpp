@@ -30,6 +30,11 @@ public:
         setCursor(Qt::PointingHandCursor);
         setToolTip(text);
     }
+    void setIcon(const QString& icon)
+    {
+        m_icon = icon;
+        update();
+    }
     QSize sizeHint() const override
     {
         QFont f = font();
@@ -162,6 +167,7 @@ void SongHeroHeader::setStatus(bool finished, bool shown)
     m_statusArea->setVisible(shown);
     auto* pill = static_cast<HeroPill*>(m_status);
     pill->setText(finished ? QStringLiteral("Finished") : QStringLiteral("In progress"));
+    pill->setIcon(finished ? QStringLiteral("check_circle") : QStringLiteral("timelapse"));
     pill->setProperty("finished", finished);
     pill->updateGeometry();
 }
