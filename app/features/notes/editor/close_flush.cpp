@@ -33,13 +33,16 @@ public:
     }
 
 private:
+    // Always from the event loop: a close asked inside the close being refused would be dropped.
     void letClose()
     {
         if (m_passing)
             return;
         m_passing = true;
-        if (m_window)
-            m_window->close();
+        QMetaObject::invokeMethod(this, [this]() {
+            if (m_window)
+                m_window->close();
+        }, Qt::QueuedConnection);
     }
 
     QPointer<QWidget> m_window;
