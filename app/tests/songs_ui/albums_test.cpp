@@ -153,7 +153,22 @@ TEST_F(AlbumsTest, ReorderMovesAnAlbumToItsDropIndexAndRenumbersEveryOrder)
     auto* page = new ReorderFoldersScreen(scope);
     pushPage(page, QStringLiteral("reorder"));
     ASSERT_EQ(page->list()->count(), 3);
-    emit page->list()->reordered(0, 1); // the list reports a finished drop of A to index 1
+    // A dragged by its handle past B's middle and dropped.
+    QWidget* handle = find(QStringLiteral("reorderAlbums.%1.handle").arg(a->id));
+    ASSERT_NE(handle, nullptr);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    const int rowStep = page->list()->rowAt(1)->y() - page->list()->rowAt(0)->y();
+    const int drop = rowStep + rowStep / 4;
+    const QPointF startGlobal = handle->mapToGlobal(QPointF(grip)); // the handle travels with its row
+    for (int dy = 5; dy <= drop; dy += 5) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip), startGlobal + QPointF(0, dy), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(handle, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(grip), startGlobal + QPointF(0, drop), Qt::LeftButton,
+        Qt::NoButton, {});
+    QCoreApplication::sendEvent(handle, &release);
+    settle();
     auto orderOnDisk = [&](const QString& name) {
         for (const auto& o : albumsOnDisk())
             if (o.value(QStringLiteral("name")).toString() == name)
