@@ -197,8 +197,7 @@ void AlbumSongsPicker::toggle(const QString& noteId)
 QCoro::Task<> showAlbumSongsPicker(QWidget* page, SongsScope& scope, QString folderId)
 {
     auto* picker = new AlbumSongsPicker(scope, std::move(folderId));
-    if (auto* navigator = Navigator::of(page))
-        picker->setMinimumHeight(int(navigator->height() * 0.75) - 40);
     co_await showBottomSheet(page, picker,
-        {.showDragHandle = true, .fullHeight = true, .dismissible = true, .name = QStringLiteral("albumPicker")});
+        {.showDragHandle = true, .fullHeight = true, .dismissible = true, .height = SheetHeight::fraction(0.75),
+            .name = QStringLiteral("albumPicker")});
 }
