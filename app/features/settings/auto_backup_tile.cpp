@@ -27,6 +27,8 @@ AutoBackupTile::AutoBackupTile(Preferences& preferences, QWidget* parent)
     : QWidget(parent), m_preferences(preferences), m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
+    // The problem box's amber depends on the look.
+    connect(&UiTheme::instance(), &UiTheme::changed, this, &AutoBackupTile::rebuild);
     rebuild();
 }
 

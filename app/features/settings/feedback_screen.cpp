@@ -66,9 +66,11 @@ FeedbackScreen::FeedbackScreen(Sender sender, QWidget* parent)
     m_message->setMinimumHeight(5 * line + 24);
     m_message->setMaximumHeight(8 * line + 24);
     m_message->setTabChangesFocus(true);
-    m_message->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 12px; padding: 8px;"
-                                            " background: transparent; color: %2; }")
-                                 .arg(uiColours().outline.name(), uiColours().onSurface.name()));
+    followTheme(m_message, [this] {
+        m_message->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 12px; padding: 8px;"
+                                                " background: transparent; color: %2; }")
+                                     .arg(uiColours().outline.name(), uiColours().onSurface.name()));
+    });
     connect(m_message, &QPlainTextEdit::textChanged, this, [this] {
         // The field never holds more than the limit, pasted text included.
         const QString text = m_message->toPlainText();

@@ -99,6 +99,8 @@ RecordingDiagnosticsScreen::RecordingDiagnosticsScreen(std::shared_ptr<Microphon
     scroll->setWidget(new PageBody(column, 520));
     scroll->viewport()->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
+    // The check mark's green depends on the look.
+    connect(&UiTheme::instance(), &UiTheme::changed, this, &RecordingDiagnosticsScreen::rebuild);
     fireAndForget(run());
 }
 
