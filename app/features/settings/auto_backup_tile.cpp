@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDefaultPlace = QStringLiteral("Documents/melvarra_backups");
@@ -112,12 +114,16 @@ void AutoBackupTile::rebuild()
         frequency->setContentsMargins(56, 0, 16, 0);
         frequency->setSpacing(8);
         frequency->addWidget(new TextLabel(QStringLiteral("Frequency"), &TypeScale::bodyMedium,
-            &ColorScheme::onSurfaceVariant));
-        frequency->addStretch(1);
+            &ColorScheme::onSurfaceVariant), 1);
         const bool daily = prefs.getInt(QLatin1String(autobackup::kIntervalDays)).value_or(7) == 1;
         auto* choice = new SegmentedControl(QStringLiteral("autoBackup.frequency"),
             {{QStringLiteral("Daily"), {}}, {QStringLiteral("Weekly"), {}}}, daily ? 0 : 1);
         choice->setEnabled(!m_running);
+        // Both labels whole: the segments share the width equally, so each gets the widest one's.
+        int widest = 0;
+        for (int i = 0; i < choice->count(); ++i)
+            widest = std::max(widest, choice->segment(i)->sizeHint().width());
+        choice->setMinimumWidth(widest * choice->count());
         connect(choice, &SegmentedControl::picked, this, [this](int index) {
             fireAndForget(m_preferences.setInt(QLatin1String(autobackup::kIntervalDays), index == 0 ? 1 : 7));
             rebuild();
