@@ -13,6 +13,8 @@
 #include "support/await.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -192,6 +194,13 @@ TEST_F(SettingsScreenTest, ReviewPictures)
 {
     open();
     saveReview(QStringLiteral("settings-settings-signedout-classic-light"));
+    // The rest of the page, for a look at appearance, profile and about.
+    auto* scroll = part<QScrollArea>(QStringLiteral("settings.scroll"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    saveReview(QStringLiteral("settings-settings-signedout-middle-classic-light"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    saveReview(QStringLiteral("settings-settings-signedout-end-classic-light"));
+    scroll->verticalScrollBar()->setValue(0);
     await(world->theme.setThemeMode(ThemeMode::dark));
     saveReview(QStringLiteral("settings-settings-signedout-classic-dark"));
     await(world->theme.setPack(QStringLiteral("marquee")));
