@@ -80,9 +80,9 @@ TEST_F(RhymeScreenTest, OnlyTheNewestSearchChangesTheScreen)
     pending.answer(2, {QStringLiteral("zoo"), QStringLiteral("blue")});
     pending.answer(1, {QStringLiteral("moan")});
     EXPECT_EQ(screen->body(), QStringLiteral("results"));
-    EXPECT_NE(screen->results()->chip(QStringLiteral("spoon")), nullptr);
-    EXPECT_EQ(screen->results()->chip(QStringLiteral("zoo")), nullptr);
-    EXPECT_EQ(screen->results()->chip(QStringLiteral("moan")), nullptr);
+    EXPECT_TRUE(screen->results()->chipRect(QStringLiteral("spoon")));
+    EXPECT_FALSE(screen->results()->chipRect(QStringLiteral("zoo")));
+    EXPECT_FALSE(screen->results()->chipRect(QStringLiteral("moan")));
 }
 
 TEST_F(RhymeScreenTest, NoResultBlankQueryAndGrouping)
@@ -106,8 +106,8 @@ TEST_F(RhymeScreenTest, NoResultBlankQueryAndGrouping)
     EXPECT_EQ(screen->results()->labels(),
         (QStringList{QStringLiteral("RHYMES"), QStringLiteral("1 syllable"), QStringLiteral("2 syllables"),
             QStringLiteral("NEAR RHYMES"), QStringLiteral("1 syllable")}));
-    EXPECT_TRUE(screen->results()->chip(QStringLiteral("night"))->isPerfect());
-    EXPECT_FALSE(screen->results()->chip(QStringLiteral("life"))->isPerfect());
+    EXPECT_TRUE(screen->results()->isPerfect(QStringLiteral("night")));
+    EXPECT_FALSE(screen->results()->isPerfect(QStringLiteral("life")));
     screen->field()->setText(QStringLiteral("   "));
     settleEvents();
     pending.answer(5, {});
@@ -171,7 +171,7 @@ TEST_F(RhymeScreenTest, TapCopiesOrPicks)
     RhymeScreen* screen = open();
     type(screen, QStringLiteral("cat"));
     pending.answer(2, {QStringLiteral("hat")});
-    QTest::mouseClick(screen->results()->chip(QStringLiteral("hat")), Qt::LeftButton);
+    QTest::mouseClick(screen->results(), Qt::LeftButton, {}, screen->results()->chipRect(QStringLiteral("hat"))->center());
     settleEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("hat"));
     QWidget* bar = SnackBarHost::of(screen)->currentBar();
@@ -191,7 +191,7 @@ TEST_F(RhymeScreenTest, TapCopiesOrPicks)
         QStringLiteral("Tap any result to drop it into your lyrics.")));
     type(picker, QStringLiteral("cat"));
     pending.answer(2, {QStringLiteral("bat")});
-    QTest::mouseClick(picker->results()->chip(QStringLiteral("bat")), Qt::LeftButton);
+    QTest::mouseClick(picker->results(), Qt::LeftButton, {}, picker->results()->chipRect(QStringLiteral("bat"))->center());
     await(std::move(waiting));
     EXPECT_EQ(outcome.result.toString(), QStringLiteral("bat"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
@@ -230,7 +230,7 @@ TEST_F(RhymeScreenTest, AnUnreadableListLeavesTheScreenAsItWas)
     while (shown == 0 && t.elapsed() < 20'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(screen->body(), QStringLiteral("results"));
-    EXPECT_NE(screen->results()->chip(QStringLiteral("night")), nullptr);
+    EXPECT_TRUE(screen->results()->chipRect(QStringLiteral("night")));
     screen->setLang(QStringLiteral("es"));
     t.restart();
     while (failures == 0 && t.elapsed() < 20'000)
@@ -239,7 +239,33 @@ TEST_F(RhymeScreenTest, AnUnreadableListLeavesTheScreenAsItWas)
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(screen->body(), QStringLiteral("results"));
-    EXPECT_NE(screen->results()->chip(QStringLiteral("night")), nullptr);
+    EXPECT_TRUE(screen->results()->chipRect(QStringLiteral("night")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(RhymeResultsViewTest, ManyWordsWrapAndOnlyChipsAnswerClicks)
+{
+    RhymeResultsView view;
+    QStringList words;
+    for (int i = 0; i < 3000; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    view.setResult({{1, words}}, {{2, {QStringLiteral("near")}}});
+    view.resize(600, view.heightForWidth(600));
+    const QRect first = *view.chipRect(QStringLiteral("word0"));
+    const QRect last = *view.chipRect(QStringLiteral("near"));
+    EXPECT_LE(last.bottom(), view.height());
+    EXPECT_GT(last.top(), first.top());
+    for (const QString& word : {QStringLiteral("word0"), QStringLiteral("word2999"), QStringLiteral("near")})
+        EXPECT_LE(view.chipRect(word)->right(), 600);
+    QStringList tapped;
+    QObject::connect(&view, &RhymeResultsView::wordTapped, &view, [&tapped](const QString& w) { tapped << w; });
+    QTest::mouseClick(&view, Qt::LeftButton, {}, first.center());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(first.right() + 4, first.center().y()));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, last.center());
+    EXPECT_EQ(tapped, (QStringList{QStringLiteral("word0"), QStringLiteral("near")}));
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "features/rhymes/ui/rhyme_results_view.h"
 
 #include "core/theme/theme.h"
-#include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -14,6 +13,7 @@ namespace {
 
 constexpr int kGap = 8;
 constexpr int kChipHeight = 36;
+constexpr double kChipPadding = 14;
 
 QFont chipFont()
 {
@@ -22,77 +22,32 @@ QFont chipFont()
     return font;
 }
 
+QFont headingFont()
+{
+    QFont font = uiTheme().text.labelMedium.font();
+    font.setWeight(QFont::ExtraBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    return font;
+}
+
+QFont groupFont() { return uiTheme().text.labelSmall.font(); }
+
 } // namespace
-
-WordChip::WordChip(QWidget* parent)
-    : QWidget(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void WordChip::setWord(const QString& word, bool perfect)
-{
-    if (word == m_word && perfect == m_perfect && m_size.isValid())
-        return;
-    m_word = word;
-    m_perfect = perfect;
-    setObjectName(QStringLiteral("rhymes.chip.") + word);
-    setAccessibleName(word);
-    m_size = QSize(int(std::ceil(QFontMetricsF(chipFont()).horizontalAdvance(word))) + 28, kChipHeight);
-    update();
-}
-
-void WordChip::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ColorScheme& c = uiColours();
-    QColor fill = m_perfect ? c.primaryContainer : c.surfaceContainerHighest;
-    if (m_hovered || hasFocus())
-        fill = fill.darker(m_perfect ? 106 : 104);
-    const QRectF box(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.setFont(chipFont());
-    p.setPen(m_perfect ? c.onPrimaryContainer : c.onSurface);
-    p.drawText(box, Qt::AlignCenter, m_word);
-}
-
-void WordChip::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped(m_word);
-}
-
-void WordChip::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
-        emit tapped(m_word);
-    else
-        QWidget::keyPressEvent(event);
-}
-
-void WordChip::enterEvent(QEnterEvent*)
-{
-    m_hovered = true;
-    update();
-}
-
-void WordChip::leaveEvent(QEvent*)
-{
-    m_hovered = false;
-    update();
-}
 
 RhymeResultsView::RhymeResultsView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("rhymes.results"));
+    setMouseTracking(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    followTheme(this, [this] {
+        m_widths.clear();
+        m_laidOutWidth = -1;
+        updateGeometry();
+        update();
+    });
 }
 
 void RhymeResultsView::setResult(const QList<SyllableGroup>& perfect, const QList<SyllableGroup>& near)
@@ -101,135 +56,189 @@ void RhymeResultsView::setResult(const QList<SyllableGroup>& perfect, const QLis
     const auto section = [this](const QString& heading, const QList<SyllableGroup>& groups, bool isPerfect) {
         if (groups.isEmpty())
             return;
-        m_items.append({Item::heading, heading.toUpper(), isPerfect});
+        m_items.append({Item::heading, heading.toUpper(), isPerfect, {}});
         for (const SyllableGroup& group : groups) {
             m_items.append({Item::group,
-                QStringLiteral("%1 syllable%2").arg(group.syllables).arg(group.syllables == 1 ? "" : "s"), isPerfect});
+                QStringLiteral("%1 syllable%2").arg(group.syllables).arg(group.syllables == 1 ? "" : "s"), isPerfect, {}});
             for (const QString& word : group.words)
-                m_items.append({Item::word, word, isPerfect});
+                m_items.append({Item::word, word, isPerfect, {}});
         }
     };
     section(QStringLiteral("Rhymes"), perfect, true);
     section(QStringLiteral("Near rhymes"), near, false);
-
-    int headings = 0, groups = 0, chips = 0;
-    for (const Item& item : std::as_const(m_items)) {
-        if (item.kind == Item::heading) {
-            TextLabel* l = label(headings++, true);
-            l->setText(item.text);
-            l->setObjectName(item.perfect ? QStringLiteral("rhymes.section.perfect") : QStringLiteral("rhymes.section.near"));
-        } else if (item.kind == Item::group) {
-            label(groups++, false)->setText(item.text);
-        } else {
-            wordChip(chips++)->setWord(item.text, item.perfect);
-        }
-    }
-    for (int i = 0; i < m_headings.size(); ++i)
-        m_headings[i]->setVisible(i < headings);
-    for (int i = 0; i < m_groupLabels.size(); ++i)
-        m_groupLabels[i]->setVisible(i < groups);
-    for (int i = 0; i < m_chips.size(); ++i) {
-        m_chips[i]->setVisible(i < chips);
-        if (i >= chips)
-            m_chips[i]->setObjectName(QString());
-    }
+    m_hovered = -1;
+    m_laidOutWidth = -1;
     updateGeometry();
-    arrange(width(), true);
+    update();
 }
 
-TextLabel* RhymeResultsView::label(int index, bool heading)
+double RhymeResultsView::wordWidth(const QString& word) const
 {
-    QList<TextLabel*>& pool = heading ? m_headings : m_groupLabels;
-    while (pool.size() <= index) {
-        auto* l = heading ? new TextLabel(QString(), &TypeScale::labelMedium, &ColorScheme::onSurfaceVariant, this)
-                          : new TextLabel(QString(), &TypeScale::labelSmall, &ColorScheme::onSurfaceVariant, this);
-        if (heading) {
-            l->setWeight(800);
-            l->setLetterSpacing(1.2);
-        } else {
-            l->setObjectName(QStringLiteral("rhymes.group"));
-        }
-        pool << l;
-    }
-    return pool[index];
-}
-
-WordChip* RhymeResultsView::wordChip(int index)
-{
-    while (m_chips.size() <= index) {
-        auto* chip = new WordChip(this);
-        connect(chip, &WordChip::tapped, this, &RhymeResultsView::wordTapped);
-        m_chips << chip;
-    }
-    return m_chips[index];
+    auto it = m_widths.constFind(word);
+    if (it != m_widths.constEnd())
+        return *it;
+    const double w = std::ceil(QFontMetricsF(chipFont()).horizontalAdvance(word)) + 2 * kChipPadding;
+    m_widths.insert(word, w);
+    return w;
 }
 
 int RhymeResultsView::arrange(int width, bool apply) const
 {
-    int y = 0, x = 0, rowHeight = 0, headings = 0, groups = 0, chips = 0;
-    bool inRow = false;
-    const auto endRow = [&] {
-        if (inRow)
-            y += rowHeight;
-        x = 0;
-        rowHeight = 0;
-        inRow = false;
-    };
-    bool first = true;
-    for (const Item& item : m_items) {
+    if (apply && width == m_laidOutWidth)
+        return m_height;
+    const double headingH = QFontMetricsF(headingFont()).height();
+    const double groupH = QFontMetricsF(groupFont()).height();
+    double y = 0, x = 0;
+    bool inRow = false, first = true;
+    for (Item& item : m_items) {
         if (item.kind == Item::word) {
-            WordChip* chip = m_chips[chips++];
-            const QSize size = chip->sizeHint();
-            if (inRow && x + size.width() > width) {
-                y += rowHeight + kGap;
+            const double w = std::min<double>(wordWidth(item.text), width);
+            if (inRow && x + w > width) {
+                y += kChipHeight + kGap;
                 x = 0;
-                rowHeight = 0;
             }
             if (apply)
-                chip->setGeometry(x, y, std::min(size.width(), width), size.height());
-            x += size.width() + kGap;
-            rowHeight = std::max(rowHeight, size.height());
+                item.rect = QRectF(x, y, w, kChipHeight);
+            x += w + kGap;
             inRow = true;
             continue;
         }
-        endRow();
-        TextLabel* l = item.kind == Item::heading ? m_headings[headings++] : m_groupLabels[groups++];
-        if (item.kind == Item::heading && !first)
-            y += 24;
-        y += item.kind == Item::heading ? 0 : 10;
-        const int h = l->sizeHint().height();
-        if (apply)
-            l->setGeometry(0, y, width, h);
-        y += h + (item.kind == Item::heading ? 4 : 6);
+        if (inRow)
+            y += kChipHeight;
+        inRow = false;
+        x = 0;
+        if (item.kind == Item::heading) {
+            if (!first)
+                y += 24;
+            if (apply)
+                item.rect = QRectF(0, y, width, headingH);
+            y += headingH + 4;
+        } else {
+            y += 10;
+            if (apply)
+                item.rect = QRectF(0, y, width, groupH);
+            y += groupH + 6;
+        }
         first = false;
     }
-    endRow();
-    return y;
+    if (inRow)
+        y += kChipHeight;
+    const int height = int(std::ceil(y));
+    if (apply) {
+        m_laidOutWidth = width;
+        m_height = height;
+    }
+    return height;
 }
 
-int RhymeResultsView::heightForWidth(int width) const { return arrange(width, false); }
+int RhymeResultsView::heightForWidth(int width) const
+{
+    if (width == m_laidOutWidth)
+        return m_height;
+    return arrange(width, false);
+}
 
 QSize RhymeResultsView::sizeHint() const { return {600, heightForWidth(600)}; }
 
 void RhymeResultsView::resizeEvent(QResizeEvent*) { arrange(width(), true); }
 
-WordChip* RhymeResultsView::chip(const QString& word) const
+void RhymeResultsView::paintEvent(QPaintEvent* event)
 {
-    for (WordChip* c : m_chips)
-        if (c->isVisibleTo(this) && c->word() == word)
-            return c;
-    return nullptr;
+    arrange(width(), true);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& c = uiColours();
+    const QRectF dirty(event->rect());
+    const QFont chip = chipFont(), heading = headingFont(), group = groupFont();
+    for (int i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items[i];
+        if (!item.rect.intersects(dirty))
+            continue;
+        if (item.kind == Item::word) {
+            QColor fill = item.perfect ? c.primaryContainer : c.surfaceContainerHighest;
+            if (i == m_hovered)
+                fill = fill.darker(item.perfect ? 106 : 104);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(item.rect, kChipHeight / 2.0, kChipHeight / 2.0);
+            p.setFont(chip);
+            p.setPen(item.perfect ? c.onPrimaryContainer : c.onSurface);
+            p.drawText(item.rect, Qt::AlignCenter, item.text);
+        } else {
+            p.setFont(item.kind == Item::heading ? heading : group);
+            p.setPen(c.onSurfaceVariant);
+            p.drawText(item.rect, Qt::AlignLeft | Qt::AlignVCenter, item.text);
+        }
+    }
+}
+
+QString RhymeResultsView::wordAt(const QPoint& point) const
+{
+    arrange(width(), true);
+    for (const Item& item : m_items)
+        if (item.kind == Item::word && item.rect.contains(point))
+            return item.text;
+    return {};
+}
+
+void RhymeResultsView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QString word = wordAt(event->position().toPoint());
+    const int hovered = word.isEmpty() ? -1 : indexOfWord(word);
+    setCursor(hovered >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (hovered != m_hovered) {
+        if (m_hovered >= 0 && m_hovered < m_items.size())
+            update(m_items[m_hovered].rect.toAlignedRect());
+        m_hovered = hovered;
+        if (m_hovered >= 0)
+            update(m_items[m_hovered].rect.toAlignedRect());
+    }
+}
+
+void RhymeResultsView::leaveEvent(QEvent*)
+{
+    if (m_hovered >= 0 && m_hovered < m_items.size())
+        update(m_items[m_hovered].rect.toAlignedRect());
+    m_hovered = -1;
+}
+
+void RhymeResultsView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QString word = wordAt(event->position().toPoint());
+    if (!word.isEmpty())
+        emit wordTapped(word);
+}
+
+int RhymeResultsView::indexOfWord(const QString& word) const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (m_items[i].kind == Item::word && m_items[i].text == word)
+            return i;
+    return -1;
+}
+
+std::optional<QRect> RhymeResultsView::chipRect(const QString& word) const
+{
+    arrange(width(), true);
+    const int i = indexOfWord(word);
+    if (i < 0)
+        return std::nullopt;
+    return m_items[i].rect.toAlignedRect();
+}
+
+bool RhymeResultsView::isPerfect(const QString& word) const
+{
+    const int i = indexOfWord(word);
+    return i >= 0 && m_items[i].perfect;
 }
 
 QStringList RhymeResultsView::labels() const
 {
     QStringList out;
-    int headings = 0, groups = 0;
-    for (const Item& item : m_items) {
-        if (item.kind == Item::heading)
-            out << m_headings[headings++]->text();
-        else if (item.kind == Item::group)
-            out << m_groupLabels[groups++]->text();
-    }
+    for (const Item& item : m_items)
+        if (item.kind != Item::word)
+            out << item.text;
     return out;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-class TextLabel;
-class WordChip;
+#include <optional>
 
 // Words of one syllable count, in the result's order.
 struct SyllableGroup
@@ -17,9 +18,9 @@ struct SyllableGroup
 };
 
 // The rhyme sections ("Rhymes", "Near rhymes"), each group under its syllable label, the words as
-// pills that wrap 8 px apart. Headings, labels and chips are kept and reused from one result to
-// the next, so a new result costs no widget creation once the pools have grown.
-// Parts: "rhymes.section.perfect", "rhymes.section.near", "rhymes.chip.<word>".
+// pills that wrap 8 px apart. One painted area with hit testing: a result of thousands of words
+// costs one layout pass and no widgets, so the results keep up with typing.
+// Part: "rhymes.results".
 class RhymeResultsView final : public QWidget
 {
     Q_OBJECT
@@ -27,10 +28,14 @@ public:
     explicit RhymeResultsView(QWidget* parent = nullptr);
 
     void setResult(const QList<SyllableGroup>& perfect, const QList<SyllableGroup>& near);
-    // The chip showing word (the first one), or nullptr.
-    WordChip* chip(const QString& word) const;
-    // Texts of the visible headings and group labels, top to bottom.
+    // Where the first chip showing word lies at the current width; none when no chip shows it.
+    std::optional<QRect> chipRect(const QString& word) const;
+    // Whether the first chip of word is a perfect rhyme (accent colour) rather than a near one.
+    bool isPerfect(const QString& word) const;
+    // The headings and group labels as shown, top to bottom.
     QStringList labels() const;
+    // The word under a point, or an empty text.
+    QString wordAt(const QPoint& point) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -40,48 +45,27 @@ signals:
     void wordTapped(const QString& word);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Item {
         enum Kind { heading, group, word } kind;
         QString text;
         bool perfect = true;
+        QRectF rect;
     };
+    // Places every item for width (into m_items when apply) and answers the height used.
     int arrange(int width, bool apply) const;
-    TextLabel* label(int index, bool heading);
-    WordChip* wordChip(int index);
+    double wordWidth(const QString& word) const;
+    int indexOfWord(const QString& word) const;
 
-    QList<Item> m_items;
-    QList<TextLabel*> m_headings;
-    QList<TextLabel*> m_groupLabels;
-    QList<WordChip*> m_chips;
-};
-
-// One rhyme as a rounded pill in the accent container colour (perfect) or a neutral surface.
-class WordChip final : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit WordChip(QWidget* parent = nullptr);
-    void setWord(const QString& word, bool perfect);
-    QString word() const { return m_word; }
-    bool isPerfect() const { return m_perfect; }
-    QSize sizeHint() const override { return m_size; }
-
-signals:
-    void tapped(const QString& word);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    QString m_word;
-    bool m_perfect = true;
-    bool m_hovered = false;
-    QSize m_size;
+    mutable QList<Item> m_items;
+    mutable QHash<QString, double> m_widths; // chip widths, per word, for the current font
+    mutable int m_laidOutWidth = -1;
+    mutable int m_height = 0;
+    int m_hovered = -1;
 };
