@@ -441,3 +441,31 @@ TEST_F(PageTest, ChangesReachTheStoreAndLookingWritesNothing)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_TRUE(stored[0]->items[0].played);
 }
+
+TEST_F(PageTest, TheListOpensAtTheFirstUnplayedSongOnce)
+{
+    QList<SetlistItem> rows;
+    for (int i = 0; i < 14; ++i)
+        rows << row(addSong(QStringLiteral("Song %1").arg(i)), i < 6);
+    const auto deep = addGig(QStringLiteral("Deep"), on(3, 12), rows);
+    rows[2].played = false;
+    const auto shallow = addGig(QStringLiteral("Shallow"), on(3, 12), rows);
+    window.resize(800, 600);
+    settle();
+    struct Case {
+        std::shared_ptr<Setlist> gig;
+        bool scrolled;
+    };
+    for (const Case& c : {Case{deep, true}, Case{shallow, false}}) {
+        open(c.gig);
+        settle();
+        EXPECT_EQ(page->scrollArea()->verticalScrollBar()->value() > 0, c.scrolled) << c.gig->name.toStdString();
+    }
+    // Later changes keep the place the user scrolled to instead of jumping again.
+    open(deep);
+    settle();
+    page->scrollArea()->verticalScrollBar()->setValue(0);
+    click(QStringLiteral("gigRow.13.badge"));
+    settle();
+    EXPECT_EQ(page->scrollArea()->verticalScrollBar()->value(), 0);
+}

@@ -338,13 +338,17 @@ void SetlistDetailScreen::maybeScrollToUnplayed(const Setlist& s)
     }
     if (first <= 2)
         return;
-    fillRows(first + kRowsOnScreen);
     const double scale = std::clamp(textScaleFactor(), 1.0, 2.0);
     const int offset = int(first * (78 + 42 * (scale - 1)));
+    // The jump comes after the first frame, so the rows it passes are made only then.
     QPointer<SetlistDetailScreen> self(this);
-    QTimer::singleShot(0, this, [self, offset]() {
+    QTimer::singleShot(0, this, [self, first, offset]() {
         if (!self || !self->m_scroll || !isStillShown(QPointer<QWidget>(self.data())))
             return;
+        self->fillRows(first + kRowsOnScreen);
+        if (QLayout* layout = self->m_scroll->widget()->layout())
+            layout->activate();
+        self->m_scroll->widget()->adjustSize();
         QScrollBar* bar = self->m_scroll->verticalScrollBar();
         bar->setValue(std::clamp(offset, bar->minimum(), bar->maximum()));
     });
