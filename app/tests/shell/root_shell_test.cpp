@@ -3,6 +3,7 @@
 #include "core/furniture/shell_state.h"
 #include "core/ui/navigator.h"
 #include "core/ui/text_scale.h"
+#include "features/home/home_screen.h"
 #include "features/shell/spaces_bar.h"
 #include "support/await.h"
 
@@ -420,4 +421,24 @@ TEST_F(RootShellTest, AFailedGigLoadDropsTheReminder)
     scope->setlistStore.releaseLoads();
     settle(6);
     expectAt({0, true, 1, -1}, "dropped");
+}
+
+TEST_F(RootShellTest, TheLandingIsANewHomeScreenEachTimeItShows)
+{
+    landing = [this]() -> QWidget* {
+        ++landingsMade;
+        return new HomeScreen(*scope);
+    };
+    start();
+    QPointer<QWidget> first = shell->landingPage();
+    ASSERT_NE(qobject_cast<HomeScreen*>(first.data()), nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 1280, 720 - 64));
+    shell->switchTo(2, nullptr);
+    settle();
+    EXPECT_TRUE(first.isNull()) << "the old Home goes";
+    shell->showLanding(nullptr);
+    settle();
+    EXPECT_EQ(landingsMade, 2);
+    EXPECT_NE(qobject_cast<HomeScreen*>(shell->landingPage()), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/root_overlay.h"
 #include "core/ui/text_scale.h"
+#include "platform/fakes/fake_file_selection.h"
 #include "platform/haptics.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ TestShellScope::TestShellScope(const QString& dataDir, const QString& site, std:
     , stats(prefs, manualClock)
     , backup(prefs, CloudBackupService::Settings{[dataDir]() { return dataDir; }, [site]() { return backendAt(site); }})
     , sync(backup, prefs, notesController, setlistController, reloader)
+    , profile(prefs)
+    , backups(prefs, std::make_shared<FakeFileSelection>(), reloader, manualClock)
     , updateService(prefs, backendAt(site), manualClock, std::move(launcher))
     , announcementService(prefs, backendAt(site), manualClock)
 {
@@ -85,13 +88,6 @@ TestShellScope::TestShellScope(const QString& dataDir, const QString& site, std:
 }
 
 TestShellScope::~TestShellScope() = default;
-
-ProfileController& TestShellScope::profileController()
-{
-    throw std::logic_error("the shell reads no profile");
-}
-
-LocalBackup& TestShellScope::localBackup() { throw std::logic_error("the shell makes no backup"); }
 
 void TestShellScope::startLoads()
 {

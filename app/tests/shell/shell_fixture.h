@@ -16,6 +16,8 @@
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
 #include "features/practice/projects/practice_stats.h"
+#include "features/profile/profile_controller.h"
+#include "features/settings/backup/local_backup.h"
 #include "features/settings/cloud_sync.h"
 #include "features/settings/library_reloader.h"
 #include "features/setlist/setlist_controller.h"
@@ -113,14 +115,14 @@ public:
     SetlistController& setlists() const override { return setlistController; }
     PerformanceController& performances() const override { return performanceController; }
     PracticeStats& practiceStats() override { return stats; }
-    ProfileController& profileController() override;
+    ProfileController& profileController() override { return profile; }
     AuthController& authController() const override { return auth; }
     Clock& clock() const override { return manualClock; }
     AppLifecycle& lifecycle() const override { return appLifecycle; }
     UpdateService& updates() override { return updateService; }
     AnnouncementService& announcements() override { return announcementService; }
     CloudSync& cloudSync() override { return sync; }
-    LocalBackup& localBackup() override;
+    LocalBackup& localBackup() override { return backups; }
     AudioStorage& audioStorage() const override { return audio; }
     QCoro::Task<> whenSetlistsLoaded() override;
 
@@ -150,6 +152,8 @@ public:
     LibraryReloader reloader;
     CloudBackupService backup;
     CloudSync sync;
+    ProfileController profile;
+    LocalBackup backups;
     UpdateService updateService;
     AnnouncementService announcementService;
     std::unique_ptr<LibraryLoadedPoint> loaded;

@@ -5,6 +5,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/ui/navigator.h"
 #include "core/ui/ui_theme.h"
+#include "features/home/home_screen.h"
 #include "features/onboarding/onboarding_tour.h"
 #include "features/onboarding/whats_new.h"
 #include "features/shell/global_nav_layer.h"
@@ -183,5 +184,20 @@ TEST_F(ShellReviewTest, OnboardingPictures)
         picture(QStringLiteral("onboarding-whatsnew-empty"), look);
         QTest::mouseClick(part(QStringLiteral("whatsNew.skip")), Qt::LeftButton);
         await(std::move(empty));
+    }
+}
+
+TEST_F(ShellReviewTest, HomeInTheShellPicture)
+{
+    landing = [this]() -> QWidget* { return new HomeScreen(*scope); };
+    start();
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        useLook(look);
+        shell->switchTo(0, nullptr);
+        shell->showLanding(nullptr);
+        settle();
+        ASSERT_NE(qobject_cast<HomeScreen*>(shell->landingPage()), nullptr);
+        picture(QStringLiteral("shell-landing-home"), look);
     }
 }
