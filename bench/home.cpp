@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     double worst = 0;
     for (const int songs : {2000, 10000}) {
         HomeScope scope(dir.path(), clock);
-        scope.prefs.setBool(QStringLiteral("onboarding.seen"), true);
+        scope.markReturningUser();
         scope.tools = std::make_unique<ListToolLookup>(15);
         UiTheme::instance().setTheme(scope.theme->activeTheme());
         fill(scope, songs);
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     Clock::setInstance(nullptr);
     {
         HomeScope scope(dir.path(), clock);
-        scope.prefs.setBool(QStringLiteral("onboarding.seen"), true);
+        scope.markReturningUser();
         wait(scope.noteController.load());
         wait(scope.setlistController.load());
         wait(scope.performanceController.load());

@@ -27,6 +27,8 @@
 #include "features/home/todays_spark.h"
 #include "features/home/todays_tool.h"
 #include "features/home/week_strip.h"
+#include "features/onboarding/onboarding_tour.h"
+#include "features/onboarding/whats_new.h"
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
 #include "features/profile/profile_controller.h"
@@ -42,7 +44,6 @@ namespace {
 constexpr int kColumnMax = 780;
 const QString kOnboardingSeenKey = QStringLiteral("onboarding.seen");
 const QString kWhatsNewSeenKey = QStringLiteral("whatsnew.seen");
-const QString kWhatsNewVersion = QStringLiteral("1.2.3");
 
 LinearGradient headerGradient(const ThemeController& theme, int hour)
 {
@@ -263,15 +264,15 @@ void HomeScreen::maybeShowTour()
     if (!seen) {
         // Stored before anything shows, so a first run never follows the tour with what's new.
         preferences.setBool(kOnboardingSeenKey, true);
-        preferences.setString(kWhatsNewSeenKey, kWhatsNewVersion);
+        preferences.setString(kWhatsNewSeenKey, QString::fromLatin1(kWhatsNewVersion));
     }
     QTimer::singleShot(0, this, [this, seen]() {
         if (!isStillShown(QPointer<QWidget>(this)))
             return;
-        if (!seen) {
-            if (const auto& tour = m_scope.routes().onboardingTour)
-                tour(this);
-        }
+        if (!seen)
+            showOnboardingTour(this, m_scope, m_scope.authController());
+        else
+            maybeShowWhatsNew(this, m_scope);
     });
 }
 

@@ -164,7 +164,7 @@ TEST_F(ArrangeTest, ASpaceCardRowClosesTheSheetThenOpensThatCardsLook)
 
 TEST_F(ArrangeTest, HomeOpensTheAccentPickerAndReloadsAfterAChange)
 {
-    scope->prefs.setBool(QStringLiteral("onboarding.seen"), true);
+    scope->markReturningUser();
     load();
     auto* home = host(new HomeScreen(*scope));
     settle();

@@ -4,6 +4,7 @@
 #include "core/theme/qt_colour.h"
 #include "core/ui/motion.h"
 #include "core/ui/navigator.h"
+#include "core/ui/route.h"
 #include "features/home/cloud_dot.h"
 #include "features/home/equaliser_layer.h"
 #include "features/home/hero_header.h"
@@ -13,6 +14,7 @@
 #include "support/await.h"
 
 #include <QLabel>
+#include <QLayout>
 
 // Home's frame: greeting, header colour, cloud dot, equaliser, entrance, midnight and first run.
 namespace {
@@ -69,7 +71,7 @@ TEST(Equaliser, OneBarPerElevenPixels)
 class HomeFrameTest : public HomeTest
 {
 protected:
-    HomeFrameTest() { scope->prefs.setBool(QStringLiteral("onboarding.seen"), true); }
+    HomeFrameTest() { scope->markReturningUser(); }
     ~HomeFrameTest() override
     {
         setHomeRandom({});
@@ -288,23 +290,37 @@ class FirstRunTest : public HomeTest
 {
 };
 
-TEST_F(FirstRunTest, TheFirstHomeStoresTheVersionAndShowsTheTourOnce)
+TEST_F(FirstRunTest, TheFirstHomeShowsTheTourAndLaterOnesOnlyWhatIsNew)
 {
-    int tours = 0;
-    scope->appRoutes.onboardingTour = [&](QWidget* context) {
-        EXPECT_NE(Navigator::of(context), nullptr);
-        ++tours;
-    };
     load();
+    const auto dialogs = [&]() {
+        QStringList names;
+        for (const Route* route : navigator->routes()) {
+            if (route->kind() != RouteKind::dialog)
+                continue;
+            const QWidget* content = route->content();
+            const auto has = [content](const char* name) {
+                return content->objectName() == QLatin1String(name)
+                    || content->findChild<QWidget*>(QString::fromLatin1(name)) != nullptr;
+            };
+            names << (has("tour") ? QStringLiteral("tour") : has("whatsNew") ? QStringLiteral("whatsNew") : QStringLiteral("other"));
+        }
+        return names;
+    };
     host(new HomeScreen(*scope));
     settle();
     EXPECT_EQ(scope->prefs.getBool(QStringLiteral("onboarding.seen")), true);
     EXPECT_EQ(scope->prefs.getString(QStringLiteral("whatsnew.seen")), QStringLiteral("1.2.3"));
-    EXPECT_EQ(tours, 1);
-    navigator->popUntilFirst();
+    EXPECT_EQ(dialogs(), QStringList{"tour"}) << "the version is stored first, so no what's new follows the tour";
+
+    delete navigator;
+    navigator = new Navigator(&window);
+    window.layout()->addWidget(navigator);
+    scope->prefs.setString(QStringLiteral("whatsnew.seen"), QStringLiteral("1.1.2"));
     host(new HomeScreen(*scope));
     settle();
-    EXPECT_EQ(tours, 1);
+    EXPECT_EQ(dialogs(), QStringList{"whatsNew"});
+    EXPECT_EQ(scope->prefs.getString(QStringLiteral("whatsnew.seen")), QStringLiteral("1.2.3"));
 }
 
 } // namespace

@@ -50,7 +50,7 @@ protected:
     HomeReviewTest()
     {
         QCursor::setPos(-1000, -1000);
-        scope->prefs.setBool(QStringLiteral("onboarding.seen"), true);
+        scope->markReturningUser();
         auto seed = std::make_shared<quint32>(7);
         setHomeRandom([seed](quint32 bound) {
             *seed = *seed * 1103515245u + 12345u;
@@ -182,7 +182,7 @@ TEST_F(HomeReviewTest, EmptyLoadingAndErrorPictures)
         apply(look);
         // Loading: nothing has been read yet.
         freshScope();
-        scope->prefs.setBool(QStringLiteral("onboarding.seen"), true);
+        scope->markReturningUser();
         apply(look);
         showHome();
         save(QStringLiteral("landing-loading-") + QLatin1String(look.name));
@@ -193,7 +193,7 @@ TEST_F(HomeReviewTest, EmptyLoadingAndErrorPictures)
     }
     for (const Look& look : classicLooks) {
         freshScope();
-        scope->prefs.setBool(QStringLiteral("onboarding.seen"), true);
+        scope->markReturningUser();
         apply(look);
         addGig({.name = QStringLiteral("Friday at The Lantern"), .date = at(2026, 3, 11, 21)});
         scope->noteStore.failLoadsWith(std::make_exception_ptr(std::runtime_error("unreadable")));

@@ -55,3 +55,9 @@ UpdateService& HomeScope::updates() { throw std::logic_error("Home does not read
 AnnouncementService& HomeScope::announcements() { throw std::logic_error("Home does not read announcements"); }
 CloudSync& HomeScope::cloudSync() { throw std::logic_error("Home does not run the cloud check"); }
 
+
+void HomeScope::markReturningUser()
+{
+    prefs.setBool(QStringLiteral("onboarding.seen"), true);
+    prefs.setString(QStringLiteral("whatsnew.seen"), QStringLiteral("1.2.3"));
+}

@@ -93,6 +93,9 @@ public:
     AudioStorage& audioStorage() const override { return audio; }
     QCoro::Task<> whenSetlistsLoaded() override { co_return; }
 
+    // Past the tour and up to date with what's new, so Home opens no dialog.
+    void markReturningUser();
+
     ManualClock& m_clock;
     mutable InMemoryPreferences prefs;
     std::unique_ptr<ThemeController> theme;
