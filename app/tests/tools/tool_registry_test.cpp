@@ -7,6 +7,8 @@
 #include "support/await.h"
 #include "support/temp_home.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -193,8 +195,15 @@ TEST_F(ToolRegistryTest, LookupOpensTheRegisteredPageAndCompletesWhenItIsPopped)
     ASSERT_TRUE(made);
     EXPECT_EQ(navigator->depth(), 2);
     EXPECT_FALSE(closed);
-    await(prefs.setBool(QStringLiteral("flush"), true));
-    EXPECT_EQ(storedList(kToolsRecentKey), QStringList{QStringLiteral("capo")});
+    // The use is recorded beside the opening (nobody awaits it): wait until the file holds it.
+    auto stored = [&](const QString& key) {
+        QElapsedTimer t;
+        t.start();
+        while (storedList(key) != QStringList{QStringLiteral("capo")} && t.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return storedList(key);
+    };
+    EXPECT_EQ(stored(kToolsRecentKey), QStringList{QStringLiteral("capo")});
     navigator->pop();
     await(std::move(opening));
     EXPECT_TRUE(closed);
@@ -202,8 +211,7 @@ TEST_F(ToolRegistryTest, LookupOpensTheRegisteredPageAndCompletesWhenItIsPopped)
     // A tool whose page is not built opens nothing and records nothing.
     await(lookup.openTool(navigator, QStringLiteral("tuner")));
     EXPECT_EQ(navigator->depth(), 1);
-    await(prefs.setBool(QStringLiteral("flush"), true));
-    EXPECT_EQ(storedList(kToolsUsedKey), QStringList{QStringLiteral("capo")});
+    EXPECT_EQ(stored(kToolsUsedKey), QStringList{QStringLiteral("capo")});
     EXPECT_EQ(lookup.toolsTriedCount(prefs), 1);
 }
 
