@@ -183,7 +183,7 @@ void HomeScreen::buildColumn()
             return;
         }
         m_cards << card;
-        m_column->addWidget(new Rise(index, card));
+        m_column->addWidget(new Rise(index, card, m_column->parentWidget()));
     };
     if (!m_sections.hidden.contains(QStringLiteral("spark"))) {
         add(0, new TodaysSpark(m_scope));

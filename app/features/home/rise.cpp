@@ -23,7 +23,9 @@ Rise::Rise(int index, QWidget* card, QWidget* parent) : QWidget(parent), m_index
     const auto* homeCard = qobject_cast<HomeCard*>(card);
     card->setVisible(!homeCard || !homeCard->isEmpty());
     card->installEventFilter(this);
-    setVisible(!card->isHidden());
+    // Hidden only when its card is; never shown here, which would map a parentless widget as a window.
+    if (card->isHidden())
+        hide();
     if (reducedMotion()) {
         m_started = true;
         apply(1.0);
