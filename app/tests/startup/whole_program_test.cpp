@@ -101,7 +101,8 @@ protected:
     {
         return storeArray(store("performances.json")).size() == 1 && storeArray(store("setlists.json")).size() == 1 &&
                storeArray(store("songs.json")).size() == 1 && storeArray(store("notes.json")).size() == 1 &&
-               prefsObject(prefsPath()).contains(QStringLiteral("cloud.lastLocalChangeAt"));
+               prefsObject(prefsPath()).contains(QStringLiteral("cloud.lastLocalChangeAt")) &&
+               prefsObject(prefsPath()).value(QStringLiteral("seed.done")).toBool();
     }
 
     static Display* display;
