@@ -11,6 +11,7 @@
 #include "features/notes/editor/song_editor_scope.h"
 #include "features/settings/library_reloader.h"
 #include "features/settings/settings_scope.h"
+#include "features/practice/studio/practice_scope.h"
 
 #include <QString>
 
@@ -57,6 +58,7 @@ class AppScope final
     , public virtual SongsScope
     , public SongEditorScope
     , public ShellScope
+    , public PracticeScope
 {
 public:
     // What the start-up made before the scope; all must outlive it.

@@ -62,6 +62,7 @@
 #include "features/metronome/ui/metronome_screen.h"
 #include "platform/playback/playback_engine.h"
 #include "platform/microphone_recording.h"
+#include "features/practice/screens/performances_hub_screen.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -195,6 +196,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
         return new MetronomeScreen(scope, std::move(parts));
     });
     registerShellRoutes(scope.routes(), scope);
+    scope.routes().studioSpace = [&scope]() -> QWidget* { return new PerformancesHubScreen(scope); };
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());
