@@ -204,15 +204,17 @@ TEST_F(HubTest, DeletingAsksFirstStopsNothingElseAndUndoBringsTheDemoBackWithIts
 
     cardMenu(QStringLiteral("Sample groove — press play"), QStringLiteral("delete"));
     click(QStringLiteral("deleteDemo.confirm"));
+    // The trash entry is written on a worker.
+    EXPECT_TRUE(waitUntil([this]() { return snackText() == QStringLiteral("Demo deleted"); }));
+    await(scope.performanceController->settleWrites());
     settleHub();
-    EXPECT_EQ(snackText(), QStringLiteral("Demo deleted"));
     EXPECT_EQ(cardTitles(), QStringList{QStringLiteral("Keeper")});
     EXPECT_EQ(storedDemos().size(), 1);
 
     pressSnackAction();
+    EXPECT_TRUE(waitUntil([this]() { return storedDemos().size() == 2; }));
     await(scope.performanceController->settleWrites());
     settleHub();
-    EXPECT_EQ(storedDemos().size(), 2);
     EXPECT_TRUE(cardTitles().contains(QStringLiteral("Sample groove — press play")));
     EXPECT_TRUE(QFile::exists(file)) << "the layer's recording comes back with the demo";
 }
@@ -232,12 +234,14 @@ TEST_F(HubTest, DuplicateFinishAndQuickPlayOfAnAllMutedDemo)
     EXPECT_FALSE(hub->preparingProject());
 
     cardMenu(QStringLiteral("Muted"), QStringLiteral("duplicate"));
+    // The layer files are copied on a worker first.
+    EXPECT_TRUE(waitUntil([this]() { return snackText() == QStringLiteral("Duplicated as “Muted (copy)”"); }));
     await(scope.performanceController->settleWrites());
     settleHub();
-    EXPECT_EQ(snackText(), QStringLiteral("Duplicated as “Muted (copy)”"));
     EXPECT_EQ(storedDemos().size(), 2);
 
     cardMenu(QStringLiteral("Muted"), QStringLiteral("finish"));
+    EXPECT_TRUE(waitUntil([&]() { return scope.performanceController->byId(demo->id)->finished; }));
     await(scope.performanceController->settleWrites());
     settleHub();
     EXPECT_TRUE(scope.performanceController->byId(demo->id)->finished);
@@ -284,6 +288,7 @@ TEST_F(HubTest, NewDemoSheetMakesAndOpensTheChosenKindAndDismissingMakesNothing)
     EXPECT_EQ(text(QStringLiteral("pickSheet.item.0.title")), QStringLiteral("Untitled song"));
     EXPECT_EQ(text(QStringLiteral("pickSheet.item.0.subtitle")), QStringLiteral("Hold the line and wait"));
     click(QStringLiteral("pickSheet.item.0"));
+    EXPECT_TRUE(waitUntil([this]() { return !scope.openedDemos.isEmpty(); }));
     await(scope.performanceController->settleWrites());
     settle();
     ASSERT_EQ(scope.performanceController->projects().size(), 1);
@@ -306,8 +311,7 @@ TEST_F(HubTest, AnUnreadableStoreShowsTheErrorAndEveryWriteIsRefused)
     fireAndForget(hub->createDemo());
     settle();
     click(QStringLiteral("newDemoSheet.blank"));
-    settle();
-    EXPECT_FALSE(snackText().isEmpty()) << "the refusal is said";
+    EXPECT_TRUE(waitUntil([this]() { return !snackText().isEmpty(); })) << "the refusal is said";
     EXPECT_TRUE(scope.openedDemos.isEmpty());
     EXPECT_EQ(readStore(QStringLiteral("performances.json")), broken);
 }

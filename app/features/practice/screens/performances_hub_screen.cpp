@@ -28,10 +28,12 @@
 #include "data/audio_storage.h"
 #include "features/notes/notes_controller.h"
 #include "features/practice/mixer/demo_mixer.h"
+#include "features/practice/projects/practice_stats.h"
 #include "features/practice/projects/sample_demo.h"
 #include "features/practice/projects/send_to_studio.h"
 #include "features/practice/screens/demo_cards.h"
 #include "features/practice/screens/pick_sheet.h"
+#include "features/practice/screens/practice_stats_card.h"
 #include "features/practice/screens/studio_waves_art.h"
 #include "features/practice/studio/practice_scope.h"
 #include "features/setlist/setlist_controller.h"
@@ -90,6 +92,9 @@ PerformancesHubScreen::PerformancesHubScreen(PracticeScope& scope, MixerFactory 
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_body, 1);
 
+    m_statsCard = new PracticeStatsCard(m_scope.practiceStats(), m_scope.preferences(), this);
+    m_statsCard->hide();
+
     m_newDemo = new ExtendedFab(QStringLiteral("add"), QStringLiteral("New demo"), this);
     m_newDemo->setObjectName(QStringLiteral("practiceHub.newDemo"));
     connect(m_newDemo, &QAbstractButton::clicked, this, [this]() { fireAndForget(createDemo()); });
@@ -98,6 +103,7 @@ PerformancesHubScreen::PerformancesHubScreen(PracticeScope& scope, MixerFactory 
     connect(&controller, &PerformanceController::changed, this, &PerformancesHubScreen::scheduleRebuild);
     connect(&controller, &PerformanceController::loadFailed, this, &PerformancesHubScreen::scheduleRebuild);
     connect(&m_scope.notes(), &NotesController::changed, this, &PerformancesHubScreen::scheduleRebuild);
+    connect(&m_scope.practiceStats(), &PracticeStats::changed, this, &PerformancesHubScreen::scheduleRebuild);
     followTheme(this, [this]() { rebuild(); });
 }
 
@@ -149,6 +155,8 @@ void PerformancesHubScreen::rebuild()
 
     const int keepScroll = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     const int keepBuilt = m_built;
+    m_statsCard->setParent(this);
+    m_statsCard->hide();
     QLayout* bodyLayout = m_body->layout();
     while (QLayoutItem* old = bodyLayout->takeAt(0)) {
         delete old->widget();
@@ -298,6 +306,8 @@ QWidget* PerformancesHubScreen::buildList(const RecordList<PerformanceProject>& 
     if (m_filters.album && !used.contains(*m_filters.album))
         m_filters.album.reset();
 
+    column->addWidget(m_statsCard);
+    m_statsCard->setVisible(!m_scope.practiceStats().isEmpty());
     column->addWidget(buildFilterRows(projects, albums));
 
     m_visible = visibleDemos(projects, m_filters, albumOf, m_missing);

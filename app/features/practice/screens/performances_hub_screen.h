@@ -18,6 +18,7 @@
 class DemoMixer;
 class ExtendedFab;
 class PracticeScope;
+class PracticeStatsCard;
 class QScrollArea;
 class QVBoxLayout;
 class SpaceHeader;
@@ -96,6 +97,8 @@ private:
     QWidget* m_body = nullptr;
     QScrollArea* m_scroll = nullptr;
     ExtendedFab* m_newDemo = nullptr;
+    // Kept across rebuilds, so its open state and first read survive them.
+    PracticeStatsCard* m_statsCard = nullptr;
     QVBoxLayout* m_cardColumn = nullptr;
     RecordList<PerformanceProject> m_visible;
     int m_built = 0;
