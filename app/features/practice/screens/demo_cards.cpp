@@ -49,6 +49,32 @@ private:
     QList<bool> m_muted;
 };
 
+// A glyph on a rounded tile of the primary container colour.
+class GlyphTile final : public QWidget
+{
+public:
+    GlyphTile(const QString& glyph, int size, double glyphSize, double radius) : m_radius(radius)
+    {
+        setFixedSize(size, size);
+        auto* centre = new QVBoxLayout(this);
+        centre->setContentsMargins(0, 0, 0, 0);
+        centre->addWidget(new IconLabel(glyph, glyphSize, &ColorScheme::onPrimaryContainer), 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(uiColours().primaryContainer);
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    double m_radius;
+};
+
 QWidget* named(QWidget* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
@@ -105,11 +131,7 @@ ProjectCard::ProjectCard(const PerformanceProject& project, State state, Actions
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     outer->addLayout(row);
-    auto* tile = new IconLabel(QStringLiteral("graphic_eq"), 26, &ColorScheme::onPrimaryContainer);
-    tile->setFixedSize(48, 48);
-    tile->setAutoFillBackground(false);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(uiColours().primaryContainer.name()));
-    row->addWidget(tile, 0, Qt::AlignTop);
+    row->addWidget(new GlyphTile(QStringLiteral("graphic_eq"), 48, 26, 12), 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
@@ -193,10 +215,7 @@ DemoEmptyState::DemoEmptyState(std::function<void()> create, QWidget* parent) : 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 40, 24, 40);
     column->setSpacing(14);
-    auto* icon = new IconLabel(QStringLiteral("graphic_eq"), 44, &ColorScheme::onPrimaryContainer);
-    icon->setFixedSize(88, 88);
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 44px;").arg(uiColours().primaryContainer.name()));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(new GlyphTile(QStringLiteral("graphic_eq"), 88, 44, 44), 0, Qt::AlignHCenter);
     auto* title = new TextLabel(QStringLiteral("No demos yet"), &TypeScale::titleLarge, &ColorScheme::onSurface);
     title->setWeight(800);
     column->addWidget(named(title, "practiceHub.empty.title"), 0, Qt::AlignHCenter);
