@@ -364,3 +364,20 @@ TEST(HubArt, TheSameSeedDrawsTheSamePictureAndAWiderOneMoreLines)
     EXPECT_LT(lastInkColumn(StudioWavesArt::render(7, QSize(100, 110))), 100);
     EXPECT_GT(lastInkColumn(StudioWavesArt::render(7, QSize(230, 110))), 200);
 }
+
+TEST_F(HubTest, SeedingWaitsUntilTheHubHasShown)
+{
+    loadAll();
+    // The shell makes its spaces at start; a hub nobody has looked at seeds nothing.
+    auto* hidden = new PerformancesHubScreen(scope, {}, [this]() -> QCoro::Task<> {
+        ++seedRuns;
+        co_return;
+    });
+    settle();
+    EXPECT_EQ(seedRuns, 0);
+    pushPage(hidden, QStringLiteral("studioSpace"));
+    settle();
+    EXPECT_EQ(seedRuns, 1);
+    navigator->pop();
+    settle();
+}

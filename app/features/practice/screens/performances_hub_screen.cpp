@@ -127,6 +127,26 @@ void PerformancesHubScreen::resizeEvent(QResizeEvent* event)
     m_newDemo->raise();
 }
 
+void PerformancesHubScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    maybeStartSeeding();
+}
+
+// Once per hub, after the demos have loaded and the page has shown (the shell makes its spaces at
+// start, before anyone looks at the studio), after the frame and not awaited.
+void PerformancesHubScreen::maybeStartSeeding()
+{
+    if (m_seedStarted || !m_scope.performances().loaded() || !isVisible())
+        return;
+    m_seedStarted = true;
+    QPointer<PerformancesHubScreen> self(this);
+    QTimer::singleShot(0, this, [self]() {
+        if (self)
+            fireAndForget(self->m_seed());
+    });
+}
+
 // Several notifications in one turn (a write notifies more than once) make one rebuild.
 void PerformancesHubScreen::scheduleRebuild()
 {
@@ -143,14 +163,7 @@ void PerformancesHubScreen::rebuild()
 {
     PerformanceController& controller = m_scope.performances();
     const RecordList<PerformanceProject> projects = controller.projects();
-    if (controller.loaded() && !m_seedStarted) {
-        m_seedStarted = true;
-        QPointer<PerformancesHubScreen> self(this);
-        QTimer::singleShot(0, this, [self]() {
-            if (self)
-                fireAndForget(self->m_seed());
-        });
-    }
+    maybeStartSeeding();
     rebuildHeader(projects);
 
     const int keepScroll = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;

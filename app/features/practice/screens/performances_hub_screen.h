@@ -29,7 +29,7 @@ class TextController;
 // filters by status, album, search and missing audio, quick play of a demo's mix in place, and
 // creating, duplicating, finishing and deleting demos. Seeds the sample groove once per screen
 // after the demos have loaded. Cards are made as the list scrolls towards them, so thousands of
-// demos open at once. The shell keeps the page alive, so quick play goes on in other spaces.
+// demos open at once. Seeding waits until the page has been shown. The shell keeps the page alive, so quick play goes on in other spaces.
 // Parts "practiceHub.<part>": header, search, art, newDemo, loading, error, segment.<all|working|
 // finished>, missingChip, transferHelp, album.<all|id>, noMatches, list.
 class PerformancesHubScreen final : public QWidget
@@ -59,6 +59,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -69,6 +70,7 @@ private:
     void fillMore();
     void keepFilling();
     void scheduleRebuild();
+    void maybeStartSeeding();
     QCoro::Task<> refreshLocality(RecordList<PerformanceProject> projects);
     void open(const QString& projectId);
     void stopQuickPlay();
