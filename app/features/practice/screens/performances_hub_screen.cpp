@@ -539,17 +539,10 @@ void PerformancesHubScreen::showSnack(const QString& text, int ms)
     }
 }
 
+// DemosNotLoadedError and DemoTrashError carry the message the user reads.
 bool PerformancesHubScreen::writeFailed(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DemosNotLoadedError& e) {
-        showSnack(QString::fromUtf8(e.what()), kMessageMs);
-    } catch (const DemoTrashError& e) {
-        showSnack(QString::fromUtf8(e.what()), kMessageMs);
-    } catch (const std::exception& e) {
-        showSnack(QString::fromUtf8(e.what()), kMessageMs);
-    }
+    showSnack(describeException(error), kMessageMs);
     return true;
 }
 
