@@ -381,3 +381,24 @@ TEST_F(HubTest, SeedingWaitsUntilTheHubHasShown)
     navigator->pop();
     settle();
 }
+
+TEST_F(HubTest, QuickPlayOfAnUnreadableLayerLeavesNoCardPreparing)
+{
+    loadAll();
+    ProjectPtr demo = addDemo(QStringLiteral("Broken file"), {3000}); // "RIFF" and nothing else
+    openHub();
+    settleHub();
+    bool done = false;
+    fireAndForget([](PerformancesHubScreen* hub, ProjectPtr demo, bool& done) -> QCoro::Task<> {
+        QCoro::Task<> toggling = hub->togglePlay(demo);
+        co_await std::move(toggling);
+        done = true;
+    }(hub, demo, done));
+    EXPECT_EQ(hub->preparingProject(), std::optional<QString>(demo->id));
+    ASSERT_TRUE(waitUntil([&]() { return done; }));
+    settle();
+    EXPECT_FALSE(hub->preparingProject());
+    ASSERT_NE(card(QStringLiteral("Broken file")), nullptr);
+    EXPECT_NE(card(QStringLiteral("Broken file"))->findChild<QWidget*>(QStringLiteral("projectCard.play")), nullptr)
+        << "the card offers play again";
+}

@@ -620,8 +620,18 @@ QCoro::Task<> PerformancesHubScreen::togglePlay(ProjectPtr project)
         showSnack(QStringLiteral("No tracks to play yet — open the demo and record the first layer."), 4000);
         co_return;
     }
-    QCoro::Task<> playing = m_mixer->play(entries);
-    co_await std::move(playing);
+    try {
+        QCoro::Task<> playing = m_mixer->play(entries);
+        co_await std::move(playing);
+    } catch (const std::exception& e) {
+        // A card left preparing would never offer play again.
+        qWarning("[studio] quick play failed: %s", e.what());
+        if (self) {
+            m_preparing.reset();
+            rebuild();
+        }
+        co_return;
+    }
     if (!self)
         co_return;
     m_preparing.reset();
