@@ -34,6 +34,7 @@
 #include "features/settings/settings_screen.h"
 #include "features/setlist/ui/setlist_detail_screen.h"
 #include "features/setlist/ui/setlist_hub_screen.h"
+#include "features/setlist/ui/stage_settings_screen.h"
 #include "features/tools/tools_for_this.h"
 #include "features/tools/tools_screen.h"
 #include "features/notes/ui/songs_routes.h"
@@ -197,6 +198,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     });
     registerShellRoutes(scope.routes(), scope);
     scope.routes().studioSpace = [&scope]() -> QWidget* { return new PerformancesHubScreen(scope); };
+    scope.routes().stageSettings = [&scope]() -> QWidget* { return new StageSettingsScreen(scope.stageSettings()); };
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());
