@@ -1,28 +1,21 @@
 #include "features/setlist/ui/stage_settings_screen.h"
 
-#include "core/preferences.h"
-#include "core/theme/app_theme.h"
+#include "stage_ui_fixture.h"
+
 #include "core/theme/theme_controller.h"
-#include "core/theme/theme_fonts.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
 #include "core/ui/segmented_control.h"
 #include "core/ui/slider.h"
 #include "core/ui/switch_row.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
 #include "support/await.h"
 
 #include "build_tree.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -30,54 +23,15 @@
 
 namespace {
 
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-// The page in a shown 1280 × 720 window over an in-memory store; `stored` is set up before the
-// settings are read.
-class StageSettingsPage : public ::testing::Test
+// The page pushed over the first page.
+class StageSettingsPage : public StageUiTest
 {
 public:
     void open(const std::function<void(Preferences&)>& stored = {})
     {
-        setReducedMotion(true);
-        loadThemeFonts();
-        loadIconFont();
-        UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));
-        if (stored)
-            stored(prefs);
-        settings = std::make_unique<StageSettings>(prefs);
-        window.resize(1280, 720);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        screen = new StageSettingsScreen(*settings);
-        layout->addWidget(screen);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        layout->activate();
-        settle();
+        start(stored);
+        pushPage(new StageSettingsScreen(*settings), QStringLiteral("stageSettings"));
     }
-    template<class T = QWidget>
-    T* find(const QString& name) const
-    {
-        T* found = window.findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
-    QString text(const QString& name) const
-    {
-        auto* label = find<TextLabel>(name);
-        return label ? label->text() : QString();
-    }
-
-    InMemoryPreferences prefs;
-    std::unique_ptr<StageSettings> settings;
-    QWidget window;
-    StageSettingsScreen* screen = nullptr;
 };
 
 TEST_F(StageSettingsPage, ShowsTheDefaultsAndThePedalKeysWithNothingStored)
@@ -165,8 +119,7 @@ TEST_F(StageSettingsPage, EachControlActsAtOnceAndWritesItsKeyOnce)
             QStringLiteral("stage.scrollSpeed"), 140.0, [](const StageSettings& s) { return s.scrollSpeed() == 140; }},
     };
     open();
-    QStringList written;
-    QObject::connect(&prefs, &Preferences::changed, &window, [&written](const QString& k) { written << k; });
+    QStringList& written = *recordWrites();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         written.clear();
@@ -187,8 +140,7 @@ TEST_F(StageSettingsPage, DraggingTheSpeedWritesOnEveryMoveAndTheValueFollows)
 {
     open();
     auto* slider = find<Slider>(QStringLiteral("stageSettings.scrollSpeed"));
-    QStringList written;
-    QObject::connect(&prefs, &Preferences::changed, &window, [&written](const QString& k) { written << k; });
+    QStringList& written = *recordWrites();
     const int y = slider->height() - 10;
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(int(slider->positionOf(20)), y));
     QTest::mouseMove(slider, QPoint(int(slider->positionOf(60)), y));
@@ -204,8 +156,7 @@ TEST_F(StageSettingsPage, DraggingTheSpeedWritesOnEveryMoveAndTheValueFollows)
 TEST_F(StageSettingsPage, FollowsChangesMadeElsewhere)
 {
     open();
-    QStringList written;
-    QObject::connect(&prefs, &Preferences::changed, &window, [&written](const QString& k) { written << k; });
+    QStringList& written = *recordWrites();
     settings->setFontSize(100);
     settings->setChordSize(22);
     settings->setPlacement(LyricPlacement::left);
