@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "local_http_server.h"
+#include "support/local_http_server.h"
 #include "services/lyrics_api.h"
 #include "support/await.h"
 

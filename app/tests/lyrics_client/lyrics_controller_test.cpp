@@ -2,7 +2,7 @@
 #include "core/clock.h"
 #include "data/repositories.h"
 #include "features/lyrics/lyrics_controller.h"
-#include "local_http_server.h"
+#include "support/local_http_server.h"
 #include "services/lyrics_api.h"
 #include "support/await.h"
 #include "support/temp_home.h"

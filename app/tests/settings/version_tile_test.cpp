@@ -5,7 +5,7 @@
 #include "core/ui/snack_bar_host.h"
 #include "core/ui/text_label.h"
 #include "features/settings/settings_tiles.h"
-#include "lyrics_client/local_http_server.h"
+#include "support/local_http_server.h"
 #include "support/await.h"
 
 namespace {

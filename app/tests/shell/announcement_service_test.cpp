@@ -1,7 +1,7 @@
 #include "core/clock.h"
 #include "core/json_read.h"
 #include "core/preferences.h"
-#include "lyrics_client/local_http_server.h"
+#include "support/local_http_server.h"
 #include "services/announcement_service.h"
 #include "support/await.h"
 

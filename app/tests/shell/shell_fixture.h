@@ -22,7 +22,7 @@
 #include "features/settings/library_reloader.h"
 #include "features/setlist/setlist_controller.h"
 #include "features/shell/root_shell.h"
-#include "lyrics_client/local_http_server.h"
+#include "support/local_http_server.h"
 #include "platform/fakes/fake_haptics.h"
 #include "platform/fakes/fake_notification_platform.h"
 #include "platform/fakes/fake_url_launcher.h"

@@ -1,7 +1,7 @@
 #include "core/clock.h"
 #include "core/preferences.h"
 #include "log_capture.h"
-#include "lyrics_client/local_http_server.h"
+#include "support/local_http_server.h"
 #include "platform/fakes/fake_url_launcher.h"
 #include "platform/plugin_registry.h"
 #include "platform/url_launcher.h"

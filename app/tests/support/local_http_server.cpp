@@ -1,4 +1,4 @@
-#include "local_http_server.h"
+#include "support/local_http_server.h"
 
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -39,12 +39,23 @@ bool LocalHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
             r.authorization = value;
     }
     m_received.append(r);
+    if (auto hold = m_holds.find(request.url().path()); hold != m_holds.end() && !hold->isEmpty()) {
+        m_held.append(Held{socket, hold->takeFirst()});
+        return true;
+    }
     const auto it = m_replies.constFind(request.url().path());
     if (it == m_replies.constEnd())
         send(socket, 404, "{\"error\":\"not found\"}");
     else
         send(socket, it->status, it->body);
     return true;
+}
+
+void LocalHttpServer::release(int index)
+{
+    const Held held = m_held.takeAt(index);
+    if (held.socket)
+        send(held.socket, held.reply.status, held.reply.body);
 }
 
 void LocalHttpServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
@@ -30,6 +31,13 @@ public:
     // "http://127.0.0.1:<port>"
     QString baseUrl() const { return m_base; }
     void answer(const QString& path, int status, const QByteArray& body) { m_replies[path] = Reply{status, body}; }
+    // The next request for path waits with this reply until release() sends it, so answers can
+    // arrive in any order.
+    void hold(const QString& path, int status, const QByteArray& body) { m_holds[path].append(Reply{status, body}); }
+    // Requests waiting, in the order they came.
+    int heldCount() const { return int(m_held.size()); }
+    // Sends the reply of the index-th waiting request.
+    void release(int index);
     const QList<Received>& received() const { return m_received; }
 
 protected:
@@ -39,6 +47,12 @@ protected:
 private:
     QString m_base;
     QMap<QString, Reply> m_replies;
+    QMap<QString, QList<Reply>> m_holds;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        Reply reply;
+    };
+    QList<Held> m_held;
     QList<Received> m_received;
 };
 
