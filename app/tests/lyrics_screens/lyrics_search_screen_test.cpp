@@ -1,0 +1,341 @@
+#include "features/lyrics/screens/lyrics_search_screen.h"
+
+#include "core/auth/backend_options.h"
+#include "core/furniture/app_routes.h"
+#include "core/furniture/tool_lookup.h"
+#include "core/preferences.h"
+#include "core/theme/theme_controller.h"
+#include "core/ui/navigator.h"
+#include "core/ui/route.h"
+#include "data/audio_storage.h"
+#include "data/image_storage.h"
+#include "data/lyrics_history.h"
+#include "data/repositories.h"
+#include "data/trash_store.h"
+#include "features/lyrics/lyrics_controller.h"
+#include "features/lyrics/screens/lyrics_scope.h"
+#include "features/notes/notes_controller.h"
+#include "features/setlist/setlist_controller.h"
+#include "services/lyrics_api.h"
+#include "support/await.h"
+#include "support/local_http_server.h"
+#include "ui_fixture.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The Lyrics tool's scope over real stores in a temporary folder and the search client pointed
+// at a local server.
+class LyricsTestScope final : public LyricsScope
+{
+public:
+    LyricsTestScope(const QString& dataDir, const QString& serviceBase, Clock& clock)
+        : m_clock(clock), theme(prefs), images(dataDir, clock), audio(dataDir, clock), trash(dataDir, clock),
+          history(dataDir, clock), noteStore(dataDir), folderStore(dataDir), songStore(dataDir),
+          setlistStore(dataDir), lyricsStore(dataDir), api(optionsAt(serviceBase), clock),
+          notesController(noteStore, audio, folderStore, prefs, trash, clock),
+          setlistController(songStore, setlistStore, trash, clock), lyricsController(api, lyricsStore, clock)
+    {
+    }
+
+    ThemeController& themeController() const override { return theme; }
+    Preferences& preferences() const override { return prefs; }
+    ImageStorage& imageStorage() const override { return images; }
+    std::shared_ptr<FileSelection> fileSelection() const override { return nullptr; }
+    const ToolLookup& toolLookup() const override { return tools; }
+    const AppRoutes& routes() const override { return appRoutes; }
+    ShellControl* shell() const override { return nullptr; }
+    LyricsController& lyrics() override { return lyricsController; }
+    LyricsHistory& lyricsHistory() override { return history; }
+    SetlistController& setlists() const override { return setlistController; }
+    NotesController& notes() const override { return notesController; }
+    Clock& clock() const override { return m_clock; }
+    LyricsEditorServices lyricsEditorServices() const override { return {prefs, m_clock, nullptr, {}, {}}; }
+
+    static DefaultFirebaseOptions optionsAt(const QString& base)
+    {
+        DefaultFirebaseOptions options = DefaultFirebaseOptions::buildDefaults();
+        options.lyricsUrl = base + QStringLiteral("/api");
+        return options;
+    }
+
+    Clock& m_clock;
+    mutable InMemoryPreferences prefs;
+    mutable ThemeController theme;
+    mutable ImageStorage images;
+    AudioStorage audio;
+    TrashStore trash;
+    LyricsHistory history;
+    JsonNoteRepository noteStore;
+    JsonFolderRepository folderStore;
+    JsonSongRepository songStore;
+    JsonSetlistRepository setlistStore;
+    JsonLyricsRepository lyricsStore;
+    LyricsApi api;
+    mutable NotesController notesController;
+    mutable SetlistController setlistController;
+    LyricsController lyricsController;
+    NoToolLookup tools;
+    AppRoutes appRoutes;
+};
+
+QByteArray hits(std::initializer_list<const char*> objects)
+{
+    QByteArray out = "[";
+    for (const char* o : objects)
+        out += QByteArray(out.size() > 1 ? "," : "") + o;
+    return out + "]";
+}
+
+const char* kRoad = R"({"trackName":"Hallelujah Road","artistName":"The Fakes","albumName":"Dust","plainLyrics":"Walking down\nthe road"})";
+const char* kRiver = R"({"trackName":"River Song","artistName":"Nobody","albumName":"","plainLyrics":"Rolling on"})";
+const char* kNoTitle = R"({"artistName":"Anon","plainLyrics":"la la la"})";
+const char* kBlank = R"({"trackName":"Silent","artistName":"Mime","plainLyrics":"  \n "})";
+
+class LyricsSearchTest : public UiTest
+{
+protected:
+    LyricsSearchTest() : scope(dir.path(), server.baseUrl(), clock)
+    {
+        qputenv("no_proxy", "127.0.0.1,localhost");
+        window.resize(1280, 720);
+        settle();
+    }
+    ~LyricsSearchTest() override
+    {
+        navigator->popUntilFirst();
+        settle();
+        await(scope.setlistController.settleWrites());
+    }
+
+    void open()
+    {
+        screen = new LyricsSearchScreen(scope);
+        navigator->pushRoute(new Route(RouteKind::page, screen, QStringLiteral("lyricsSearch")));
+        settle();
+    }
+    QLineEdit* field() const { return window.findChild<QLineEdit*>(QStringLiteral("lyricsSearch.search.field")); }
+    void type(const QString& text) { QTest::keyClicks(field(), text); }
+    template<class T = QWidget>
+    T* part(const QString& name) const { return window.findChild<T*>(name); }
+    QString text(const QString& name) const
+    {
+        auto* label = part<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+    QString messageTitle() const { return text(QStringLiteral("lyricsSearch.message.title")); }
+    // Waits for the latest search to end.
+    bool idle()
+    {
+        return QTest::qWaitFor([&] { return !scope.lyricsController.loading(); }, 10000);
+    }
+    QStringList targets() const
+    {
+        QStringList out;
+        for (const auto& r : server.received())
+            out << QString::fromLatin1(r.method + ' ' + r.target);
+        return out;
+    }
+    QStringList cardTitles() const
+    {
+        QStringList out;
+        for (int i = 0;; ++i) {
+            QWidget* card = part(QStringLiteral("lyricsSearch.hit.%1").arg(i));
+            if (!card)
+                return out;
+            out << card->findChild<QLabel*>(QStringLiteral("lyricsSearch.hit.title"))->text() + QStringLiteral(" | ")
+                       + card->findChild<QLabel*>(QStringLiteral("lyricsSearch.hit.subtitle"))->text()
+                       + (card->findChild<QWidget*>(QStringLiteral("lyricsSearch.hit.inCovers")) ? " ✓" : "");
+        }
+    }
+
+    QTemporaryDir dir;
+    LocalHttpServer server;
+    LyricsTestScope scope;
+    LyricsSearchScreen* screen = nullptr;
+};
+
+TEST_F(LyricsSearchTest, TypingSearchesOnce450msAfterTheLastKey)
+{
+    server.answer(QStringLiteral("/api/search"), 200, hits({kRoad}));
+    open();
+    EXPECT_EQ(messageTitle(), "Find any song");
+    EXPECT_FALSE(part(QStringLiteral("lyricsSearch.clear"))->isVisible());
+    type(QStringLiteral("la"));
+    clock.advance(300);
+    type(QStringLiteral(" la"));
+    EXPECT_TRUE(part(QStringLiteral("lyricsSearch.clear"))->isVisible());
+    clock.advance(449);
+    settle();
+    EXPECT_TRUE(targets().isEmpty());
+    clock.advance(1);
+    ASSERT_TRUE(idle());
+    settle();
+    EXPECT_EQ(targets(), QStringList{"GET /api/search?q=la+la"});
+    EXPECT_EQ(server.received().value(0).userAgent, "Melvarra (songwriting app)");
+    EXPECT_EQ(cardTitles(), QStringList{"Hallelujah Road | The Fakes · Dust"});
+
+    // Enter searches at once and nothing follows; deleting to empty idles again.
+    type(QStringLiteral("x"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(idle());
+    clock.advance(1000);
+    settle();
+    EXPECT_EQ(targets().size(), 2);
+    EXPECT_EQ(targets().value(1), "GET /api/search?q=la+lax");
+    field()->selectAll();
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    clock.advance(450);
+    ASSERT_TRUE(idle());
+    settle();
+    EXPECT_EQ(messageTitle(), "Find any song");
+    EXPECT_EQ(targets().size(), 2) << "a blank query asks nothing";
+}
+
+TEST_F(LyricsSearchTest, ClearingOrLeavingDropsThePendingSearch)
+{
+    server.answer(QStringLiteral("/api/search"), 200, hits({kRoad}));
+    open();
+    type(QStringLiteral("road"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(idle());
+    settle();
+    type(QStringLiteral("s"));
+    QTest::mouseClick(part<QAbstractButton>(QStringLiteral("lyricsSearch.clear")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(field()->text(), "");
+    EXPECT_EQ(messageTitle(), "Find any song");
+    EXPECT_FALSE(part(QStringLiteral("lyricsSearch.clear"))->isVisible());
+    clock.advance(1000);
+    settle();
+    EXPECT_EQ(targets().size(), 1);
+
+    type(QStringLiteral("gone"));
+    navigator->pop();
+    settle();
+    clock.advance(1000);
+    settle();
+    EXPECT_EQ(targets().size(), 1);
+}
+
+TEST_F(LyricsSearchTest, TheResultAreaShowsWhatTheLatestSearchCameTo)
+{
+    open();
+    // Busy while the answer is held.
+    server.hold(QStringLiteral("/api/search"), 200, hits({kRiver}));
+    type(QStringLiteral("first"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() == 1; }, 10000));
+    settle();
+    EXPECT_EQ(text(QStringLiteral("lyricsSearch.busy.text")),
+              "Searching the community lyrics library —\nit can take a few seconds when it's busy.");
+
+    // A second search overtakes it: only its hits show, and busy lasts until it answers.
+    server.hold(QStringLiteral("/api/search"), 200, hits({kRoad, kNoTitle}));
+    type(QStringLiteral("2"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() == 2; }, 10000));
+    server.release(1);
+    ASSERT_TRUE(idle());
+    server.release(0);
+    QTest::qWait(50);
+    settle();
+    EXPECT_EQ(cardTitles(), (QStringList{"Hallelujah Road | The Fakes · Dust", "Unknown title | Anon"}));
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString title;
+        QString icon;
+    };
+    const QString failed = QStringLiteral("Search failed. Please try again.");
+    const Case cases[] = {
+        {"a 503", [&] { server.answer(QStringLiteral("/api/search"), 503, "{}"); }, failed, "cloud_off"},
+        {"an answer that is no list of hits", [&] { server.answer(QStringLiteral("/api/search"), 200, "<html>"); },
+         failed, "cloud_off"},
+        {"hits without lyrics only", [&] { server.answer(QStringLiteral("/api/search"), 200, hits({kBlank})); },
+         QStringLiteral("No matches"), "search_off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        type(QStringLiteral("x"));
+        QTest::keyClick(field(), Qt::Key_Return);
+        ASSERT_TRUE(idle());
+        settle();
+        EXPECT_EQ(messageTitle(), c.title);
+        EXPECT_NE(part(QStringLiteral("lyricsSearch.message.icon.") + c.icon), nullptr);
+        EXPECT_TRUE(cardTitles().isEmpty());
+    }
+    EXPECT_EQ(text(QStringLiteral("lyricsSearch.message.subtitle")), "Try a different spelling or add the artist’s name.");
+}
+
+TEST_F(LyricsSearchTest, HitsAlreadyAmongTheCoversCarryTheCheck)
+{
+    auto cover = std::make_shared<Song>();
+    cover->title = QStringLiteral("HALLELUJAH ROAD");
+    cover->artist = QStringLiteral(" the fakes ");
+    cover->category = SongCategory::covers;
+    await(scope.setlistController.saveSong(cover));
+    server.answer(QStringLiteral("/api/search"), 200, hits({kRiver, kRoad}));
+    open();
+    type(QStringLiteral("road"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(idle());
+    settle();
+    EXPECT_EQ(cardTitles(), (QStringList{"River Song | Nobody", "Hallelujah Road | The Fakes · Dust ✓"}));
+    EXPECT_EQ(part(QStringLiteral("lyricsSearch.hit.inCovers"))->toolTip(), "Already in your Covers");
+
+    // A cover added elsewhere marks its hit at once; reopening shows the last state, field empty.
+    auto river = std::make_shared<Song>();
+    river->title = QStringLiteral("River Song");
+    river->artist = QStringLiteral("Nobody");
+    river->category = SongCategory::covers;
+    await(scope.setlistController.saveSong(river));
+    settle();
+    EXPECT_EQ(cardTitles(), (QStringList{"River Song | Nobody ✓", "Hallelujah Road | The Fakes · Dust ✓"}));
+    navigator->pop();
+    settle();
+    open();
+    EXPECT_EQ(field()->text(), "");
+    EXPECT_EQ(cardTitles().size(), 2);
+    EXPECT_EQ(richLabels(screen), QStringList{});
+}
+
+TEST_F(LyricsSearchTest, AServiceOutOfReachOrSilentHasItsOwnMessage)
+{
+    SilentServer silent;
+    struct Case {
+        const char* name;
+        QString base;
+        qint64 wait;
+        QString title;
+    };
+    const Case cases[] = {
+        {"closed port", closedPortUrl(), 0, QStringLiteral("Couldn’t reach the lyrics service. Check your connection.")},
+        {"no answer in 30 s", silent.baseUrl(), 30000,
+         QStringLiteral("The lyrics service is slow right now. Try again in a moment.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LyricsTestScope other(dir.path(), c.base, clock);
+        navigator->pushRoute(new Route(RouteKind::page, new LyricsSearchScreen(other), QStringLiteral("lyricsSearch")));
+        settle();
+        type(QStringLiteral("anything"));
+        QTest::keyClick(field(), Qt::Key_Return);
+        QTest::qWait(100);
+        clock.advance(c.wait);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !other.lyricsController.loading(); }, 10000));
+        settle();
+        EXPECT_EQ(messageTitle(), c.title);
+        EXPECT_NE(part(QStringLiteral("lyricsSearch.message.icon.cloud_off")), nullptr);
+        navigator->pop();
+        settle();
+    }
+}
+
+} // namespace
