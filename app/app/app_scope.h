@@ -12,6 +12,7 @@
 #include "features/settings/library_reloader.h"
 #include "features/settings/settings_scope.h"
 #include "features/practice/studio/practice_scope.h"
+#include "features/lyrics/screens/lyrics_scope.h"
 
 #include <QString>
 
@@ -59,6 +60,7 @@ class AppScope final
     , public SongEditorScope
     , public ShellScope
     , public PracticeScope
+    , public LyricsScope
 {
 public:
     // What the start-up made before the scope; all must outlive it.

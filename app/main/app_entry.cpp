@@ -61,6 +61,7 @@
 #include "features/tuner/ui/tuner_screen.h"
 #include "features/metronome/create_metronome_engine.h"
 #include "features/metronome/ui/metronome_screen.h"
+#include "features/lyrics/screens/lyrics_search_screen.h"
 #include "platform/playback/playback_engine.h"
 #include "platform/microphone_recording.h"
 #include "features/practice/screens/performances_hub_screen.h"
@@ -135,6 +136,7 @@ void registerToolRoutes(AppScope& scope)
     routes.toolScreens.insert(QStringLiteral("strumming"), [&scope]() -> QWidget* {
         return new StrummingScreen(scope.toolLookup(), std::make_unique<MetronomeEngine>());
     });
+    routes.toolScreens.insert(QStringLiteral("lyrics"), [&scope]() -> QWidget* { return new LyricsSearchScreen(scope); });
 }
 
 // The frame of the running app: Home over its four spaces, a new Home each time it shows.

@@ -16,6 +16,7 @@
 #include "features/lyrics/screens/lyrics_scope.h"
 #include "features/notes/notes_controller.h"
 #include "features/setlist/setlist_controller.h"
+#include "features/tools/tool_registry_lookup.h"
 #include "services/lyrics_api.h"
 #include "support/await.h"
 #include "support/local_http_server.h"
@@ -38,8 +39,11 @@ public:
           history(dataDir, clock), noteStore(dataDir), folderStore(dataDir), songStore(dataDir),
           setlistStore(dataDir), lyricsStore(dataDir), api(optionsAt(serviceBase), clock),
           notesController(noteStore, audio, folderStore, prefs, trash, clock),
-          setlistController(songStore, setlistStore, trash, clock), lyricsController(api, lyricsStore, clock)
+          setlistController(songStore, setlistStore, trash, clock), lyricsController(api, lyricsStore, clock),
+          tools(prefs, appRoutes)
     {
+        // As the app registers it.
+        appRoutes.toolScreens.insert(QStringLiteral("lyrics"), [this]() -> QWidget* { return new LyricsSearchScreen(*this); });
     }
 
     ThemeController& themeController() const override { return theme; }
@@ -79,8 +83,8 @@ public:
     mutable NotesController notesController;
     mutable SetlistController setlistController;
     LyricsController lyricsController;
-    NoToolLookup tools;
     AppRoutes appRoutes;
+    ToolRegistryLookup tools;
 };
 
 QByteArray hits(std::initializer_list<const char*> objects)
@@ -158,6 +162,19 @@ protected:
     LyricsTestScope scope;
     LyricsSearchScreen* screen = nullptr;
 };
+
+TEST_F(LyricsSearchTest, TheToolRegistryOpensItUnderTheToolsTitle)
+{
+    QCoro::Task<> opening = scope.tools.openTool(firstPage, QStringLiteral("lyrics"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part(QStringLiteral("lyricsSearch")) != nullptr; }, 5000));
+    settle();
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(text(QStringLiteral("toolHeader.title")), "Lyrics");
+    EXPECT_EQ(text(QStringLiteral("toolHeader.subtitle")), "Find lyrics, add chords, transpose");
+    EXPECT_EQ(field()->placeholderText(), "Search song or artist…");
+    navigator->pop();
+    await(std::move(opening));
+}
 
 TEST_F(LyricsSearchTest, TypingSearchesOnce450msAfterTheLastKey)
 {
