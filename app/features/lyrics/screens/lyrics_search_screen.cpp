@@ -13,6 +13,9 @@
 #include "core/ui/ui_theme.h"
 #include "features/lyrics/lyrics_controller.h"
 #include "features/lyrics/screens/lyrics_scope.h"
+#include "features/lyrics/screens/paste_lyrics_screen.h"
+#include "core/ui/navigator.h"
+#include "core/ui/route.h"
 #include "features/setlist/setlist_controller.h"
 #include "models/favourite_lyrics.h"
 
@@ -172,7 +175,15 @@ LyricsSearchScreen::LyricsSearchScreen(LyricsScope& scope, QWidget* parent) : QW
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(scope.toolLookup(), QStringLiteral("lyrics"), body));
+    auto* paste = new IconButton(QStringLiteral("edit_note"), QStringLiteral("Paste your own lyrics"));
+    paste->setObjectName(QStringLiteral("lyricsSearch.paste"));
+    connect(paste, &QAbstractButton::clicked, this, [this] {
+        if (auto* navigator = Navigator::of(this))
+            navigator->pushRoute(new Route(RouteKind::page, new PasteLyricsScreen(m_scope), QStringLiteral("pasteLyrics")));
+    });
+    ToolHeaderParts parts;
+    parts.actions = {paste};
+    layout->addWidget(new ToolScaffold(scope.toolLookup(), QStringLiteral("lyrics"), body, parts));
 
     connect(&scope.lyrics(), &LyricsController::changed, this, [this] { rebuildResults(); });
     connect(&scope.setlists(), &SetlistController::changed, this, [this] { rebuildResults(); });
