@@ -1,6 +1,5 @@
 #include "features/lyrics/screens/lyrics_history_sheet.h"
 
-#include "core/furniture/elided_label.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/button.h"
 #include "core/ui/card.h"
@@ -34,6 +33,7 @@ public:
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         viewport()->setAutoFillBackground(false);
         m_label = new TextLabel(text, &TypeScale::bodyMedium);
         m_label->setObjectName(QStringLiteral("lyricsHistory.fullText.text"));
@@ -54,6 +54,36 @@ protected:
 
 private:
     TextLabel* m_label;
+};
+
+// The first lines of a version, each cut with an ellipsis to the width: lines stay lines.
+class PreviewLabel final : public TextLabel
+{
+public:
+    explicit PreviewLabel(QString lines)
+        : TextLabel(QString(), &TypeScale::bodyMedium, &ColorScheme::onSurfaceVariant), m_lines(std::move(lines))
+    {
+        setWordWrap(false);
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(m_lines);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        TextLabel::resizeEvent(event);
+        QStringList shown;
+        const QFontMetrics metrics(font());
+        for (const QString& line : m_lines.split(QLatin1Char('\n')))
+            shown << metrics.elidedText(line, Qt::ElideRight, width());
+        const QString text = shown.join(QLatin1Char('\n'));
+        if (text != this->text())
+            setText(text);
+    }
+
+private:
+    QString m_lines;
 };
 
 // One version: its time and a preview; a tap anywhere shows the whole text and the restore button.
@@ -79,8 +109,7 @@ public:
         head->addWidget(m_arrow);
         column->addLayout(head);
 
-        m_preview = new ElidedLabel(LyricsHistorySheet::preview(m_text), uiTheme().text.bodyMedium,
-                                    uiColours().onSurfaceVariant, 3);
+        m_preview = new PreviewLabel(LyricsHistorySheet::preview(m_text));
         m_preview->setObjectName(QStringLiteral("lyricsHistory.preview"));
         column->addWidget(m_preview);
         m_column = column;
@@ -120,7 +149,7 @@ private:
     QString m_text;
     bool m_expanded = false;
     IconLabel* m_arrow;
-    ElidedLabel* m_preview;
+    PreviewLabel* m_preview;
     QVBoxLayout* m_column;
     QWidget* m_full = nullptr;
 };
