@@ -13,6 +13,7 @@
 #include "core/ui/ui_theme.h"
 #include "features/lyrics/lyrics_controller.h"
 #include "features/lyrics/screens/lyrics_scope.h"
+#include "features/lyrics/screens/lyrics_view_screen.h"
 #include "features/lyrics/screens/paste_lyrics_screen.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
@@ -99,9 +100,10 @@ QWidget* busy()
     return panel;
 }
 
-QWidget* hitCard(const LyricsHit& hit, int index, bool isCover)
+Card* hitCard(const LyricsHit& hit, int index, bool isCover)
 {
     auto* card = new Card;
+    card->setClickable(true);
     card->setObjectName(QStringLiteral("lyricsSearch.hit.%1").arg(index));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
@@ -275,7 +277,16 @@ void LyricsSearchScreen::rebuildResults()
     int index = 0;
     for (const LyricsHit& hit : lyrics.results()) {
         const bool isCover = coverKeys.contains(favouriteKey(hit.artistName, hit.trackName));
-        m_resultsColumn->addWidget(hitCard(hit, index++, isCover));
+        Card* card = hitCard(hit, index++, isCover);
+        connect(card, &Card::clicked, this, [this, hit] { openLyrics(hit.artistName, hit.plainLyrics, hit.trackName); });
+        m_resultsColumn->addWidget(card);
     }
     m_resultsColumn->addStretch(1);
+}
+
+void LyricsSearchScreen::openLyrics(const QString& artist, const QString& lyrics, const QString& title)
+{
+    if (auto* navigator = Navigator::of(this))
+        navigator->pushRoute(
+            new Route(RouteKind::page, new LyricsViewScreen(m_scope, artist, title, lyrics), QStringLiteral("lyricsView")));
 }

@@ -30,6 +30,7 @@ private:
     void cancelPending();
     void startSearch(const QString& text);
     void rebuildResults();
+    void openLyrics(const QString& artist, const QString& lyrics, const QString& title);
 
     LyricsScope& m_scope;
     QLineEdit* m_field;
