@@ -7,6 +7,7 @@
 #include "core/ui/ui_theme.h"
 #include "features/lyrics/chord_highlight_controller.h"
 #include "features/lyrics/screens/lyrics_history_sheet.h"
+#include "features/lyrics/screens/lyrics_view_screen.h"
 #include "features/lyrics/screens/paste_lyrics_screen.h"
 #include "lyrics_test_scope.h"
 #include "support/await.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +93,8 @@ TEST_F(LyricsScreensReviewTest, PicturesOfTheLyricsPages)
     clock.setNow(*LocalDateTime::fromFields({.year = 2026, .month = 3, .day = 14, .hour = 21, .minute = 5}));
     await(scope.history.snapshot(QStringLiteral("song-1"),
                                  QStringLiteral("[G]Walking down the road\n[C]Rolling on the river\n[D]Home again\nMore")));
+    await(scope.lyricsController.saveChords(QStringLiteral("The Fakes"), QStringLiteral("Hallelujah Road"), QString(),
+                                            QStringLiteral("[G]Walking down the [C]road\n[D]Rolling on the [G]river")));
     const QByteArray hits = R"([{"trackName":"Hallelujah Road","artistName":"The Fakes","albumName":"Dust","plainLyrics":"a"},
         {"trackName":"River Song with a title long enough to need a second line on a narrow card, and then some more words","artistName":"Nobody","albumName":"","plainLyrics":"b"},
         {"trackName":"مرحبا","artistName":"فنان","albumName":"ألبوم","plainLyrics":"c"}])";
@@ -140,6 +144,24 @@ TEST_F(LyricsScreensReviewTest, PicturesOfTheLyricsPages)
         await(std::move(sheet));
         await(showLyricsHistorySheet(firstPage, scope.history, QStringLiteral("no-such-song")));
         save(QStringLiteral("history-empty"), look.name);
+        reset();
+
+        const QString words = QStringLiteral("Walking down the road\nRolling on the river\n\nHome again, home again");
+        push(new LyricsViewScreen(scope, QStringLiteral("Nobody"), QStringLiteral("River Song"), words),
+             QStringLiteral("lyricsView"));
+        save(QStringLiteral("view-plain"), look.name);
+        reset();
+        push(new LyricsViewScreen(scope, QStringLiteral("The Fakes"), QStringLiteral("Hallelujah Road"), words),
+             QStringLiteral("lyricsView"));
+        QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("lyricsView.transposeUp")), Qt::LeftButton);
+        save(QStringLiteral("view-sheet"), look.name);
+        QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("lyricsView.edit")), Qt::LeftButton);
+        settle();
+        save(QStringLiteral("view-editing"), look.name);
+        window.findChild<QPlainTextEdit*>(QStringLiteral("lyricsView.editor"))->appendPlainText(QStringLiteral("[Em]more"));
+        QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("lyricsView.cancel")), Qt::LeftButton);
+        settle();
+        save(QStringLiteral("view-discard"), look.name);
         reset();
     }
 }
