@@ -196,4 +196,43 @@ TEST_F(PasteLyricsTest, BackClosesWithoutSavingAndTheSearchPageOpensIt)
     EXPECT_TRUE(scope.notesController.notes().isEmpty());
 }
 
+TEST_F(PasteLyricsTest, AFailedSaveKeepsThePageAndItsTextAndOverwritesNothing)
+{
+    QTemporaryDir brokenDir;
+    for (const char* file : {"notes.json", "songs.json"}) {
+        QFile f(brokenDir.filePath(QLatin1String(file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+    }
+    LyricsTestScope broken(brokenDir.path(), QStringLiteral("http://127.0.0.1:9"), clock);
+    try {
+        await(broken.notesController.load());
+    } catch (const std::exception&) {
+    }
+    try {
+        await(broken.setlistController.load());
+    } catch (const std::exception&) {
+    }
+    for (const char* button : {"saveSong", "addCover"}) {
+        SCOPED_TRACE(button);
+        screen = new PasteLyricsScreen(broken);
+        navigator->pushRoute(new Route(RouteKind::page, screen, QStringLiteral("pasteLyrics")));
+        settle();
+        paste(QStringLiteral("Words to keep"));
+        click(QStringLiteral("pasteLyrics.") + QLatin1String(button));
+        QTest::qWait(200);
+        settle();
+        EXPECT_EQ(navigator->depth(), 2);
+        EXPECT_EQ(lyrics().text(), "Words to keep");
+        EXPECT_TRUE(snackBars->current().isClosed());
+        for (const char* file : {"notes.json", "songs.json"}) {
+            QFile f(brokenDir.filePath(QLatin1String(file)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "{ not json") << file;
+        }
+        navigator->popUntilFirst();
+        settle();
+    }
+}
+
 } // namespace
