@@ -62,6 +62,7 @@
 #include "features/metronome/create_metronome_engine.h"
 #include "features/metronome/ui/metronome_screen.h"
 #include "features/lyrics/screens/lyrics_search_screen.h"
+#include "features/voice/vocal_range_screen.h"
 #include "platform/playback/playback_engine.h"
 #include "platform/microphone_recording.h"
 #include "features/practice/screens/performances_hub_screen.h"
@@ -137,6 +138,11 @@ void registerToolRoutes(AppScope& scope)
         return new StrummingScreen(scope.toolLookup(), std::make_unique<MetronomeEngine>());
     });
     routes.toolScreens.insert(QStringLiteral("lyrics"), [&scope]() -> QWidget* { return new LyricsSearchScreen(scope); });
+    routes.toolScreens.insert(QStringLiteral("vocalRange"), [&scope]() -> QWidget* {
+        const auto capture = scope.registry().get<MicrophoneRecording>(QStringLiteral("microphone recording"));
+        return new VocalRangeScreen(scope.toolLookup(), scope.preferences(),
+            [capture, &scope] { return std::make_unique<TunerPitchSource>(capture, scope.preferences()); });
+    });
 }
 
 // The frame of the running app: Home over its four spaces, a new Home each time it shows.

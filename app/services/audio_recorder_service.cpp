@@ -389,6 +389,8 @@ void AudioRecorderService::startSweep()
     });
 }
 
+QString AudioRecorderService::openFailureMessage() { return openMessage(); }
+
 QString AudioRecorderService::describeCaptureDevices(MicrophoneRecording& capture)
 {
     QList<CaptureDevice> devices;

@@ -64,6 +64,8 @@ public:
     // The capture devices in one line: "Mic A; Mic B (default)", "NONE — no capture devices
     // found", or "device list unavailable: <error>".
     static QString describeCaptureDevices(MicrophoneRecording& capture);
+    // What a user reads when the microphone cannot be opened.
+    static QString openFailureMessage();
     static int holderCount();
     // The detour sweep of this process (finished when none was started).
     static QFuture<void> detourSweep();

@@ -17,7 +17,9 @@ std::optional<MyRange> myRangeFrom(const Preferences& preferences)
 {
     const auto low = preferences.getInt(kLowKey);
     const auto high = preferences.getInt(kHighKey);
-    if (!low || !high || *low >= *high)
+    // A hand-edited pair far outside the keyboard would build a routine of countless roots.
+    const auto onKeyboard = [](qint64 note) { return note >= 0 && note <= 127; };
+    if (!low || !high || !onKeyboard(*low) || !onKeyboard(*high) || *low >= *high)
         return std::nullopt;
     return MyRange{int(*low), int(*high)};
 }
