@@ -247,6 +247,31 @@ TEST_F(VocalRangeScreenTest, LeavingStopsEverything)
     EXPECT_EQ(log->disposes, 2);
 }
 
+// Renders the page into build/ui-review/.
+TEST_F(VocalRangeScreenTest, ReviewPictures)
+{
+    for (const QString& look : kReviewLooks) {
+        applyLook(look);
+        log->permission = true;
+        auto* screen = open();
+        ASSERT_TRUE(screen);
+        saveReview(QStringLiteral("voice-range-intro-") + look);
+        click(screen, QStringLiteral("vocalRange.start"));
+        hold(87.31, 28);
+        hold(329.63, 12);
+        saveReview(QStringLiteral("voice-range-high-") + look);
+        hold(329.63, 16);
+        saveReview(QStringLiteral("voice-range-done-") + look);
+        navigator->pop();
+        settleEvents();
+        log->permission = false;
+        open();
+        saveReview(QStringLiteral("voice-range-denied-") + look);
+        navigator->pop();
+        settleEvents();
+    }
+}
+
 // The real pipeline, fed a sine through the fake microphone.
 class VocalRangeOverTunerTest : public VocalRangeScreenTest
 {
