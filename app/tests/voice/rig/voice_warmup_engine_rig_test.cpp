@@ -1,0 +1,120 @@
+// The warm-up sound engine on the audio rig (tools/audio-rig): the shared playback engine plays
+// into the null sink, recorded from its monitor. A guide note is heard at its pitch and stops when
+// told; the click is a short burst.
+
+#include "features/voice/voice_warmup_engine.h"
+
+#include "audio_io/context.h"
+#include "support/audio_rig.h"
+#include "support/await.h"
+#include "support/monitor_tape.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <numbers>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRate = 44'100;
+
+double magnitude(const std::vector<float>& mono, std::size_t from, std::size_t to, double frequency)
+{
+    const double w = 2 * std::numbers::pi * frequency / kRate;
+    double re = 0, im = 0;
+    const std::size_t n = to - from;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n - 1));
+        re += mono[from + i] * hann * std::cos(w * double(i));
+        im -= mono[from + i] * hann * std::sin(w * double(i));
+    }
+    return std::hypot(re, im) / double(n);
+}
+
+std::optional<std::size_t> firstSound(const std::vector<float>& mono, std::size_t from, float level)
+{
+    for (std::size_t f = from; f + 441 < mono.size(); f += 441)
+        for (std::size_t i = f; i < f + 441; ++i)
+            if (std::fabs(mono[i]) > level)
+                return f;
+    return std::nullopt;
+}
+
+float peakOf(const std::vector<float>& mono, std::size_t from, std::size_t to)
+{
+    float peak = 0;
+    for (std::size_t f = from; f < to && f < mono.size(); ++f)
+        peak = std::max(peak, std::fabs(mono[f]));
+    return peak;
+}
+
+class WarmupEngineRig : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(audio_io_test::useAudioRig(), "");
+        const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
+        ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
+        stream = rigtest::recordMonitor(*context, tape, kRate);
+        ASSERT_TRUE(stream) << "the monitor does not record";
+    }
+    std::vector<float> recordFor(double seconds)
+    {
+        const std::size_t until = tape.recorded() + std::size_t(seconds * kRate);
+        EXPECT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= until; }, 60s));
+        const std::size_t end = tape.recorded();
+        std::vector<float> mono(end);
+        for (std::size_t f = 0; f < end; ++f)
+            mono[f] = tape.data[2 * f];
+        return mono;
+    }
+
+    std::unique_ptr<audio_io::Context> context;
+    rigtest::Tape tape{30.0, kRate};
+    std::unique_ptr<audio_io::Stream> stream;
+};
+
+TEST_F(WarmupEngineRig, GuideNoteIsInTuneAndStopsAndTheClickIsShort)
+{
+    VoiceWarmupEngine engine;
+    await(engine.init());
+    await(engine.preloadNotes({69}));
+
+    const std::size_t noteAt = tape.recorded();
+    engine.playNote(69);
+    recordFor(0.8);
+    const std::size_t stopAt = tape.recorded();
+    engine.stopNote();
+    std::vector<float> mono = recordFor(0.6);
+    const auto onset = firstSound(mono, noteAt, 0.01f);
+    ASSERT_TRUE(onset) << "the note was not heard";
+    const std::size_t from = *onset + kRate / 10, to = from + kRate / 2;
+    double best = 0, bestCents = 0;
+    for (double cents = -60; cents <= 60; cents += 1) {
+        const double m = magnitude(mono, from, to, 440.0 * std::pow(2.0, cents / 1200));
+        if (m > best) {
+            best = m;
+            bestCents = cents;
+        }
+    }
+    std::cout << "A4 heard " << bestCents << " cents off\n";
+    // 1 % of the frequency is about 17 cents.
+    EXPECT_LE(std::fabs(bestCents), 17.0);
+    EXPECT_LT(peakOf(mono, stopAt + kRate / 4, mono.size()), 0.001f) << "the note goes on after stopNote";
+
+    const std::size_t clickAt = tape.recorded();
+    engine.click();
+    mono = recordFor(0.8);
+    const auto click = firstSound(mono, clickAt, 0.01f);
+    ASSERT_TRUE(click) << "the click was not heard";
+    EXPECT_LT(peakOf(mono, *click + kRate / 5, mono.size()), 0.001f) << "the click is not a short burst";
+    await(engine.dispose());
+}
+
+} // namespace
