@@ -25,7 +25,12 @@ QFont font(double fontSize)
 QSizeF size(const QString& chord, double fontSize)
 {
     const QFontMetricsF metrics(font(fontSize));
-    return {metrics.horizontalAdvance(chord) + 2 * 0.64 * fontSize, metrics.height() + 2 * 0.08 * fontSize};
+    return sizeFor(metrics.horizontalAdvance(chord), metrics.height(), fontSize);
+}
+
+QSizeF sizeFor(double textWidth, double lineHeight, double fontSize)
+{
+    return {textWidth + 2 * 0.64 * fontSize, lineHeight + 2 * 0.08 * fontSize};
 }
 
 void paint(QPainter& painter, const QRectF& box, const QString& chord, double fontSize)

@@ -15,6 +15,8 @@ class QPainter;
 namespace chord_chip {
 QFont font(double fontSize);
 QSizeF size(const QString& chord, double fontSize);
+// The same from a chord text already measured in font(fontSize) (width and line height).
+QSizeF sizeFor(double textWidth, double lineHeight, double fontSize);
 void paint(QPainter& painter, const QRectF& box, const QString& chord, double fontSize);
 } // namespace chord_chip
 

@@ -30,9 +30,7 @@ ChordSheet::ChordSheet(QWidget* parent) : QWidget(parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     m_hold = new PressAndHold(this, [this] { onHold(); });
-    followTheme(this, [this] {
-        invalidate();
-    });
+    followTheme(this, [this] { invalidateMetrics(); });
 }
 
 ChordSheet::~ChordSheet() = default;
@@ -74,7 +72,7 @@ void ChordSheet::setFontSize(double size)
     if (size == m_fontSize)
         return;
     m_fontSize = size;
-    invalidate();
+    invalidateMetrics();
 }
 
 void ChordSheet::setChordSize(std::optional<double> size)
@@ -82,7 +80,7 @@ void ChordSheet::setChordSize(std::optional<double> size)
     if (size == m_chordSize)
         return;
     m_chordSize = size;
-    invalidate();
+    invalidateMetrics();
 }
 
 void ChordSheet::setAlign(Qt::Alignment align)
@@ -123,12 +121,36 @@ void ChordSheet::invalidate()
     update();
 }
 
+void ChordSheet::invalidateMetrics()
+{
+    m_lyricWidths.clear();
+    m_chordWidths.clear();
+    invalidate();
+}
+
+double ChordSheet::measured(QHash<QString, double>& cache, const QFontMetricsF& metrics, const QString& text) const
+{
+    if (const auto found = cache.constFind(text); found != cache.constEnd())
+        return *found;
+    // Every keystroke leaves a word behind; a long session must not grow the table without end.
+    if (cache.size() > 20000)
+        cache.clear();
+    const double width = metrics.horizontalAdvance(text);
+    cache.insert(text, width);
+    return width;
+}
+
 void ChordSheet::ensureMeasured() const
 {
     if (m_measured)
         return;
     m_measured = true;
     m_lines.clear();
+    if (m_metricsScale != textScaleFactor()) {
+        m_metricsScale = textScaleFactor();
+        m_lyricWidths.clear();
+        m_chordWidths.clear();
+    }
     const double c = effectiveChordSize();
     const QFontMetricsF lyric(lyricFont());
     const QFontMetricsF chordText(chord_chip::font(c));
@@ -147,14 +169,15 @@ void ChordSheet::ensureMeasured() const
             if (token.chord) {
                 cell.chordIndex = nextChord++;
                 cell.chord = *token.chord;
-                cell.chip = chord_chip::size(cell.chord, c);
+                const double chordWidth = measured(m_chordWidths, chordText, cell.chord);
+                cell.chip = chord_chip::sizeFor(chordWidth, chordText.height(), c);
                 cell.chipOnly = isBlank(token.text);
             }
             if (cell.chipOnly) {
                 cell.width = cell.chip.width() + 0.5 * c;
             } else {
-                cell.textWidth = lyric.horizontalAdvance(cell.text);
-                const double minimum = token.chord ? chordText.horizontalAdvance(cell.chord) + 2.24 * c + 3 : 0.0;
+                cell.textWidth = measured(m_lyricWidths, lyric, cell.text);
+                const double minimum = token.chord ? measured(m_chordWidths, chordText, cell.chord) + 2.24 * c + 3 : 0.0;
                 cell.width = std::max(minimum, cell.textWidth);
             }
             line.cells.push_back(cell);

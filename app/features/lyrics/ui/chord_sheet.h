@@ -2,6 +2,8 @@
 
 #include "features/lyrics/ui/chord_chip.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -90,7 +92,10 @@ private:
     };
 
     void invalidate();
+    // Sizes changed: the remembered widths no longer hold.
+    void invalidateMetrics();
     void ensureMeasured() const;
+    double measured(QHash<QString, double>& cache, const QFontMetricsF& metrics, const QString& text) const;
     Placed place(double width) const;
     const Placed& placed() const;
     const Cell* cellAt(const QPointF& pos, bool chipOnly) const;
@@ -109,6 +114,10 @@ private:
     Qt::Alignment m_align = Qt::AlignLeft;
 
     mutable bool m_measured = false;
+    // Widths by text, kept across edits: typing changes one line, the rest measure from here.
+    mutable QHash<QString, double> m_lyricWidths;
+    mutable QHash<QString, double> m_chordWidths;
+    mutable double m_metricsScale = 0;
     mutable std::vector<Line> m_lines;
     mutable int m_placedWidth = -1;
     mutable Placed m_placed;

@@ -55,6 +55,7 @@ private:
     QWidget* m_tiles = nullptr;
     QWidget* m_rail = nullptr;
     QStringList m_labels;
+    bool m_built = false;
 };
 
 // The layer over the editor's page that carries the rail (and the rhyme panel left of it): the
