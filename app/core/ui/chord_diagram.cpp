@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -75,10 +76,17 @@ void paintChordDiagram(QPainter& painter, const QString& frets, const QString& f
         painter.setPen(QPen(colours.ink, std::max(3.0, rowGap * 0.14), Qt::SolidLine, Qt::FlatCap));
         painter.drawLine(QPointF(grid.left() - 0.75, grid.top()), QPointF(grid.right() + 0.75, grid.top()));
     } else {
+        // The label ends short of the bars, in a size that fits the band whatever the fret.
+        const QString label = QStringLiteral("%1fr").arg(baseFret);
+        const double room = std::max(1.0, labelBand - dotRadius - 3);
+        QFont font = diagramFont(rowGap * 0.42, 700);
+        const double wanted = QFontMetricsF(font).horizontalAdvance(QStringLiteral("12fr"));
+        if (wanted > room)
+            font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * room / wanted)));
         painter.setPen(colours.label);
-        painter.setFont(diagramFont(rowGap * 0.42, 700));
-        const QRectF labelBox(area.left(), grid.top(), labelBand - 4, rowGap);
-        painter.drawText(labelBox, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1fr").arg(baseFret));
+        painter.setFont(font);
+        const QRectF labelBox(area.left(), grid.top(), room, rowGap);
+        painter.drawText(labelBox, Qt::AlignRight | Qt::AlignVCenter, label);
     }
     if (!fretValues) {
         painter.restore();

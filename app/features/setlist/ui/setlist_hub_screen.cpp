@@ -29,7 +29,7 @@
 #include "features/setlist/ui/gig_actions.h"
 #include "features/setlist/ui/gig_card.h"
 #include "features/setlist/ui/gig_look.h"
-#include "features/setlist/ui/hub_pieces.h"
+#include "features/setlist/ui/hub_parts.h"
 #include "features/setlist/ui/next_gig_card.h"
 #include "features/setlist/ui/past_gig_sheet.h"
 #include "features/setlist/ui/setlist_scope.h"

@@ -1,4 +1,4 @@
-#include "features/setlist/ui/hub_pieces.h"
+#include "features/setlist/ui/hub_parts.h"
 
 #include "core/ui/button.h"
 #include "core/ui/icon_label.h"
