@@ -147,8 +147,12 @@ QCoro::Task<> Preferences::reload()
 {
     if (m_path.isEmpty())
         co_return;
-    // Queued writes land first; then the file, not memory, is what counts.
-    co_await m_chain.idle();
+    // Queued writes land first; then the file, not memory, is what counts. A change made while
+    // this waited to resume is not in the file yet: reading it then would drop that change.
+    while (!m_chain.isIdle()) {
+        QCoro::Task<> settling = m_chain.idle();
+        co_await std::move(settling);
+    }
     readFile();
     emit changed(QString());
 }

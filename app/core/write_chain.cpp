@@ -87,6 +87,8 @@ QCoro::Task<> WriteChain::write(QString path, Produce produce)
         std::rethrow_exception(waiter->error);
 }
 
+bool WriteChain::isIdle() const { return !m_state->running; }
+
 QCoro::Task<> WriteChain::idle()
 {
     if (!m_state->running)

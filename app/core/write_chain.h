@@ -24,8 +24,10 @@ public:
     WriteChain& operator=(const WriteChain&) = delete;
 
     QCoro::Task<> write(QString path, Produce produce);
-    // Completes when no write is running or queued.
+    // Completes when no write is running or queued. A write asked for while the caller waits to
+    // resume starts the chain again: check isIdle() after the await.
     QCoro::Task<> idle();
+    bool isIdle() const;
 
     // Test seam: runs on the worker before each job is produced (a latch holds it back).
     void setBeforeProduceForTest(std::function<void()> hook);

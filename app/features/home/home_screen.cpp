@@ -238,7 +238,8 @@ QCoro::Task<> HomeScreen::loadToolsTried()
     QPointer<HomeScreen> self(this);
     Preferences& preferences = m_scope.preferences();
     // Another page may have opened a tool since Home last read the store.
-    co_await preferences.reload();
+    QCoro::Task<> reloading = preferences.reload();
+    co_await std::move(reloading);
     if (!self)
         co_return;
     const int tried = m_scope.toolLookup().toolsTriedCount(preferences);

@@ -90,6 +90,26 @@ TEST_F(PreferencesFile, UnawaitedWritesEndInTheLastState)
     EXPECT_EQ(readFile(path()), QByteArray(R"({"n":49,"last":"yes"})"));
 }
 
+// Sets b as soon as the write of a has landed, before a reload waiting on the same writes resumes.
+QCoro::Task<> setBAfter(Preferences& prefs, QCoro::Task<> writingA)
+{
+    co_await std::move(writingA);
+    QCoro::Task<> writingB = prefs.setBool(QStringLiteral("b"), true);
+    co_await std::move(writingB);
+}
+
+TEST_F(PreferencesFile, AChangeMadeWhileAReloadWaitsForTheWritesIsKept)
+{
+    Preferences prefs;
+    QCoro::Task<> chained = setBAfter(prefs, prefs.setBool(QStringLiteral("a"), true));
+    QCoro::Task<> reloading = prefs.reload();
+    await(std::move(reloading));
+    await(std::move(chained));
+    EXPECT_EQ(prefs.getBool(QStringLiteral("a")), true);
+    EXPECT_EQ(prefs.getBool(QStringLiteral("b")), true);
+    EXPECT_EQ(readFile(path()), QByteArray(R"({"a":true,"b":true})"));
+}
+
 TEST_F(PreferencesFile, AnUnreadableFileStartsEmptyAndIsKeptAsideBeforeTheFirstWrite)
 {
     ManualClock clock(*LocalDateTime::parse("2026-12-14T09:30:05"));
