@@ -18,13 +18,13 @@ BottomDock::BottomDock(const QList<QWidget*>& controls, QWidget* parent) : QWidg
 
 QColor BottomDock::fillColour() const
 {
-    const ColorScheme& c = uiColours();
+    const ColorScheme& c = coloursOf(this);
     return c.surfaceContainerHigh.isValid() ? c.surfaceContainerHigh : c.surface;
 }
 
 QColor BottomDock::lineColour() const
 {
-    const ColorScheme& c = uiColours();
+    const ColorScheme& c = coloursOf(this);
     return withOpacity(c.outlineVariant.isValid() ? c.outlineVariant : c.onSurface, 0.5);
 }
 

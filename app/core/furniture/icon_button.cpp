@@ -49,7 +49,7 @@ void IconButton::setColourRole(ColourRole role)
     update();
 }
 
-QColor IconButton::colour() const { return m_fixed.isValid() ? m_fixed : uiColours().*m_role; }
+QColor IconButton::colour() const { return m_fixed.isValid() ? m_fixed : coloursOf(this).*m_role; }
 
 QSize IconButton::sizeHint() const { return {buttonSize, buttonSize}; }
 

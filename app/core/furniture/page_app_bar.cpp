@@ -49,7 +49,7 @@ PageAppBar::PageAppBar(const QString& title, const QString& subtitle, QList<QWid
         if (Navigator* navigator = Navigator::of(this))
             navigator->maybePop();
     });
-    connect(&UiTheme::instance(), &UiTheme::changed, this, &PageAppBar::applyTheme);
+    followTheme(this, [this]() { applyTheme(); });
 }
 
 int PageAppBar::barHeight() { return int(std::lround(56 * std::clamp(textScaleFactor(), 1.0, 1.6))); }
@@ -69,10 +69,10 @@ void PageAppBar::addAction(QWidget* action) { m_row->addWidget(action, 0, Qt::Al
 
 void PageAppBar::applyTheme()
 {
-    m_title->setFont(exactFont(uiTheme().text.titleLarge));
-    m_title->setColour(uiColours().onSurface);
-    m_subtitle->setFont(exactFont(uiTheme().text.bodyMedium));
-    m_subtitle->setColour(uiColours().onSurfaceVariant);
+    m_title->setFont(exactFont(themeOf(this).text.titleLarge));
+    m_title->setColour(coloursOf(this).onSurface);
+    m_subtitle->setFont(exactFont(themeOf(this).text.bodyMedium));
+    m_subtitle->setColour(coloursOf(this).onSurfaceVariant);
     setFixedHeight(barHeight());
     update();
 }
@@ -91,5 +91,5 @@ void PageAppBar::showEvent(QShowEvent* event)
 
 void PageAppBar::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), uiColours().surface);
+    QPainter(this).fillRect(rect(), coloursOf(this).surface);
 }

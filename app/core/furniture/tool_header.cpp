@@ -100,7 +100,7 @@ ToolHeader::ToolHeader(const ToolLookup& tools, const QString& toolId, ToolHeade
 
 void ToolHeader::applyColour()
 {
-    const QColor base = m_tool && m_tool->color.isValid() ? m_tool->color : uiColours().primary;
+    const QColor base = m_tool && m_tool->color.isValid() ? m_tool->color : coloursOf(this).primary;
     if (base == m_base && !gradient().colors.empty())
         return;
     m_base = base;

@@ -22,7 +22,7 @@ Button::Button(const QString& label, ButtonKind kind, QWidget* parent) : Pressab
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(&UiTheme::instance(), &UiTheme::changed, this, [this]() {
+    followTheme(this, [this]() {
         updateGeometry();
         update();
     });
@@ -51,7 +51,7 @@ void Button::setColours(const QColor& background, const QColor& foreground)
 
 Button::Metrics Button::metrics() const
 {
-    const Theme& theme = uiTheme();
+    const Theme& theme = themeOf(this);
     const ButtonStyle& style =
         m_kind == ButtonKind::outlined ? theme.components.outlinedButton : theme.components.filledButton;
     TextStyle text = theme.text.labelLarge;
@@ -67,7 +67,7 @@ QColor Button::backgroundColour() const
 {
     if (m_background.isValid())
         return m_background;
-    const Theme& theme = uiTheme();
+    const Theme& theme = themeOf(this);
     if (!isEnabled())
         return m_kind == ButtonKind::filled || m_kind == ButtonKind::tonal ? withOpacity(theme.colors.onSurface, 0.12)
                                                                            : QColor(Qt::transparent);
@@ -88,7 +88,7 @@ QColor Button::backgroundColour() const
 
 QColor Button::foregroundColour() const
 {
-    const Theme& theme = uiTheme();
+    const Theme& theme = themeOf(this);
     if (!isEnabled())
         return withOpacity(theme.colors.onSurface, 0.38);
     if (m_foreground.isValid())
@@ -130,9 +130,9 @@ void Button::paintEvent(QPaintEvent*)
     p.fillPath(shape, backgroundColour());
     const QColor fg = foregroundColour();
     if (m_kind == ButtonKind::outlined) {
-        const QColor border = !isEnabled() ? withOpacity(uiColours().onSurface, 0.12)
-            : uiTheme().components.outlinedButton.border.isValid() ? uiTheme().components.outlinedButton.border
-                                                                   : uiColours().outline;
+        const QColor border = !isEnabled() ? withOpacity(coloursOf(this).onSurface, 0.12)
+            : themeOf(this).components.outlinedButton.border.isValid() ? themeOf(this).components.outlinedButton.border
+                                                                   : coloursOf(this).outline;
         p.setPen(QPen(border, 1));
         p.drawPath(shape);
         p.setPen(Qt::NoPen);

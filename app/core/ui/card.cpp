@@ -11,7 +11,7 @@ Card::Card(QWidget* parent) : Surface(&ColorScheme::surfaceContainerHigh, Corner
 {
     setObjectName(QStringLiteral("card"));
     followTheme(this, [this]() {
-        const CardStyle& style = uiTheme().components.card;
+        const CardStyle& style = themeOf(this).components.card;
         setColour(style.background);
         setCornerRadii(CornerRadii::all(style.radius));
     });
@@ -34,7 +34,7 @@ void Card::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double opacity = m_pressed || m_focusShown ? 0.10 : 0.08;
-    p.fillPath(roundedPath(QRectF(rect()), cornerRadii()), withOpacity(uiColours().onSurface, opacity));
+    p.fillPath(roundedPath(QRectF(rect()), cornerRadii()), withOpacity(coloursOf(this).onSurface, opacity));
 }
 
 void Card::enterEvent(QEnterEvent* event)

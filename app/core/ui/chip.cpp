@@ -18,7 +18,7 @@ Chip::Chip(const QString& label, QWidget* parent) : PressableButton(parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(&UiTheme::instance(), &UiTheme::changed, this, [this]() {
+    followTheme(this, [this]() {
         updateGeometry();
         update();
     });
@@ -39,20 +39,20 @@ void Chip::setIconName(const QString& name)
 
 QColor Chip::backgroundColour() const
 {
-    const ChipStyle& style = uiTheme().components.chip;
+    const ChipStyle& style = themeOf(this).components.chip;
     return m_selected ? style.selectedBackground : style.background;
 }
 
 QFont Chip::labelFont() const
 {
-    TextStyle text = uiTheme().text.labelLarge;
-    text.weight = uiTheme().components.chip.labelWeight;
+    TextStyle text = themeOf(this).text.labelLarge;
+    text.weight = themeOf(this).components.chip.labelWeight;
     return text.font();
 }
 
 QSize Chip::sizeHint() const
 {
-    const ChipStyle& style = uiTheme().components.chip;
+    const ChipStyle& style = themeOf(this).components.chip;
     const QFontMetricsF fm(labelFont());
     const double w =
         fm.horizontalAdvance(text()) + 2 * style.paddingHorizontal + pressable::leadingIconWidth(m_iconName);
@@ -63,7 +63,7 @@ QSize Chip::sizeHint() const
 
 void Chip::paintEvent(QPaintEvent*)
 {
-    const ChipStyle& style = uiTheme().components.chip;
+    const ChipStyle& style = themeOf(this).components.chip;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());

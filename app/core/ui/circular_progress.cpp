@@ -90,7 +90,7 @@ void CircularProgress::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double d = std::min<double>({m_diameter, double(width()), double(height())}) - m_stroke;
     const QRectF arcRect((width() - d) / 2, (height() - d) / 2, d, d);
-    QPen pen(uiColours().primary, m_stroke, Qt::SolidLine, Qt::FlatCap);
+    QPen pen(coloursOf(this).primary, m_stroke, Qt::SolidLine, Qt::FlatCap);
     p.setPen(pen);
     // Qt angles: 1/16 degree, counter-clockwise from three o'clock; the arc starts at twelve.
     if (m_value) {

@@ -41,7 +41,7 @@ void ExtendedFab::setIconName(const QString& name)
     update();
 }
 
-QFont ExtendedFab::labelFont() const { return uiTheme().text.labelLarge.font(); }
+QFont ExtendedFab::labelFont() const { return themeOf(this).text.labelLarge.font(); }
 
 QSize ExtendedFab::sizeHint() const
 {
@@ -69,7 +69,7 @@ bool ExtendedFab::eventFilter(QObject* watched, QEvent* event)
 
 void ExtendedFab::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& c = uiColours();
+    const ColorScheme& c = coloursOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, width() - kShadow, height() - kShadow);

@@ -46,7 +46,7 @@ void IconLabel::setColourRole(ColourRole role)
     update();
 }
 
-QColor IconLabel::colour() const { return m_fixed.isValid() ? m_fixed : uiColours().*m_role; }
+QColor IconLabel::colour() const { return m_fixed.isValid() ? m_fixed : coloursOf(this).*m_role; }
 
 QSize IconLabel::sizeHint() const
 {

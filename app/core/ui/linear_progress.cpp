@@ -37,7 +37,7 @@ void LinearProgress::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const ColorScheme& c = uiColours();
+    const ColorScheme& c = coloursOf(this);
     const double radius = height() / 2.0;
     p.setBrush(c.surfaceContainerHighest);
     p.drawRoundedRect(QRectF(rect()), radius, radius);

@@ -111,7 +111,7 @@ void ListTile::paintEvent(QPaintEvent*)
         return;
     const double opacity = m_pressed ? 0.10 : (m_hovered || hasFocus()) ? 0.08 : 0.0;
     if (opacity > 0)
-        QPainter(this).fillRect(rect(), withOpacity(uiColours().onSurface, opacity));
+        QPainter(this).fillRect(rect(), withOpacity(coloursOf(this).onSurface, opacity));
 }
 
 void ListTile::enterEvent(QEnterEvent* event)
@@ -167,8 +167,8 @@ void ListTile::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange) {
         const double opacity = isEnabled() ? 1.0 : 0.38;
-        m_title->setColour(isEnabled() ? QColor() : withOpacity(uiColours().onSurface, opacity));
-        m_subtitle->setColour(isEnabled() ? QColor() : withOpacity(uiColours().onSurfaceVariant, opacity));
+        m_title->setColour(isEnabled() ? QColor() : withOpacity(coloursOf(this).onSurface, opacity));
+        m_subtitle->setColour(isEnabled() ? QColor() : withOpacity(coloursOf(this).onSurfaceVariant, opacity));
     }
     QWidget::changeEvent(event);
 }

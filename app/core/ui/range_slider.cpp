@@ -74,7 +74,7 @@ void RangeSlider::request(Thumb thumb, double value)
 
 void RangeSlider::paintEvent(QPaintEvent*)
 {
-    const auto& c = uiColours();
+    const auto& c = coloursOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double cy = height() / 2.0;

@@ -49,7 +49,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const ColorScheme& c = uiColours();
+        const ColorScheme& c = coloursOf(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -114,7 +114,7 @@ SegmentedControl::SegmentedControl(const QString& name, const QList<Segment>& se
     m_selected = segments.isEmpty() ? -1 : std::clamp(selected, 0, int(segments.size()) - 1);
     sync();
     followTheme(this, [this]() {
-        const TextStyle& style = uiTheme().text.labelLarge;
+        const TextStyle& style = themeOf(this).text.labelLarge;
         for (auto* b : m_buttons)
             b->setFont(style.font());
         update();
@@ -167,7 +167,7 @@ void SegmentedControl::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double r = box.height() / 2;
-    p.setPen(QPen(uiColours().outline, 1));
+    p.setPen(QPen(coloursOf(this).outline, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box, r, r);
     for (int i = 1; i < count(); ++i) {

@@ -192,7 +192,7 @@ void Slider::focusOutEvent(QFocusEvent* event)
 
 void Slider::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& c = uiColours();
+    const ColorScheme& c = coloursOf(this);
     const bool enabled = isEnabled();
     const QColor active = enabled ? c.primary : withOpacity(c.onSurface, 0.38);
     const QColor inactive = enabled ? c.primaryContainer : withOpacity(c.onSurface, 0.12);
@@ -229,7 +229,7 @@ void Slider::paintEvent(QPaintEvent*)
     if (!valueLabelShown())
         return;
     const QString text = valueLabel();
-    const QFont font = uiTheme().text.labelLarge.font();
+    const QFont font = themeOf(this).text.labelLarge.font();
     const QFontMetricsF fm(font);
     const double bubbleH = kBubbleHeight * textScaleFactor();
     const double w = std::max(bubbleH, fm.horizontalAdvance(text) + 20);

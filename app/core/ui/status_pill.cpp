@@ -41,7 +41,7 @@ QString StatusPill::text() const
 
 QColor StatusPill::colour() const
 {
-    const bool dark = uiTheme().brightness == Brightness::dark;
+    const bool dark = themeOf(this).brightness == Brightness::dark;
     if (m_finished)
         return dark ? QColor(0x81, 0xC7, 0x84) : QColor(0x2E, 0x7D, 0x32);
     return dark ? QColor(0xFF, 0xD5, 0x4F) : QColor(0xB2, 0x6A, 0x00);
@@ -49,7 +49,7 @@ QColor StatusPill::colour() const
 
 QFont StatusPill::labelFont() const
 {
-    TextStyle style = uiTheme().text.labelSmall;
+    TextStyle style = themeOf(this).text.labelSmall;
     style.weight = 700;
     return style.font();
 }

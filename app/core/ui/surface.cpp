@@ -25,7 +25,7 @@ void Surface::setColour(const QColor& colour)
     update();
 }
 
-QColor Surface::colour() const { return m_fixed.isValid() ? m_fixed : uiColours().*m_role; }
+QColor Surface::colour() const { return m_fixed.isValid() ? m_fixed : coloursOf(this).*m_role; }
 
 void Surface::setCornerRadii(const CornerRadii& radii)
 {

@@ -17,7 +17,7 @@ Switch::Switch(QWidget* parent) : QAbstractButton(parent)
 
 void Switch::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& c = uiColours();
+    const ColorScheme& c = coloursOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double opacity = isEnabled() ? 1.0 : 0.38;

@@ -26,7 +26,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const TextFieldStyle& style = uiTheme().components.textField;
+        const TextFieldStyle& style = themeOf(this).components.textField;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -86,8 +86,7 @@ TextField::TextField(const QString& name, QWidget* parent) : QWidget(parent), m_
 
     m_box->setFocusProxy(m_edit);
     setFocusProxy(m_edit);
-    connect(&UiTheme::instance(), &UiTheme::changed, this, &TextField::applyTheme);
-    applyTheme();
+    followTheme(this, [this]() { applyTheme(); });
 }
 
 QString TextField::text() const { return m_edit->text(); }
@@ -132,7 +131,7 @@ bool TextField::eventFilter(QObject* watched, QEvent* event)
 
 void TextField::applyTheme()
 {
-    const Theme& theme = uiTheme();
+    const Theme& theme = themeOf(this);
     const TextFieldStyle& style = theme.components.textField;
     // With a label inside the box the vertical padding is shared between the two lines.
     const QMarginsF pad = style.contentPadding;

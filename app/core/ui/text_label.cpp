@@ -8,8 +8,7 @@ TextLabel::TextLabel(const QString& text, TextRole style, ColourRole colour, QWi
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::NoTextInteraction);
     setText(text);
-    connect(&UiTheme::instance(), &UiTheme::changed, this, &TextLabel::applyStyle);
-    applyStyle();
+    followTheme(this, [this]() { applyStyle(); });
 }
 
 void TextLabel::setTextRole(TextRole style)
@@ -31,7 +30,7 @@ void TextLabel::setColour(const QColor& colour)
     applyStyle();
 }
 
-QColor TextLabel::colour() const { return m_fixed.isValid() ? m_fixed : uiColours().*m_role; }
+QColor TextLabel::colour() const { return m_fixed.isValid() ? m_fixed : coloursOf(this).*m_role; }
 
 void TextLabel::setWeight(int weight)
 {
@@ -54,7 +53,7 @@ void TextLabel::setMaximumLines(int lines)
 
 void TextLabel::applyStyle()
 {
-    TextStyle style = uiTheme().text.*m_style;
+    TextStyle style = themeOf(this).text.*m_style;
     if (m_weight)
         style.weight = *m_weight;
     if (m_letterSpacing)

@@ -1,6 +1,7 @@
 #include "core/ui/ui_theme.h"
 
 #include "core/theme/app_theme.h"
+#include "core/ui/theme_override.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -35,10 +36,41 @@ void UiTheme::setTheme(const Theme& theme, bool applyToApplication)
     emit changed();
 }
 
+namespace {
+// Re-applies when an override above the widget changes or the widget lands under another page.
+// Moving a whole container sends ParentChange only to its top, so its children catch up when
+// they are polished before first showing.
+class ThemeFollower : public QObject
+{
+public:
+    ThemeFollower(QWidget* receiver, std::function<void()> apply) : QObject(receiver), m_apply(std::move(apply))
+    {
+        receiver->installEventFilter(this);
+    }
+
+    void apply() { m_apply(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == ThemeOverride::changedEvent())
+            m_apply();
+        else if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)
+                 && ThemeOverride::anyActive())
+            m_apply();
+        return false;
+    }
+
+private:
+    std::function<void()> m_apply;
+};
+} // namespace
+
 void followTheme(QWidget* receiver, std::function<void()> apply)
 {
-    apply();
-    QObject::connect(&UiTheme::instance(), &UiTheme::changed, receiver, [apply = std::move(apply)]() { apply(); });
+    auto* follower = new ThemeFollower(receiver, std::move(apply));
+    follower->apply();
+    QObject::connect(&UiTheme::instance(), &UiTheme::changed, follower, [follower]() { follower->apply(); });
 }
 
 QColor withOpacity(QColor c, double opacity)

@@ -39,7 +39,13 @@ inline const ColorScheme& uiColours() { return uiTheme().colors; }
 using ColourRole = QColor ColorScheme::*;
 using TextRole = TextStyle TypeScale::*;
 
-// Calls apply now and again after every theme change, for as long as receiver lives.
+// The theme w paints with: the nearest page-scoped override above it (theme_override.h), else
+// the process theme. Kit widgets read it instead of uiTheme() so a page can restyle them.
+const Theme& themeOf(const QWidget* w);
+inline const ColorScheme& coloursOf(const QWidget* w) { return themeOf(w).colors; }
+
+// Calls apply now and again after every theme change, for as long as receiver lives: the process
+// theme, an override set above receiver, and receiver moving under another page.
 void followTheme(QWidget* receiver, std::function<void()> apply);
 
 // c with its alpha multiplied by opacity (0 … 1).

@@ -1,0 +1,80 @@
+#include "core/ui/theme_override.h"
+
+#include "core/ui/ui_theme.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QWidget>
+
+namespace {
+// Looked up on every paint: a hash keyed by page beats a property or child search per ancestor.
+QHash<const QWidget*, ThemeOverride*>& registry()
+{
+    static auto* pages = new QHash<const QWidget*, ThemeOverride*>;
+    return *pages;
+}
+} // namespace
+
+ThemeOverride::ThemeOverride(QWidget* page, const Theme& theme) : QObject(page), m_page(page), m_theme(theme)
+{
+    registry().insert(page, this);
+}
+
+ThemeOverride::~ThemeOverride() { registry().remove(m_page); }
+
+void ThemeOverride::set(QWidget* page, const Theme& theme)
+{
+    if (ThemeOverride* existing = registry().value(page))
+        existing->m_theme = theme;
+    else
+        new ThemeOverride(page, theme);
+    // Plain Qt widgets under the page take the look from its palette and style sheet.
+    page->setPalette(theme.palette());
+    page->setStyleSheet(theme.styleSheet());
+    notifySubtree(page);
+}
+
+void ThemeOverride::clear(QWidget* page)
+{
+    delete registry().value(page);
+    page->setPalette(QPalette());
+    page->setStyleSheet(QString());
+    notifySubtree(page);
+}
+
+const Theme* ThemeOverride::above(const QWidget* w)
+{
+    if (registry().isEmpty())
+        return nullptr;
+    for (; w; w = w->parentWidget()) {
+        if (ThemeOverride* found = registry().value(w))
+            return &found->m_theme;
+    }
+    return nullptr;
+}
+
+bool ThemeOverride::anyActive() { return !registry().isEmpty(); }
+
+QEvent::Type ThemeOverride::changedEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void ThemeOverride::notifySubtree(QWidget* page)
+{
+    QList<QWidget*> widgets = page->findChildren<QWidget*>();
+    widgets.prepend(page);
+    for (QWidget* w : widgets) {
+        QEvent event(changedEvent());
+        QCoreApplication::sendEvent(w, &event);
+        w->update();
+    }
+}
+
+const Theme& themeOf(const QWidget* w)
+{
+    if (const Theme* scoped = ThemeOverride::above(w))
+        return *scoped;
+    return uiTheme();
+}
