@@ -6,12 +6,25 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 struct Note;
 struct Setlist;
 struct Song;
 enum class SongCategory;
+
+// What the Loop Lab may be opened with; each absent input is left out. The studio passes a loop
+// layer's spec, its id and the project (or the project alone to add a loop); the jam pad and hum
+// capture pass a chord text (chords separated by single spaces) and its key as a pitch class 0..11.
+struct LoopLabInputs
+{
+    std::optional<QString> loopSpec{};
+    std::optional<QString> loopTrackId{};
+    std::optional<QString> projectId{};
+    std::optional<QString> chords{};
+    std::optional<int> key{};
+};
 
 // Pages that other parts of the app open without knowing their classes. An empty factory means
 // the page does not exist yet, and whoever would open it does nothing. A factory answers a new
@@ -64,6 +77,8 @@ struct AppRoutes
     std::function<QWidget*()> rhymePicker{};
     // The "tools for this" chips for the given tool ids.
     std::function<QWidget*(const QStringList& toolIds, const QString& title)> toolsForThis{};
+    // The Loop Lab, opened with the inputs its caller has.
+    std::function<QWidget*(LoopLabInputs inputs)> loopLab{};
 
     // ---- Settings and account
     std::function<QWidget*()> settings{};
