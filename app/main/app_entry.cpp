@@ -63,6 +63,8 @@
 #include "features/metronome/ui/metronome_screen.h"
 #include "features/lyrics/screens/lyrics_search_screen.h"
 #include "features/voice/vocal_range_screen.h"
+#include "features/voice/voice_warmup_engine.h"
+#include "features/voice/voice_warmup_screen.h"
 #include "platform/playback/playback_engine.h"
 #include "platform/microphone_recording.h"
 #include "features/practice/screens/performances_hub_screen.h"
@@ -142,6 +144,9 @@ void registerToolRoutes(AppScope& scope)
         const auto capture = scope.registry().get<MicrophoneRecording>(QStringLiteral("microphone recording"));
         return new VocalRangeScreen(scope.toolLookup(), scope.preferences(),
             [capture, &scope] { return std::make_unique<TunerPitchSource>(capture, scope.preferences()); });
+    });
+    routes.toolScreens.insert(QStringLiteral("warmup"), [&scope]() -> QWidget* {
+        return new VoiceWarmupScreen(scope.toolLookup(), scope.preferences(), std::make_unique<VoiceWarmupEngine>());
     });
 }
 

@@ -32,7 +32,7 @@ VoiceWarmupEngine::VoiceWarmupEngine(QObject* parent)
 
 VoiceWarmupEngine::VoiceWarmupEngine(
     std::shared_ptr<PlaybackEngine> engine, SoundFontEngine& soundFont, QObject* parent)
-    : QObject(parent)
+    : WarmupSound(parent)
     , m_engine(std::move(engine))
     , m_soundFont(soundFont)
 {

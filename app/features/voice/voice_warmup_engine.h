@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/voice/warmup_sound.h"
 #include "platform/playback/playback_engine.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@ class SoundFontEngine;
 
 // The warm-ups' sounds: a piano note per MIDI number, prepared before a routine so a beat only
 // starts voices of loaded sounds; one guide note and one chord at a time, and the woodblock click.
-class VoiceWarmupEngine final : public QObject
+class VoiceWarmupEngine final : public WarmupSound
 {
     Q_OBJECT
 public:
@@ -28,18 +29,18 @@ public:
     VoiceWarmupEngine(std::shared_ptr<PlaybackEngine> engine, SoundFontEngine& soundFont, QObject* parent = nullptr);
 
     // Starts the playback engine once and loads the click. Throws what they throw.
-    QCoro::Task<> init();
+    QCoro::Task<> init() override;
     // Loads, one after the other, every note that has no sound yet. Throws what loading throws.
-    QCoro::Task<> preloadNotes(std::set<int> notes);
+    QCoro::Task<> preloadNotes(std::set<int> notes) override;
     // Starts the guide note before the one sounding fades, so they join without a gap.
-    void playNote(int midi);
+    void playNote(int midi) override;
     // Replaces the sounding chord; notes without a sound are skipped.
-    void playChord(const std::vector<int>& notes, double volume = 0.5);
-    void click();
-    void stopNote();
-    void stopAll();
+    void playChord(const std::vector<int>& notes, double volume = 0.5) override;
+    void click() override;
+    void stopNote() override;
+    void stopAll() override;
     // Frees every loaded sound.
-    QCoro::Task<> dispose();
+    QCoro::Task<> dispose() override;
 
     bool hasNote(int midi) const { return m_notes.count(midi) != 0; }
 
