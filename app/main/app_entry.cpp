@@ -62,6 +62,7 @@
 #include "features/metronome/create_metronome_engine.h"
 #include "features/metronome/ui/metronome_screen.h"
 #include "features/lyrics/screens/lyrics_search_screen.h"
+#include "features/voice/hum_capture_screen.h"
 #include "features/voice/vocal_range_screen.h"
 #include "features/voice/voice_warmup_engine.h"
 #include "features/voice/voice_warmup_screen.h"
@@ -147,6 +148,12 @@ void registerToolRoutes(AppScope& scope)
     });
     routes.toolScreens.insert(QStringLiteral("warmup"), [&scope]() -> QWidget* {
         return new VoiceWarmupScreen(scope.toolLookup(), scope.preferences(), std::make_unique<VoiceWarmupEngine>());
+    });
+    routes.toolScreens.insert(QStringLiteral("humCapture"), [&scope]() -> QWidget* {
+        const auto capture = scope.registry().get<MicrophoneRecording>(QStringLiteral("microphone recording"));
+        return new HumCaptureScreen(scope.toolLookup(), scope.routes(), scope.sharing(),
+            [capture, &scope] { return std::make_unique<TunerPitchSource>(capture, scope.preferences()); },
+            std::make_unique<TonePlayer>(ToneVoice::piano));
     });
 }
 

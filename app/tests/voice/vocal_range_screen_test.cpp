@@ -1,4 +1,4 @@
-#include "tools_fixture.h"
+#include "voice_fixture.h"
 
 #include "capture_fixture.h"
 #include "core/async.h"
@@ -19,43 +19,6 @@
 #include <vector>
 
 namespace {
-
-struct SourceLog {
-    bool permission = true;
-    int starts = 0;
-    int teardowns = 0;
-    int disposes = 0;
-};
-
-// Hands the page chosen frames.
-class FakePitchSource final : public PitchSource
-{
-public:
-    explicit FakePitchSource(std::shared_ptr<SourceLog> log)
-        : m_log(std::move(log))
-    {
-    }
-    QCoro::Task<bool> hasPermission() override { co_return m_log->permission; }
-    QCoro::Task<> start() override
-    {
-        ++m_log->starts;
-        co_return;
-    }
-    QCoro::Task<> teardown() override
-    {
-        ++m_log->teardowns;
-        co_return;
-    }
-    QCoro::Task<> dispose() override
-    {
-        ++m_log->disposes;
-        co_return;
-    }
-    void sing(double hz) { emit frames(TunerFrame{PitchResult{hz, 0.95}, 0.3}); }
-
-private:
-    std::shared_ptr<SourceLog> m_log;
-};
 
 class VocalRangeScreenTest : public ToolsTest
 {
@@ -98,15 +61,6 @@ protected:
     {
         auto* label = screen->findChild<QLabel*>(name);
         return label && label->isVisibleTo(screen) ? label->text() : QStringLiteral("<hidden>");
-    }
-    // Preference writes finish on their own thread; the page resumes after them.
-    static void settleUntil(const std::function<bool()>& done)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 20'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        settleEvents();
     }
     // One new frame a poll.
     void hold(double hz, int polls)
