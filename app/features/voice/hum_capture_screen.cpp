@@ -402,14 +402,20 @@ void HumCaptureScreen::refreshNotes()
     m_actions->setVisible(!notes.empty());
     if (m_notesShown && notes == m_shownNotes)
         return;
+    // A new note while humming only adds its chip; a removal rebuilds the row.
+    const bool grew = m_notesShown && notes.size() > m_shownNotes.size()
+        && std::equal(m_shownNotes.begin(), m_shownNotes.end(), notes.begin());
+    std::size_t from = grew ? m_shownNotes.size() : 0;
+    if (!grew) {
+        while (QLayoutItem* item = m_noteFlow->takeAt(0)) {
+            if (QWidget* w = item->widget())
+                w->deleteLater();
+            delete item;
+        }
+    }
     m_notesShown = true;
     m_shownNotes = notes;
-    while (QLayoutItem* item = m_noteFlow->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    for (std::size_t i = 0; i < notes.size(); ++i) {
+    for (std::size_t i = from; i < notes.size(); ++i) {
         auto* chip = new Chip(noteName(notes[i].midi));
         chip->setObjectName(QStringLiteral("hum.note.") + QString::number(i));
         new PressAndHold(chip, [this, i] { removeNote(i); });
