@@ -30,11 +30,20 @@ void ElidedLabel::setColour(const QColor& colour)
 
 ElidedLabel::Lines ElidedLabel::layoutLines(int width) const
 {
-    // Layouts ask for the same width again and again; shaping the text is the expensive part.
-    if (m_cache && m_cache->width == width && m_cache->text == text() && m_cache->font == font())
-        return m_cache->lines;
+    // Layouts ask for the same few widths (hint, minimum, final) again and again; shaping the text
+    // is the expensive part.
+    if (m_cacheText != text() || m_cacheFont != font()) {
+        m_cache.clear();
+        m_cacheText = text();
+        m_cacheFont = font();
+    }
+    for (const Cache& entry : m_cache)
+        if (entry.width == width)
+            return entry.lines;
     Lines out = shapeLines(width);
-    m_cache = Cache{width, text(), font(), out};
+    if (m_cache.size() == kCachedWidths)
+        m_cache.removeFirst();
+    m_cache.append(Cache{width, out});
     return out;
 }
 

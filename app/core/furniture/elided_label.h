@@ -2,7 +2,9 @@
 
 #include "core/theme/type_scale.h"
 
+#include <QFont>
 #include <QLabel>
+#include <QList>
 
 #include <optional>
 
@@ -42,12 +44,13 @@ private:
 
     struct Cache {
         int width;
-        QString text;
-        QFont font;
         Lines lines;
     };
+    static constexpr qsizetype kCachedWidths = 4;
 
     QColor m_colour;
     int m_maxLines;
-    mutable std::optional<Cache> m_cache;
+    mutable QString m_cacheText;
+    mutable QFont m_cacheFont;
+    mutable QList<Cache> m_cache;
 };

@@ -51,6 +51,25 @@ void TextLabel::setMaximumLines(int lines)
     applyStyle();
 }
 
+int TextLabel::heightForWidth(int width) const
+{
+    // Nested layouts ask a wrapped label for the same few widths many times while a page is built,
+    // and each answer shapes the whole text again.
+    const Measured now{text(), font(), contentsMargins(), frameWidth(), indent(), margin(), wordWrap(), alignment()};
+    if (!(now == m_measured)) {
+        m_measured = now;
+        m_heights.clear();
+    }
+    for (const auto& [w, h] : m_heights)
+        if (w == width)
+            return h;
+    const int height = QLabel::heightForWidth(width);
+    if (m_heights.size() == 4)
+        m_heights.removeFirst();
+    m_heights.append({width, height});
+    return height;
+}
+
 void TextLabel::applyStyle()
 {
     TextStyle style = themeOf(this).text.*m_style;

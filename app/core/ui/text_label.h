@@ -3,6 +3,8 @@
 #include "core/ui/ui_theme.h"
 
 #include <QLabel>
+#include <QList>
+#include <QPair>
 
 #include <optional>
 
@@ -27,8 +29,25 @@ public:
     // Wraps words over at most this many lines; 0 is unlimited.
     void setMaximumLines(int lines);
 
+    int heightForWidth(int width) const override;
+
 private:
     void applyStyle();
+
+    // What a wrapped height was measured from; any change forgets the measured widths.
+    struct Measured {
+        QString text;
+        QFont font;
+        QMargins margins;
+        int frame = 0;
+        int indent = 0;
+        int margin = 0;
+        bool wrap = false;
+        Qt::Alignment alignment;
+        bool operator==(const Measured&) const = default;
+    };
+    mutable Measured m_measured;
+    mutable QList<QPair<int, int>> m_heights; // (width, height), the last few asked
 
     TextRole m_style;
     ColourRole m_role;

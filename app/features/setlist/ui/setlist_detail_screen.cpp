@@ -107,10 +107,17 @@ SetlistDetailScreen::SetlistDetailScreen(SetlistScope& scope, std::shared_ptr<Se
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(content, 1);
 
-    connect(&m_scope.setlists(), &SetlistController::changed, this, &SetlistDetailScreen::rebuild);
+    // The first build waits for the page's real width (narrow and wide lay out differently), so a
+    // long set is not built twice on opening.
+    connect(&m_scope.setlists(), &SetlistController::changed, this, [this]() {
+        if (m_built)
+            rebuild();
+    });
     fireAndForget(LastLocation::save(m_scope.preferences(), m_id, QStringLiteral("setlist"), m_opened->name));
-    // Builds the first time at once, then again on every change of the look.
-    followTheme(this, [this]() { rebuild(); });
+    followTheme(this, [this]() {
+        if (m_built)
+            rebuild();
+    });
 }
 
 SetlistDetailScreen::~SetlistDetailScreen() = default;
@@ -132,7 +139,14 @@ void SetlistDetailScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutBar();
-    if ((width() >= wideFrom) != m_wide && !current()->items.isEmpty())
+    if (!m_built || ((width() >= wideFrom) != m_wide && !current()->items.isEmpty()))
+        rebuild();
+}
+
+void SetlistDetailScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_built)
         rebuild();
 }
 
@@ -149,6 +163,7 @@ void SetlistDetailScreen::layoutBar()
 
 void SetlistDetailScreen::rebuild()
 {
+    m_built = true;
     const std::shared_ptr<Setlist> s = current();
     layoutBar();
     const int keepScroll = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
@@ -169,8 +184,10 @@ void SetlistDetailScreen::rebuild()
         m_contentLayout->addWidget(empty);
         return;
     }
-    m_contentLayout->addWidget(buildFilled(*s));
-    fillRows(std::max(keepRows, kRowBatch));
+    buildFilled(*s);
+    // A pending jump to the first unplayed row needs the rows down to it; made now, they are laid
+    // out once with the rest.
+    fillRows(std::max({keepRows, kRowBatch, m_didJumpToUnplayed ? 0 : firstUnplayedRow(*s) + kRowsOnScreen}));
     if (keepScroll > 0) {
         QPointer<QScrollArea> scroll = m_scroll;
         QTimer::singleShot(0, this, [scroll, keepScroll]() {
@@ -181,26 +198,37 @@ void SetlistDetailScreen::rebuild()
     maybeScrollToUnplayed(*s);
 }
 
-QWidget* SetlistDetailScreen::buildFilled(const Setlist& s)
+void SetlistDetailScreen::buildFilled(const Setlist& s)
 {
+    // Containers join the page before their contents: under the application's style sheet every
+    // re-parenting restyles the whole moved subtree, so a tree built bottom-up pays per level.
     SetlistController& controller = m_scope.setlists();
     auto* holder = new QWidget;
+    m_contentLayout->addWidget(holder);
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    auto* columnWidget = new QWidget;
+    auto* columnWidget = new QWidget(holder);
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (m_wide) {
+        columnWidget->setFixedWidth(400);
+        row->addWidget(columnWidget);
+    } else {
+        row->addWidget(columnWidget, 1);
+    }
 
-    m_scroll = new QScrollArea;
+    m_scroll = new QScrollArea(columnWidget);
     m_scroll->setObjectName(QStringLiteral("gigPage.list"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
     auto* inner = new QWidget;
+    m_scroll->setWidget(inner);
     auto* innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(12, 8, 12, 12);
     innerColumn->setSpacing(8);
@@ -208,16 +236,14 @@ QWidget* SetlistDetailScreen::buildFilled(const Setlist& s)
     innerColumn->addWidget(new SetlistHeader(s, controller, gigsColour(m_scope),
         gig ? std::function<void()>([this]() { fireAndForget(editGigDetails()); }) : std::function<void()>(),
         gig ? std::function<void()>([this]() { fireAndForget(openChecklist()); }) : std::function<void()>()));
-    m_list = new ReorderableList(Qt::Vertical);
+    m_list = new ReorderableList(Qt::Vertical, inner);
     m_list->setSpacing(6);
     connect(m_list, &ReorderableList::reordered, this, [this](int from, int to) {
         runWrite(this, m_scope.setlists().reorderItems(current(), from, to));
     });
     innerColumn->addWidget(m_list);
     innerColumn->addStretch(1);
-    m_scroll->setWidget(inner);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SetlistDetailScreen::keepFilling);
-    column->addWidget(m_scroll, 1);
 
     if (gig) {
         auto* progress = new PlayedProgress(s, controller, m_scope.showClock());
@@ -236,12 +262,8 @@ QWidget* SetlistDetailScreen::buildFilled(const Setlist& s)
             .unplayAll = [this]() { fireAndForget(resetPlayed()); },
         }));
 
-    if (!m_wide) {
-        row->addWidget(columnWidget, 1);
-        return holder;
-    }
-    columnWidget->setFixedWidth(400);
-    row->addWidget(columnWidget);
+    if (!m_wide)
+        return;
     auto* divider = new QWidget;
     divider->setFixedWidth(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(uiColours().outlineVariant.name()));
@@ -260,7 +282,6 @@ QWidget* SetlistDetailScreen::buildFilled(const Setlist& s)
     auto* pane = new SongPreviewPane(song, [this, song]() { pushStageView(this, m_scope.routes(), song, current(), false); });
     pane->setObjectName(QStringLiteral("gigPage.preview"));
     row->addWidget(pane, 1);
-    return holder;
 }
 
 void SetlistDetailScreen::fillRows(int upTo)
@@ -324,23 +345,25 @@ void SetlistDetailScreen::keepFilling()
         fillRows(m_rowsBuilt + kRowBatch);
 }
 
+int SetlistDetailScreen::firstUnplayedRow(const Setlist& s)
+{
+    for (int i = 0; i < s.items.size(); ++i)
+        if (isUnplayedSongRow(s.items[i]))
+            return i;
+    return -1;
+}
+
 void SetlistDetailScreen::maybeScrollToUnplayed(const Setlist& s)
 {
     if (m_didJumpToUnplayed)
         return;
     m_didJumpToUnplayed = true;
-    int first = -1;
-    for (int i = 0; i < s.items.size(); ++i) {
-        if (isUnplayedSongRow(s.items[i])) {
-            first = i;
-            break;
-        }
-    }
+    const int first = firstUnplayedRow(s);
     if (first <= 2)
         return;
     const double scale = std::clamp(textScaleFactor(), 1.0, 2.0);
     const int offset = int(first * (78 + 42 * (scale - 1)));
-    // The jump comes after the first frame, so the rows it passes are made only then.
+    // The rows down to the target are made already; the jump waits until they are laid out.
     QPointer<SetlistDetailScreen> self(this);
     QTimer::singleShot(0, this, [self, first, offset]() {
         if (!self || !self->m_scroll || !isStillShown(QPointer<QWidget>(self.data())))

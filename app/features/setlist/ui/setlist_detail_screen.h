@@ -64,13 +64,15 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
     void layoutBar();
-    QWidget* buildFilled(const Setlist& setlist);
+    void buildFilled(const Setlist& setlist);
     void fillRows(int upTo);
     void keepFilling();
+    static int firstUnplayedRow(const Setlist& setlist);
     void maybeScrollToUnplayed(const Setlist& setlist);
     void showMenu();
     void showRowMenu(int index, QWidget* anchor);
@@ -89,6 +91,7 @@ private:
     ReorderableList* m_list = nullptr;
     std::shared_ptr<Setlist> m_shown; // the record the rows were made from
     int m_rowsBuilt = 0;
+    bool m_built = false;
     bool m_wide = false;
     bool m_didJumpToUnplayed = false;
     std::optional<QString> m_previewSongId;

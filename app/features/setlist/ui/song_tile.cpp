@@ -5,7 +5,6 @@
 #include "core/ui/ui_theme.h"
 #include "features/lyrics/chord_markup.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -40,6 +39,28 @@ protected:
 private:
     SongCategory m_category;
     bool m_chords;
+};
+
+// Half the page colour laid over the whole tile after its children: on the page's plain background
+// that is the tile drawn at 50 %, without rendering the tile off screen as an opacity effect would.
+class DimVeil final : public QWidget
+{
+public:
+    explicit DimVeil(QWidget* tile) : QWidget(tile)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto* tile = static_cast<const Surface*>(parentWidget());
+        p.fillPath(roundedPath(QRectF(rect()), tile->cornerRadii()), withOpacity(uiColours().surface, 0.5));
+    }
 };
 
 } // namespace
@@ -93,10 +114,17 @@ SongTile::SongTile(const Song& song, SongTileParts parts, QWidget* parent) : Car
     if (parts.trailing)
         row->addWidget(parts.trailing, 0, Qt::AlignVCenter);
     if (m_dimmed) {
-        auto* fade = new QGraphicsOpacityEffect(this);
-        fade->setOpacity(0.5);
-        setGraphicsEffect(fade);
+        m_veil = new DimVeil(this);
+        m_veil->setObjectName(QStringLiteral("songTile.dimmed"));
+        m_veil->raise();
     }
 }
 
 void SongTile::paintEvent(QPaintEvent* event) { Card::paintEvent(event); }
+
+void SongTile::resizeEvent(QResizeEvent* event)
+{
+    Card::resizeEvent(event);
+    if (m_veil)
+        m_veil->setGeometry(rect());
+}

@@ -18,7 +18,7 @@ struct SongTileParts
 
 // The row of one library song: a badge, the title over the artist and tempo, an optional extra
 // line and a trailing control, on a rounded card that runs the tap. Texts are plain.
-// Parts: "songTile.<songId>" (the card), "songTile.title", "songTile.subtitle".
+// Parts: "songTile.<songId>" (the card), "songTile.title", "songTile.subtitle", "songTile.dimmed".
 class SongTile final : public Card
 {
     Q_OBJECT
@@ -32,7 +32,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool m_dimmed;
+    QWidget* m_veil = nullptr;
 };
