@@ -1,6 +1,7 @@
 #include "core/furniture/elided_label.h"
 
 #include "core/furniture/furniture_text.h"
+#include "core/ui/icon_font.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -25,6 +26,16 @@ ElidedLabel::ElidedLabel(const QString& text, const TextStyle& style, const QCol
 void ElidedLabel::setColour(const QColor& colour)
 {
     m_colour = colour;
+    update();
+}
+
+void ElidedLabel::setLeadingIcon(const QString& glyph, int size)
+{
+    m_glyph = glyph;
+    m_glyphSize = size;
+    QMargins m = contentsMargins();
+    m.setLeft(glyph.isEmpty() ? 0 : size + 4);
+    setContentsMargins(m);
     update();
 }
 
@@ -111,6 +122,10 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     p.setPen(m_colour);
     const QRect area = contentsRect();
     const QFontMetricsF metrics(font());
+    if (!m_glyph.isEmpty()) {
+        const double top = area.top() + (metrics.lineSpacing() - m_glyphSize) / 2;
+        paintIcon(p, QRectF(area.left() - m_glyphSize - 4, top, m_glyphSize, m_glyphSize), m_glyph, m_glyphSize, m_colour);
+    }
     double y = area.top() + metrics.ascent();
     for (const QString& line : layoutLines(area.width()).lines) {
         p.drawText(QPointF(area.left(), y), line);

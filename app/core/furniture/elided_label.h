@@ -20,6 +20,9 @@ public:
 
     void setColour(const QColor& colour);
     QColor colour() const { return m_colour; }
+    // A glyph of the icon font before the first line, in the text's colour (a row's pin or
+    // sensor mark without a widget of its own).
+    void setLeadingIcon(const QString& glyph, int size);
     int maximumLines() const { return m_maxLines; }
     // Whether the text is cut at the current width.
     bool isElided() const;
@@ -50,6 +53,8 @@ private:
 
     QColor m_colour;
     int m_maxLines;
+    QString m_glyph;
+    int m_glyphSize = 0;
     mutable QString m_cacheText;
     mutable QFont m_cacheFont;
     mutable QList<Cache> m_cache;

@@ -107,48 +107,30 @@ QWidget* makeSongRow(const Song& song, SongRowParts parts, QWidget*& handle)
     auto* badge = new PlayedBadge(parts.played, parts.togglePlayed);
     badge->setObjectName(part(index, "badge"));
 
-    QWidget* extra = nullptr;
-    if (!parts.cue.isEmpty() || !parts.live.isEmpty()) {
-        extra = new QWidget;
-        auto* column = new QVBoxLayout(extra);
-        column->setContentsMargins(0, 2, 0, 0);
-        column->setSpacing(2);
-        if (!parts.cue.isEmpty()) {
-            auto* cueRow = new QHBoxLayout;
-            cueRow->setSpacing(4);
-            cueRow->addWidget(new IconLabel(QStringLiteral("push_pin"), 14, c.primary), 0, Qt::AlignTop);
-            TextStyle cueStyle = uiTheme().text.bodySmall;
-            cueStyle.weight = 600;
-            auto* cueText = new ElidedLabel(parts.cue, cueStyle, c.primary, 2);
-            cueText->setObjectName(part(index, "cue"));
-            cueRow->addWidget(cueText, 1);
-            column->addLayout(cueRow);
-        }
-        if (!parts.live.isEmpty()) {
-            auto* liveRow = new QHBoxLayout;
-            liveRow->setSpacing(4);
-            liveRow->addWidget(new IconLabel(QStringLiteral("sensors"), 14, c.onSurfaceVariant));
-            auto* liveText = new ElidedLabel(parts.live, uiTheme().text.bodySmall, c.onSurfaceVariant, 1);
-            liveText->setObjectName(part(index, "live"));
-            liveRow->addWidget(liveText, 1);
-            column->addLayout(liveRow);
-        }
+    QList<QWidget*> lines;
+    if (!parts.cue.isEmpty()) {
+        TextStyle cueStyle = uiTheme().text.bodySmall;
+        cueStyle.weight = 600;
+        auto* cueText = new ElidedLabel(parts.cue, cueStyle, c.primary, 2);
+        cueText->setLeadingIcon(QStringLiteral("push_pin"), 14);
+        cueText->setObjectName(part(index, "cue"));
+        lines << cueText;
+    }
+    if (!parts.live.isEmpty()) {
+        auto* liveText = new ElidedLabel(parts.live, uiTheme().text.bodySmall, c.onSurfaceVariant, 1);
+        liveText->setLeadingIcon(QStringLiteral("sensors"), 14);
+        liveText->setObjectName(part(index, "live"));
+        lines << liveText;
     }
 
-    auto* trailing = new QWidget;
-    auto* row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
     auto* menu = new IconButton(QStringLiteral("more_vert"), QStringLiteral("More"));
     menu->setObjectName(part(index, "menu"));
     menu->setColourRole(&ColorScheme::onSurfaceVariant);
     QObject::connect(menu, &QAbstractButton::clicked, menu, [menu, open = parts.menu]() { open(menu); });
-    row->addWidget(menu);
     handle = makeDragHandle(index);
-    row->addWidget(handle);
 
     auto* tile = new SongTile(song,
-        SongTileParts{.badge = badge, .extra = extra, .trailing = trailing, .dimmed = parts.played, .onTap = parts.tap});
+        SongTileParts{.badge = badge, .lines = lines, .trailing = menu, .handle = handle, .dimmed = parts.played, .onTap = parts.tap});
     tile->setProperty("rowIndex", index);
     return tile;
 }

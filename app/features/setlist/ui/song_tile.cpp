@@ -110,9 +110,17 @@ SongTile::SongTile(const Song& song, SongTileParts parts, QWidget* parent) : Car
     }
     if (parts.extra)
         column->addWidget(parts.extra);
+    for (QWidget* line : parts.lines)
+        column->addWidget(line);
     row->addLayout(column, 1);
-    if (parts.trailing)
-        row->addWidget(parts.trailing, 0, Qt::AlignVCenter);
+    // Trailing controls sit in a plain layout, not a widget of their own: a long set has hundreds
+    // of tiles.
+    auto* ends = new QHBoxLayout;
+    ends->setSpacing(0);
+    for (QWidget* end : {parts.trailing, parts.handle})
+        if (end)
+            ends->addWidget(end, 0, Qt::AlignVCenter);
+    row->addLayout(ends);
     if (m_dimmed) {
         m_veil = new DimVeil(this);
         m_veil->setObjectName(QStringLiteral("songTile.dimmed"));

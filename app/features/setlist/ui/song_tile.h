@@ -3,6 +3,8 @@
 #include "core/ui/card.h"
 #include "models/song.h"
 
+#include <QList>
+
 #include <functional>
 
 class QWidget;
@@ -11,7 +13,9 @@ struct SongTileParts
 {
     QWidget* badge = nullptr; // in place of the category badge
     QWidget* extra = nullptr; // under the subtitle
+    QList<QWidget*> lines{}; // under the subtitle, after extra
     QWidget* trailing = nullptr; // at the end of the row
+    QWidget* handle = nullptr; // after trailing, flush with it
     bool dimmed = false; // drawn at 50 %
     std::function<void()> onTap{};
 };
