@@ -11,6 +11,7 @@
 #include "ui_fixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTest>
 
 namespace {
@@ -64,6 +68,8 @@ protected:
             return b->text();
         if (auto* l = part<QLabel>(name))
             return l->text();
+        if (auto* t = part<QTextEdit>(name))
+            return t->toPlainText();
         return QStringLiteral("<none>");
     }
     void click(const QString& name)
@@ -114,6 +120,15 @@ TEST_F(LyricsViewTest, AHitOpensAndItsSavedChordsComeBackAsATransposableSheet)
     view = part<LyricsViewScreen>(QStringLiteral("lyricsView"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(label(QStringLiteral("lyricsView.plain")), kLyrics);
+    {
+        // Plain lyrics read with lines 1.6 times the font's height apart.
+        auto* plain = part<QTextEdit>(QStringLiteral("lyricsView.plain"));
+        QTextDocument* doc = plain->document();
+        const QRectF first = doc->documentLayout()->blockBoundingRect(doc->firstBlock());
+        const QRectF second = doc->documentLayout()->blockBoundingRect(doc->firstBlock().next());
+        EXPECT_NEAR(second.top() - first.top(), 1.6 * QFontMetricsF(plain->font()).height(), 1.0);
+        EXPECT_GE(plain->height(), int(second.bottom())) << "the whole text shows, the page scrolls it";
+    }
     EXPECT_EQ(label(QStringLiteral("lyricsView.edit")), "Add chords");
     EXPECT_TRUE(favouritesOnDisk().isEmpty()) << "opening writes nothing";
 
@@ -261,3 +276,35 @@ TEST_F(LyricsViewTest, TheCoversControlTurnsCompactOnNarrowPages)
 }
 
 } // namespace
+
+TEST_F(LyricsViewTest, AnUnreadableFavouritesFileShowsThePlainLyricsAndLosesNothing)
+{
+    const QByteArray garbage = "{ not a list of favourites";
+    {
+        QFile f(dir.filePath(QStringLiteral("favourite_lyrics.json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    bool loadFailed = false;
+    try {
+        await(scope.lyricsController.load());
+    } catch (const std::exception&) {
+        loadFailed = true;
+    }
+    EXPECT_TRUE(loadFailed);
+    open();
+    EXPECT_EQ(label(QStringLiteral("lyricsView.plain")), kLyrics);
+    click(QStringLiteral("lyricsView.edit"));
+    ASSERT_NE(editor(), nullptr);
+    editor()->setPlainText(QStringLiteral("[G]") + kLyrics);
+    click(QStringLiteral("lyricsView.save"));
+    settle();
+    // The save fails: the page keeps the text in the editor and claims nothing.
+    EXPECT_TRUE(view->isEditing());
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->toPlainText(), QStringLiteral("[G]") + kLyrics);
+    EXPECT_TRUE(snackBars->current().isClosed());
+    QFile f(dir.filePath(QStringLiteral("favourite_lyrics.json")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), garbage) << "a file that was not read is never overwritten";
+}

@@ -15,6 +15,7 @@
 #include "features/lyrics/chord_markup.h"
 #include "features/lyrics/lyrics_controller.h"
 #include "features/lyrics/screens/lyrics_scope.h"
+#include "features/lyrics/screens/spaced_plain_text.h"
 #include "features/lyrics/ui/chord_sheet.h"
 #include "features/setlist/setlist_controller.h"
 #include "models/favourite_lyrics.h"
@@ -283,10 +284,8 @@ void LyricsViewScreen::rebuildBody()
             sheet->setTranspose(m_transpose);
             inner->addWidget(sheet);
         } else {
-            auto* plain = new TextLabel(m_plain.value_or(QString()), &TypeScale::bodyLarge);
+            auto* plain = new SpacedPlainText(m_plain.value_or(QString()), 1.6);
             plain->setObjectName(QStringLiteral("lyricsView.plain"));
-            plain->setWordWrap(true);
-            plain->setTextInteractionFlags(Qt::TextSelectableByMouse);
             inner->addWidget(plain);
             auto* hint = new Card;
             hint->setObjectName(QStringLiteral("lyricsView.addChordsHint"));
