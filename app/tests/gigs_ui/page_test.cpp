@@ -6,10 +6,12 @@
 #include "core/ui/route.h"
 #include "core/ui/text_scale.h"
 #include "core/ui/ui_theme.h"
+#include "features/lyrics/ui/sectioned_sheet.h"
 #include "features/setlist/running_order_text.h"
 #include "features/setlist/setlist_figures.h"
 #include "features/setlist/ui/gig_actions.h"
 #include "features/setlist/ui/running_clock_chip.h"
+#include "features/lyrics/ui/sectioned_sheet.h"
 #include "features/setlist/ui/setlist_detail_screen.h"
 #include "support/await.h"
 
@@ -468,4 +470,40 @@ TEST_F(PageTest, TheListOpensAtTheFirstUnplayedSongOnce)
     click(QStringLiteral("gigRow.13.badge"));
     settle();
     EXPECT_EQ(page->scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(PageTest, TheWidePreviewShowsTheChosenSongAsATransposedSectionedSheet)
+{
+    const auto a = addSong(QStringLiteral("  Harbour Lights "), std::nullopt, 92);
+    a->artist = QStringLiteral("The Fakes");
+    a->songKey = QStringLiteral("G");
+    a->transpose = 2;
+    a->lyrics = QStringLiteral("[Verse]\n[G]Lights on the [C]water\n\n[Chorus]\n[D]Home again");
+    await(scope.setlistController->saveSong(a));
+    const auto quiet = addSong(QStringLiteral("Quiet one"));
+    const auto gig = addGig(QStringLiteral("Gig"), on(3, 12), {row(a), row(quiet)});
+    open(gig);
+    ASSERT_TRUE(page->isWide());
+    EXPECT_EQ(text(QStringLiteral("songPreview.title")), QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(text(QStringLiteral("songPreview.meta")), QStringLiteral("The Fakes · Key G · 92 BPM"));
+    auto* sheet = find<SectionedSheet>(QStringLiteral("songPreview.lyrics"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->pillOf(0), nullptr);
+    ASSERT_NE(sheet->sheetOf(0), nullptr);
+    ASSERT_NE(sheet->sheetOf(1), nullptr);
+    // The song's own transposition, section by section.
+    EXPECT_EQ(sheet->sheetOf(0)->chordAt(0), QStringLiteral("A"));
+    EXPECT_EQ(sheet->sheetOf(0)->chordAt(1), QStringLiteral("D"));
+    EXPECT_EQ(sheet->sheetOf(1)->chordAt(0), QStringLiteral("E"));
+
+    // A tapped row takes the pane; a song without lyrics says so.
+    QWidget* tile = find(QStringLiteral("songTile.") + quiet->id);
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(120, tile->height() / 2));
+    settle();
+    EXPECT_EQ(text(QStringLiteral("songPreview.title")), QStringLiteral("Quiet one"));
+    EXPECT_EQ(find(QStringLiteral("songPreview.meta")), nullptr);
+    EXPECT_EQ(text(QStringLiteral("songPreview.noLyrics")), QStringLiteral("This song has no lyrics yet."));
+    click(QStringLiteral("songPreview.perform"));
+    EXPECT_EQ(scope.log.calls, (QStringList{QStringLiteral("stageView %1 %2 show []").arg(quiet->id, gig->id)}));
 }

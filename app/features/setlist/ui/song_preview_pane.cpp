@@ -1,8 +1,11 @@
 #include "features/setlist/ui/song_preview_pane.h"
 
+#include "core/furniture/elided_label.h"
 #include "core/ui/button.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
+#include "features/lyrics/chord_markup.h"
+#include "features/lyrics/ui/sectioned_sheet.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -21,11 +24,11 @@ SongPreviewPane::SongPreviewPane(std::shared_ptr<Song> song, std::function<void(
         outer->addWidget(hint, 1);
         return;
     }
-    auto* title = new TextLabel(song->title.trimmed().isEmpty() ? QStringLiteral("Untitled") : song->title.trimmed(),
-        &TypeScale::headlineSmall);
+    TextStyle titleStyle = uiTheme().text.headlineSmall;
+    titleStyle.weight = 800;
+    auto* title = new ElidedLabel(song->title.trimmed().isEmpty() ? QStringLiteral("Untitled") : song->title.trimmed(),
+        titleStyle, uiColours().onSurface, 1);
     title->setObjectName(QStringLiteral("songPreview.title"));
-    title->setWeight(800);
-    title->setWordWrap(true);
     outer->addWidget(title);
     QStringList meta;
     if (!song->artist.trimmed().isEmpty())
@@ -44,14 +47,26 @@ SongPreviewPane::SongPreviewPane(std::shared_ptr<Song> song, std::function<void(
     button->setIconName(QStringLiteral("play_arrow"));
     connect(button, &QAbstractButton::clicked, this, std::move(perform));
     outer->addWidget(button, 0, Qt::AlignLeft);
+    if (song->lyrics.trimmed().isEmpty()) {
+        auto* none = new TextLabel(QStringLiteral("This song has no lyrics yet."), &TypeScale::bodyLarge,
+            &ColorScheme::onSurfaceVariant);
+        none->setObjectName(QStringLiteral("songPreview.noLyrics"));
+        outer->addWidget(none);
+        outer->addStretch(1);
+        return;
+    }
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    auto* lyrics = new TextLabel(song->lyrics.trimmed().isEmpty() ? QStringLiteral("This song has no lyrics yet.") : song->lyrics,
-        &TypeScale::bodyLarge);
-    lyrics->setObjectName(QStringLiteral("songPreview.lyrics"));
-    lyrics->setWordWrap(true);
-    lyrics->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    scroll->setWidget(lyrics);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
+    auto* sheet = new SectionedSheet;
+    sheet->setObjectName(QStringLiteral("songPreview.lyrics"));
+    scroll->setWidget(sheet);
+    SectionedSheet::Options options;
+    options.fontSize = 17;
+    options.align = Qt::AlignLeft;
+    options.transpose = int(song->transpose);
+    sheet->setSections(splitSections(song->lyrics), options);
 }
