@@ -20,6 +20,7 @@
 #include "platform/plugin_registry.h"
 #include "platform/sharing.h"
 #include "platform/url_launcher.h"
+#include "platform/pocket_sphinx_speech_to_text.h"
 #include "services/announcement_service.h"
 #include "services/update_service.h"
 
@@ -135,4 +136,14 @@ LocalBackup& AppScope::localBackup()
     if (!m_localBackup)
         m_localBackup = std::make_unique<LocalBackup>(m_given.preferences, fileSelection(), m_reloader, m_given.clock);
     return *m_localBackup;
+}
+
+LyricsEditorServices AppScope::lyricsEditorServices() const
+{
+    const QString facility = QStringLiteral("speech to text");
+    SpeechToText* speech = registry().contains(facility) ? registry().get<SpeechToText>(facility).get() : nullptr;
+    // The recogniser opens the input device chosen in the preferences, which exist only now.
+    if (auto* sphinx = dynamic_cast<PocketSphinxSpeechToText*>(speech))
+        sphinx->usePreferences(&preferences());
+    return {preferences(), clock(), speech, {}, {}};
 }

@@ -126,9 +126,9 @@ public:
     // with that load's failure. Whoever looks a gig up from a reminder awaits it first.
     QCoro::Task<> whenSetlistsLoaded();
 
-    // What the lyrics-and-chords editor reads: the preferences, the clock, no speech facility
-    // (none is installed on Linux) and the default tone player.
-    LyricsEditorServices lyricsEditorServices() const { return {preferences(), clock(), nullptr, {}, {}}; }
+    // What the lyrics-and-chords editor reads: the preferences, the clock, the "speech to text"
+    // facility when one is registered, and the default tone player.
+    LyricsEditorServices lyricsEditorServices() const;
 
     // The "sharing" facility of the registry.
     std::shared_ptr<Sharing> sharing() const;

@@ -9,6 +9,7 @@
 #include "platform/linux_microphone_recording.h"
 #include "platform/linux_sharing.h"
 #include "platform/linux_url_launcher.h"
+#include "platform/pocket_sphinx_speech_to_text.h"
 #include "platform/playback/audio_mixer.h"
 
 const QStringList& PluginRegistry::facilityNames()
@@ -40,8 +41,11 @@ void registerPlugins(PluginRegistry& registry)
     registry.add<AccountService>(QStringLiteral("cloud authentication"),
         std::make_shared<RestAccountService>(cloudCore, TokenStore::forThisSystem()));
     registry.add<CloudCore>(QStringLiteral("cloud core"), cloudCore);
-    registry.add<MicrophoneRecording>(QStringLiteral("microphone recording"), std::make_shared<LinuxMicrophoneRecording>());
+    auto microphone = std::make_shared<LinuxMicrophoneRecording>();
+    registry.add<MicrophoneRecording>(QStringLiteral("microphone recording"), microphone);
     registry.add<Sharing>(QStringLiteral("sharing"), std::make_shared<LinuxSharing>());
+    registry.add<SpeechToText>(QStringLiteral("speech to text"),
+        std::make_shared<PocketSphinxSpeechToText>(QString::fromLatin1(kDefaultSpeechModelsFolder), microphone));
     registry.add<UrlLauncher>(QStringLiteral("URL launching"), std::make_shared<LinuxUrlLauncher>());
     // Not a named facility: ScreenWake, in core, switches it.
     ScreenWake::setFacility(std::make_shared<LinuxKeepAwake>());

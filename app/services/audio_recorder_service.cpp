@@ -10,7 +10,7 @@
 #include "services/native_stream_scar.h"
 #include "services/recorder_detour.h"
 #include "services/recorder_exception.h"
-#include "services/saved_input_device.h"
+#include "platform/saved_input_device.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>

@@ -12,6 +12,7 @@
 #include "core/ui/text_label.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
+#include "features/notes/lyrics_editor/dictation_language_sheet.h"
 #include "features/settings/settings_card.h"
 #include "platform/plugin_registry.h"
 #include "platform/speech_to_text.h"
@@ -124,7 +125,12 @@ QCoro::Task<> DictationLanguageTile::choose()
     bool available = false;
     if (speech) {
         try {
-            available = co_await speech->start();
+            if (speech->isInitialized()) {
+                available = true;
+            } else {
+                QCoro::Task<bool> starting = speech->initialize({}, {});
+                available = co_await std::move(starting);
+            }
         } catch (const std::exception&) {
             available = false;
         }
@@ -137,7 +143,7 @@ QCoro::Task<> DictationLanguageTile::choose()
     }
     QList<SpeechLanguage> languages;
     try {
-        languages = co_await speech->languages();
+        languages = co_await speech->locales();
     } catch (const std::exception&) {
         languages.clear();
     }
@@ -146,36 +152,11 @@ QCoro::Task<> DictationLanguageTile::choose()
     if (!isStillShown(QPointer<QWidget>(self.data())))
         co_return;
     const QString current = preferences.getString(QLatin1String(kLocaleKey)).value_or(QString());
-
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(8, 0, 8, 16);
-    col->setSpacing(0);
-    auto* title = new TextLabel(QStringLiteral("Dictation language"), &TypeScale::titleMedium);
-    title->setWeight(700);
-    title->setContentsMargins(16, 0, 16, 8);
-    col->addWidget(title);
-    const auto option = [col, content](const QString& name, const QString& icon, const QString& label, bool chosen,
-                            const QString& answer) {
-        auto* row = new ListTile(icon, label);
-        row->setObjectName(name);
-        row->setClickable(true);
-        if (chosen)
-            row->setTrailingWidget(new IconLabel(QStringLiteral("check"), 22, &ColorScheme::primary));
-        QObject::connect(row, &ListTile::clicked, content, [row, answer] { closeRouteOf(row, answer); });
-        col->addWidget(row);
-    };
-    option(QStringLiteral("dictationSheet.default"), QStringLiteral("phone_android"), QStringLiteral("Device default"),
-        current.isEmpty(), QString(QLatin1String("")));
-    for (const SpeechLanguage& language : languages)
-        option(QStringLiteral("dictationSheet.") + language.id, QStringLiteral("language"), language.name,
-            language.id == current, language.id);
-    col->addStretch(1);
-    const QVariant answer = co_await showBottomSheet(self, content,
-        {.showDragHandle = true, .height = SheetHeight::fixed(420), .name = QStringLiteral("dictationSheet")});
-    if (!answer.isValid())
+    QCoro::Task<std::optional<QString>> choosing = chooseDictationLanguage(self, languages, current);
+    const std::optional<QString> answer = co_await std::move(choosing);
+    if (!answer)
         co_return;
-    const QString id = answer.toString();
+    const QString id = *answer;
     if (id.isEmpty()) {
         co_await preferences.remove(QLatin1String(kLocaleKey));
         co_await preferences.remove(QLatin1String(kNameKey));

@@ -4,7 +4,7 @@
 #include "core/preferences.h"
 #include "services/capture_device_share.h"
 #include "services/native_stream_scar.h"
-#include "services/saved_input_device.h"
+#include "platform/saved_input_device.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "recorder_fixture.h"
 
 #include "services/recorder_exception.h"
-#include "services/saved_input_device.h"
+#include "platform/saved_input_device.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -33,7 +33,7 @@ TEST_F(DictationTileTest, WithoutAWorkingRecogniserItSaysSo)
 
     snackBars->hideCurrent();
     install();
-    speech->failStart(QStringLiteral("no engine"));
+    speech->failInitialize(QStringLiteral("no engine"));
     click(QStringLiteral("dictationTile"));
     settleUntil([this] { return snackText() == kUnavailable; });
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("dictationSheet")), nullptr);

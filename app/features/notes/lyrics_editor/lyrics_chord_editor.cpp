@@ -9,7 +9,9 @@
 #include "core/ui/list_tile.h"
 #include "core/ui/navigator.h"
 #include "core/ui/popup_menu.h"
+#include "core/ui/press_and_hold.h"
 #include "core/ui/route.h"
+#include "core/ui/surface.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
 #include "features/lyrics/chord_highlight_controller.h"
@@ -17,6 +19,7 @@
 #include "features/lyrics/lyrics_text_ops.h"
 #include "features/lyrics/ui/chord_sheet.h"
 #include "features/lyrics/ui/recent_chords.h"
+#include "features/notes/lyrics_editor/dictation_language_sheet.h"
 #include "features/notes/lyrics_editor/lyrics_field.h"
 #include "features/notes/lyrics_editor/rhyme_targets.h"
 #include "features/notes/lyrics_editor/writing_rail.h"
@@ -101,9 +104,56 @@ LyricsChordEditor::LyricsChordEditor(ChordHighlightController& controller, Optio
     m_dictate = new Button(QStringLiteral("Dictate"), ButtonKind::tonal, m_buttons);
     m_dictate->setObjectName(QStringLiteral("lyricsEditor.dictate"));
     m_dictate->setIconName(QStringLiteral("mic"));
-    connect(m_dictate, &QAbstractButton::clicked, this, [this] { dictationUnavailable(); });
+    connect(m_dictate, &QAbstractButton::clicked, this, [this] { fireAndForget(m_dictation->toggle()); });
+    new PressAndHold(m_dictate, [this] { fireAndForget(m_dictation->pickLocale()); });
     wrap->addWidget(m_dictate);
     column->addWidget(m_buttons);
+
+    m_hint = new Surface(&ColorScheme::surfaceContainerHighest, CornerRadii::all(12), this);
+    m_hint->setObjectName(QStringLiteral("lyricsEditor.dictationHint"));
+    auto* hintRow = new QHBoxLayout(m_hint);
+    hintRow->setContentsMargins(12, 10, 12, 8);
+    hintRow->setSpacing(10);
+    hintRow->addWidget(new IconLabel(QStringLiteral("mic"), 16, &ColorScheme::primary, m_hint), 0, Qt::AlignTop);
+    auto* hintColumn = new QVBoxLayout;
+    hintColumn->setSpacing(4);
+    auto* hintText = new TextLabel(
+        QStringLiteral("Listening — speak a line and pause; it lands at the cursor. Say “new line”, “new verse” or "
+                       "“new chorus” to shape the song. Tap the mic again to stop.\nTip: Windows’ own dictation "
+                       "hears better — press Win+H with the cursor in the lyrics."),
+        &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant, m_hint);
+    hintText->setObjectName(QStringLiteral("lyricsEditor.dictationHintText"));
+    hintText->setWordWrap(true);
+    hintColumn->addWidget(hintText);
+    m_language = new Button(QString(), ButtonKind::text, m_hint);
+    m_language->setObjectName(QStringLiteral("lyricsEditor.dictationLanguage"));
+    m_language->setIconName(QStringLiteral("language"));
+    connect(m_language, &QAbstractButton::clicked, this, [this] { fireAndForget(m_dictation->pickLocale()); });
+    hintColumn->addWidget(m_language, 0, Qt::AlignLeft);
+    hintRow->addLayout(hintColumn, 1);
+    column->addWidget(m_hint);
+
+    EditorDictation::Host host;
+    host.isShown = [this] { return isStillShown(QPointer<QWidget>(this)); };
+    host.snack = [this](const QString& text, int ms) {
+        if (SnackBarHost* snacks = SnackBarHost::of(this)) {
+            snacks->hideCurrent();
+            snacks->show(text, std::nullopt, ms);
+        }
+    };
+    host.focusField = [this] { m_field->setFocus(Qt::OtherFocusReason); };
+    host.refocusIfLost = [this] {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == window())
+            refocus();
+    };
+    host.changed = [this] { rebuildDictation(); };
+    host.chooseLanguage = [this](QList<SpeechLanguage> languages, QString current) {
+        return chooseDictationLanguage(this, std::move(languages), std::move(current));
+    };
+    m_dictation = new EditorDictation(m_services.speech, m_services.clock, m_services.preferences, m_controller,
+                                      std::move(host), this);
+    rebuildDictation();
 
     m_panel = new QWidget(this);
     auto* panelColumn = new QVBoxLayout(m_panel);
@@ -155,6 +205,7 @@ LyricsChordEditor::LyricsChordEditor(ChordHighlightController& controller, Optio
 
 LyricsChordEditor::~LyricsChordEditor()
 {
+    delete m_dictation;
     m_hideTimer.cancel();
     hideBanner();
     delete m_railLayer;
@@ -178,6 +229,8 @@ void LyricsChordEditor::readViewPreferences()
     if (x && y)
         m_railPos = QPointF(std::clamp(*x, 0.0, 1.0), std::clamp(*y, 0.0, 1.0));
     m_railExpanded = p.getBool(QString::fromLatin1(kRailExpandedKey)).value_or(false);
+    m_dictation->setPinnedLocale(p.getString(QString::fromLatin1(EditorDictation::kLocaleKey)),
+                                 p.getString(QString::fromLatin1(EditorDictation::kLocaleNameKey)));
     rebuildSheet();
     rebuildRail();
 }
@@ -429,14 +482,17 @@ void LyricsChordEditor::showContextMenu(const QPoint& pos)
     }(self, anchor));
 }
 
-void LyricsChordEditor::dictationUnavailable()
+void LyricsChordEditor::rebuildDictation()
 {
-    // No speech facility is installed: the same answer as a machine without a speech model.
-    if (SnackBarHost* host = SnackBarHost::of(this)) {
-        host->show(QStringLiteral("Speech recognition isn’t set up on this PC. Tip: with the cursor in the lyrics, "
-                                  "press Win+H to use Windows dictation instead."),
-                   std::nullopt, 7000);
-    }
+    const bool on = m_dictation->dictating();
+    m_dictate->setText(on ? QStringLiteral("Listening…") : QStringLiteral("Dictate"));
+    m_dictate->setIconName(on ? QStringLiteral("graphic_eq") : QStringLiteral("mic"));
+    m_dictate->setColours(on ? uiColours().errorContainer : QColor(), on ? uiColours().onErrorContainer : QColor());
+    m_hint->setVisible(on);
+    m_language->setText(QStringLiteral("Language: ")
+                        + m_dictation->pinnedLocaleName().value_or(
+                            m_dictation->pinnedLocaleId().value_or(QStringLiteral("device default"))));
+    rebuildRail();
 }
 
 bool LyricsChordEditor::eventFilter(QObject* watched, QEvent* event)
@@ -488,6 +544,7 @@ void LyricsChordEditor::showRail()
         actions.onRhyme = [this] { toggleRhyme(); };
         actions.onToggleExpanded = [this] { toggleRailExpanded(); };
         actions.onDone = m_options.onDone;
+        actions.onDictate = [this] { fireAndForget(m_dictation->toggle()); };
         m_rail = new WritingRail(actions);
     }
     rebuildRail();
@@ -509,6 +566,7 @@ void LyricsChordEditor::rebuildRail()
     WritingRail::State state;
     state.expanded = m_railExpanded;
     state.rhymeOpen = m_rhymeOpen;
+    state.dictating = m_dictation->dictating();
     state.tiles = WritingRail::tilesFor(m_controller.text(), songKey());
     m_rail->setState(state);
     if (m_rhymeOpen && !m_rhymePanel) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/lyrics/chord_conversion.h"
+#include "features/notes/lyrics_editor/editor_dictation.h"
 #include "features/notes/lyrics_editor/lyrics_editor_services.h"
 #include "features/notes/lyrics_editor/rhyme_panel.h"
 #include "features/notes/lyrics_editor/writing_rail.h"
@@ -74,6 +75,7 @@ public:
     WritingRail* writingRail() const { return m_rail; }
     RhymePanel* rhymePanel() const { return m_rhymePanel; }
     std::optional<QPointF> railPosition() const { return m_railPos; }
+    EditorDictation* dictation() const { return m_dictation; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,7 +93,7 @@ private:
     void hideBanner();
     void convertPastedSheet();
     void showContextMenu(const QPoint& pos);
-    void dictationUnavailable();
+    void rebuildDictation();
     void readViewPreferences();
 
     ChordHighlightController& m_controller;
@@ -102,6 +104,9 @@ private:
     QWidget* m_buttons = nullptr;
     Button* m_skeleton = nullptr;
     Button* m_dictate = nullptr;
+    QWidget* m_hint = nullptr;
+    Button* m_language = nullptr;
+    EditorDictation* m_dictation = nullptr;
     QWidget* m_panel = nullptr;
     QWidget* m_panelHeader = nullptr;
     ChordSheet* m_sheet = nullptr;

@@ -1,4 +1,4 @@
-#include "services/saved_input_device.h"
+#include "platform/saved_input_device.h"
 
 #include "core/preferences.h"
 #include "platform/microphone_recording.h"
