@@ -98,8 +98,13 @@ SpeechDecoder::Events SpeechDecoder::feed(int run, const QByteArray& pcm16)
         }
         if (m_heard && (m_silence >= m_pauseSamples || m_total >= m_limitSamples)) {
             endUtterance();
-            events.final = hypothesis();
-            events.partial.clear();
+            // The detector takes the first second of a quiet room for speech while it adapts;
+            // what yields no words was no speech.
+            const QString words = hypothesis();
+            if (words.isEmpty())
+                events.timedOut = true;
+            else
+                events.final = words;
             return events;
         }
         if (!m_heard && m_total >= std::min(m_pauseSamples, m_limitSamples)) {

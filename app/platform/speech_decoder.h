@@ -19,8 +19,8 @@ public:
     // What one chunk changed.
     struct Events {
         QString partial;              // new words so far (partials asked, while speech runs)
-        std::optional<QString> final; // the run ended after speech: the words (may be empty)
-        bool timedOut = false;        // the run ended without speech
+        std::optional<QString> final; // the run ended after speech: the words heard
+        bool timedOut = false;        // the run ended without words
     };
 
     // Loads the model (a second or two); throws std::runtime_error when it cannot be read.
