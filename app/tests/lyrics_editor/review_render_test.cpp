@@ -14,6 +14,7 @@
 #include "features/lyrics/ui/sectioned_sheet.h"
 #include "features/notes/lyrics_editor/lyrics_chord_editor.h"
 #include "features/notes/lyrics_editor/lyrics_field.h"
+#include "platform/fakes/fake_speech_to_text.h"
 #include "ui_fixture.h"
 #include "wait_for.h"
 
@@ -71,11 +72,11 @@ protected:
         outer->addWidget(scroll);
         return column;
     }
-    LyricsChordEditor* editor(QVBoxLayout* column, const QString& text)
+    LyricsChordEditor* editor(QVBoxLayout* column, const QString& text, SpeechToText* speech = nullptr)
     {
         controllers.push_back(std::make_unique<ChordHighlightController>(text));
         auto* e = new LyricsChordEditor(*controllers.back(), {},
-                                        LyricsEditorServices{preferences, clock, nullptr, {}, cannedRhymes()});
+                                        LyricsEditorServices{preferences, clock, speech, {}, cannedRhymes()});
         column->addWidget(e);
         column->addStretch(1);
         settle();
@@ -137,6 +138,22 @@ TEST_F(LyricsReviewTest, PicturesOfTheEditorAndItsPieces)
         Q_UNUSED(error);
         save(QStringLiteral("editor-error"), look.name);
         reset();
+
+        {
+            FakeSpeechToText speech;
+            speech.setLanguages({{QStringLiteral("en-US"), QStringLiteral("English (United States)")},
+                                 {QStringLiteral("el-GR"), QStringLiteral("Greek (Greece)")}});
+            LyricsChordEditor* busy = editor(page(), kSong, &speech);
+            focus(busy);
+            QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("lyricsEditor.dictate")),
+                              Qt::LeftButton);
+            save(QStringLiteral("editor-busy"), look.name);
+            QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("lyricsEditor.dictationLanguage")),
+                              Qt::LeftButton);
+            ASSERT_TRUE(waitFor([this] { return window.findChild<QWidget*>(QStringLiteral("dictationSheet.el-GR")); }));
+            save(QStringLiteral("dictationLanguage-filled"), look.name);
+            reset();
+        }
 
         editor(page(), QStringLiteral("Key: G\nG       C\nAmazing grace how sweet\nD       G\nThe sun that saved me"));
         save(QStringLiteral("editor-banner"), look.name);
