@@ -10,6 +10,7 @@
 #include "features/lyrics/ui/recent_chords.h"
 #include "features/notes/lyrics_editor/lyrics_chord_editor.h"
 #include "features/notes/lyrics_editor/lyrics_field.h"
+#include "platform/fakes/fake_speech_to_text.h"
 #include "ui_fixture.h"
 #include "wait_for.h"
 
@@ -32,12 +33,13 @@ protected:
     }
     ~LyricsChordEditorTest() override { RecentChords::instance().setPreferences(nullptr); }
 
-    LyricsChordEditor* makeEditor(const QString& text, LyricsChordEditor::Options options = {})
+    LyricsChordEditor* makeEditor(const QString& text, LyricsChordEditor::Options options = {},
+                                  SpeechToText* speech = nullptr)
     {
         controller = std::make_unique<ChordHighlightController>(text);
         writes = std::make_unique<QSignalSpy>(controller.get(), &ChordHighlightController::changed);
         auto* editor = new LyricsChordEditor(*controller, std::move(options),
-                                             LyricsEditorServices{preferences, clock, nullptr, {}, {}}, firstPage);
+                                             LyricsEditorServices{preferences, clock, speech, {}, {}}, firstPage);
         firstPage->layout()->addWidget(editor);
         settle();
         return editor;
@@ -238,6 +240,46 @@ TEST_F(LyricsChordEditorTest, DictateWithoutASpeechFacilitySaysSo)
               "Speech recognition isn’t set up on this PC. Tip: with the cursor in the lyrics, press Win+H to use "
               "Windows dictation instead.");
     EXPECT_EQ(controller->text(), "la");
+}
+
+TEST_F(LyricsChordEditorTest, DictatingShowsTheHintAndLandsPhrasesAtTheCaret)
+{
+    FakeSpeechToText speech;
+    speech.setLanguages({{QStringLiteral("en-US"), QStringLiteral("English (United States)")}});
+    LyricsChordEditor* first = makeEditor(QStringLiteral("la la"), {}, &speech);
+    QAbstractButton* dictate = button(QStringLiteral("lyricsEditor.dictate"));
+    EXPECT_FALSE(visible(QStringLiteral("lyricsEditor.dictationHint")));
+    click(QStringLiteral("lyricsEditor.dictate"));
+    EXPECT_EQ(dictate->text(), QStringLiteral("Listening…"));
+    EXPECT_TRUE(visible(QStringLiteral("lyricsEditor.dictationHint")));
+    EXPECT_EQ(button(QStringLiteral("lyricsEditor.dictationLanguage"))->text(),
+              QStringLiteral("Language: device default"));
+    EXPECT_TRUE(first->field()->hasFocus());
+
+    controller->setValue(controller->text(), TextSelection::collapsed(5));
+    writes->clear();
+    speech.sayResult(QStringLiteral("hello there"), true);
+    settle();
+    EXPECT_EQ(controller->text(), QStringLiteral("la la hello there"));
+    EXPECT_EQ(writes->count(), 1);
+    EXPECT_EQ(first->field()->textCursor().position(), 17);
+
+    // The language button opens the sheet; a choice is shown and stored.
+    click(QStringLiteral("lyricsEditor.dictationLanguage"));
+    ASSERT_TRUE(waitFor([this] { return button(QStringLiteral("dictationSheet.en-US")) != nullptr
+                                     || window.findChild<QWidget*>(QStringLiteral("dictationSheet.en-US")); }));
+    QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("dictationSheet.en-US")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] {
+        return preferences.getString(QStringLiteral("dictation.localeName")) == u"English (United States)";
+    }));
+    EXPECT_EQ(button(QStringLiteral("lyricsEditor.dictationLanguage"))->text(),
+              QStringLiteral("Language: English (United States)"));
+
+    // Tapping again stops.
+    click(QStringLiteral("lyricsEditor.dictate"));
+    EXPECT_EQ(dictate->text(), QStringLiteral("Dictate"));
+    EXPECT_FALSE(visible(QStringLiteral("lyricsEditor.dictationHint")));
+    delete first; // before the recogniser, which in the app outlives every editor
 }
 
 } // namespace
