@@ -48,6 +48,7 @@ void ChordSheet::setTranspose(int semitones)
     if (semitones == m_transpose)
         return;
     m_transpose = semitones;
+    m_lineCache.clear();
     invalidate();
 }
 
@@ -56,6 +57,7 @@ void ChordSheet::setNashvilleKey(std::optional<QString> key)
     if (key == m_nashvilleKey)
         return;
     m_nashvilleKey = std::move(key);
+    m_lineCache.clear();
     invalidate();
 }
 
@@ -115,6 +117,8 @@ void ChordSheet::invalidate()
     // Measuring waits for the next layout or paint, so a burst of changes lays out once.
     m_measured = false;
     m_placedWidth = -1;
+    m_heightWidth = -1;
+    m_sizeHint.reset();
     m_hover.remove();
     m_hoverChord = -1;
     updateGeometry();
@@ -125,6 +129,7 @@ void ChordSheet::invalidateMetrics()
 {
     m_lyricWidths.clear();
     m_chordWidths.clear();
+    m_lineCache.clear();
     invalidate();
 }
 
@@ -140,6 +145,39 @@ double ChordSheet::measured(QHash<QString, double>& cache, const QFontMetricsF& 
     return width;
 }
 
+ChordSheet::Line ChordSheet::measureLine(const QList<ChordToken>& tokens) const
+{
+    Line line;
+    if (tokens.size() == 1 && !tokens[0].chord && tokens[0].text.isEmpty()) {
+        line.gap = true;
+        return line;
+    }
+    const double c = effectiveChordSize();
+    const QFontMetricsF lyric(lyricFont());
+    const QFontMetricsF chordText(chord_chip::font(c));
+    for (const ChordToken& token : tokens) {
+        Cell cell;
+        cell.text = token.text;
+        cell.sourceOffset = token.sourceOffset;
+        if (token.chord) {
+            cell.chordIndex = line.chords++;
+            cell.chord = *token.chord;
+            const double chordWidth = measured(m_chordWidths, chordText, cell.chord);
+            cell.chip = chord_chip::sizeFor(chordWidth, chordText.height(), c);
+            cell.chipOnly = isBlank(token.text);
+        }
+        if (cell.chipOnly) {
+            cell.width = cell.chip.width() + 0.5 * c;
+        } else {
+            cell.textWidth = measured(m_lyricWidths, lyric, cell.text);
+            const double minimum = token.chord ? measured(m_chordWidths, chordText, cell.chord) + 2.24 * c + 3 : 0.0;
+            cell.width = std::max(minimum, cell.textWidth);
+        }
+        line.cells.push_back(cell);
+    }
+    return line;
+}
+
 void ChordSheet::ensureMeasured() const
 {
     if (m_measured)
@@ -150,39 +188,44 @@ void ChordSheet::ensureMeasured() const
         m_metricsScale = textScaleFactor();
         m_lyricWidths.clear();
         m_chordWidths.clear();
+        m_lineCache.clear();
     }
-    const double c = effectiveChordSize();
-    const QFontMetricsF lyric(lyricFont());
-    const QFontMetricsF chordText(chord_chip::font(c));
+    // Once "\r" is normalised the offsets shift; such text (pasted, rarely typed) is parsed whole.
+    if (m_text.contains(u'\r')) {
+        int nextChord = 0;
+        for (const QList<ChordToken>& tokens : parseChordPro(m_text, m_transpose, m_nashvilleKey)) {
+            Line line = measureLine(tokens);
+            for (Cell& cell : line.cells)
+                if (cell.chordIndex >= 0)
+                    cell.chordIndex += nextChord;
+            nextChord += line.chords;
+            m_lines.push_back(std::move(line));
+        }
+        return;
+    }
+    // Every keystroke leaves a line behind; a long session must not grow the table without end.
+    if (m_lineCache.size() > 2 * m_text.count(u'\n') + 1000)
+        m_lineCache.clear();
     int nextChord = 0;
-    for (const QList<ChordToken>& tokens : parseChordPro(m_text, m_transpose, m_nashvilleKey)) {
-        Line line;
-        if (tokens.size() == 1 && !tokens[0].chord && tokens[0].text.isEmpty()) {
-            line.gap = true;
-            m_lines.push_back(line);
-            continue;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = m_text.indexOf(u'\n', start);
+        const QString text = m_text.mid(start, (end < 0 ? m_text.size() : end) - start);
+        auto found = m_lineCache.constFind(text);
+        if (found == m_lineCache.constEnd())
+            found = m_lineCache.insert(text, measureLine(parseChordPro(text, m_transpose, m_nashvilleKey).first()));
+        Line line = *found;
+        for (Cell& cell : line.cells) {
+            if (cell.sourceOffset >= 0)
+                cell.sourceOffset += start;
+            if (cell.chordIndex >= 0)
+                cell.chordIndex += nextChord;
         }
-        for (const ChordToken& token : tokens) {
-            Cell cell;
-            cell.text = token.text;
-            cell.sourceOffset = token.sourceOffset;
-            if (token.chord) {
-                cell.chordIndex = nextChord++;
-                cell.chord = *token.chord;
-                const double chordWidth = measured(m_chordWidths, chordText, cell.chord);
-                cell.chip = chord_chip::sizeFor(chordWidth, chordText.height(), c);
-                cell.chipOnly = isBlank(token.text);
-            }
-            if (cell.chipOnly) {
-                cell.width = cell.chip.width() + 0.5 * c;
-            } else {
-                cell.textWidth = measured(m_lyricWidths, lyric, cell.text);
-                const double minimum = token.chord ? measured(m_chordWidths, chordText, cell.chord) + 2.24 * c + 3 : 0.0;
-                cell.width = std::max(minimum, cell.textWidth);
-            }
-            line.cells.push_back(cell);
-        }
-        m_lines.push_back(line);
+        nextChord += line.chords;
+        m_lines.push_back(std::move(line));
+        if (end < 0)
+            break;
+        start = end + 1;
     }
 }
 
@@ -254,11 +297,18 @@ int ChordSheet::heightForWidth(int w) const
 {
     if (m_measured && w == m_placedWidth)
         return static_cast<int>(std::ceil(m_placed.height));
-    return static_cast<int>(std::ceil(place(w).height));
+    // Layouts ask the same width several times per pass.
+    if (!m_measured || w != m_heightWidth) {
+        m_height = static_cast<int>(std::ceil(place(w).height));
+        m_heightWidth = w;
+    }
+    return m_height;
 }
 
 QSize ChordSheet::sizeHint() const
 {
+    if (m_measured && m_sizeHint)
+        return *m_sizeHint;
     ensureMeasured();
     double widest = 0;
     for (const Line& line : m_lines) {
@@ -268,7 +318,8 @@ QSize ChordSheet::sizeHint() const
         widest = std::max(widest, sum);
     }
     const int w = static_cast<int>(std::ceil(std::min(widest, 640.0)));
-    return {w, heightForWidth(w)};
+    m_sizeHint = QSize(w, heightForWidth(w));
+    return *m_sizeHint;
 }
 
 QSize ChordSheet::minimumSizeHint() const { return {0, 0}; }

@@ -84,6 +84,7 @@ private:
     };
     struct Line {
         bool gap = false;
+        int chords = 0;
         std::vector<Cell> cells;
     };
     struct Placed {
@@ -95,6 +96,8 @@ private:
     // Sizes changed: the remembered widths no longer hold.
     void invalidateMetrics();
     void ensureMeasured() const;
+    // One line's cells, chord indices from 0 and offsets from the line's start.
+    Line measureLine(const QList<ChordToken>& tokens) const;
     double measured(QHash<QString, double>& cache, const QFontMetricsF& metrics, const QString& text) const;
     Placed place(double width) const;
     const Placed& placed() const;
@@ -119,6 +122,11 @@ private:
     mutable QHash<QString, double> m_chordWidths;
     mutable double m_metricsScale = 0;
     mutable std::vector<Line> m_lines;
+    // Measured lines by their text, kept across edits: a keystroke measures only its own line.
+    mutable QHash<QString, Line> m_lineCache;
+    mutable std::optional<QSize> m_sizeHint;
+    mutable int m_heightWidth = -1; // the last heightForWidth asked of another width than placed
+    mutable int m_height = 0;
     mutable int m_placedWidth = -1;
     mutable Placed m_placed;
 
