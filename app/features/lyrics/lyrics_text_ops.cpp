@@ -244,20 +244,21 @@ void replaceNthChord(ChordHighlightController& controller, qsizetype index, cons
 
 QStringList songChordsIn(const QString& lyrics, qsizetype max)
 {
-    QHash<QString, qsizetype> lastUse;
-    for (const HighlightRun& run : chordMarker(lyrics)) {
-        const QStringView inner = innerText(lyrics, run).trimmed();
-        if (!inner.isEmpty() && isChordSymbol(inner))
-            lastUse.insert(inner.toString(), run.start);
-    }
-    QList<std::pair<qsizetype, QString>> byUse;
-    byUse.reserve(lastUse.size());
-    for (auto it = lastUse.cbegin(); it != lastUse.cend(); ++it)
-        byUse.append({it.value(), it.key()});
-    std::sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Markers never cross a line feed, so the lines are read from the end and reading stops at
+    // the max-th chord: the editor asks on every keystroke of a long lyric.
     QStringList chords;
-    for (qsizetype i = 0; i < byUse.size() && i < max; ++i)
-        chords.append(byUse[i].second);
+    qsizetype end = lyrics.size();
+    while (end >= 0 && chords.size() < max) {
+        const qsizetype start = end == 0 ? 0 : lyrics.lastIndexOf(u'\n', end - 1) + 1;
+        const QString line = lyrics.mid(start, end - start);
+        const QList<HighlightRun> runs = chordMarker(line);
+        for (auto run = runs.crbegin(); run != runs.crend() && chords.size() < max; ++run) {
+            const QStringView inner = innerText(line, *run).trimmed();
+            if (!inner.isEmpty() && isChordSymbol(inner) && !chords.contains(inner))
+                chords.append(inner.toString());
+        }
+        end = start - 1;
+    }
     return chords;
 }
 

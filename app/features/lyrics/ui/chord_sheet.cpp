@@ -284,6 +284,41 @@ ChordSheet::Placed ChordSheet::place(double width) const
     return out;
 }
 
+double ChordSheet::heightAt(double width) const
+{
+    // place()'s flow without rects or copies: layouts ask heights more often than anything paints.
+    ensureMeasured();
+    const double row = chordRowHeight();
+    const double lineHeight = lyricLineHeight();
+    const QFontMetricsF metrics(lyricFont());
+    double y = 0;
+    for (const Line& line : m_lines) {
+        if (line.gap) {
+            y += m_fontSize;
+            continue;
+        }
+        double x = 0, rowHeight = 0;
+        for (const Cell& cell : line.cells) {
+            const double w = std::min(cell.width, std::max(1.0, width));
+            if (x > 0 && x + w > width + 0.01) {
+                y += rowHeight;
+                x = 0;
+                rowHeight = 0;
+            }
+            double h = cell.chip.height();
+            if (!cell.chipOnly) {
+                h = row + (cell.width > width
+                        ? metrics.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, cell.text).height() * 1.3
+                        : lineHeight);
+            }
+            x += w;
+            rowHeight = std::max(rowHeight, h);
+        }
+        y += rowHeight + kLineSpacing;
+    }
+    return y;
+}
+
 const ChordSheet::Placed& ChordSheet::placed() const
 {
     if (!m_measured || m_placedWidth != width()) {
@@ -299,7 +334,7 @@ int ChordSheet::heightForWidth(int w) const
         return static_cast<int>(std::ceil(m_placed.height));
     // Layouts ask the same width several times per pass.
     if (!m_measured || w != m_heightWidth) {
-        m_height = static_cast<int>(std::ceil(place(w).height));
+        m_height = static_cast<int>(std::ceil(heightAt(w)));
         m_heightWidth = w;
     }
     return m_height;

@@ -100,6 +100,7 @@ private:
     Line measureLine(const QList<ChordToken>& tokens) const;
     double measured(QHash<QString, double>& cache, const QFontMetricsF& metrics, const QString& text) const;
     Placed place(double width) const;
+    double heightAt(double width) const;
     const Placed& placed() const;
     const Cell* cellAt(const QPointF& pos, bool chipOnly) const;
     QRectF chipRect(const Cell& cell) const;
