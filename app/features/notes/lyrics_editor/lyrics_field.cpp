@@ -7,6 +7,7 @@
 
 #include <QContextMenuEvent>
 #include <QScrollArea>
+#include <QPlainTextDocumentLayout>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -16,11 +17,46 @@ namespace {
 
 constexpr int kMinLines = 6;
 
+// The plain-text layout widens every change by its removed length, so the highlighter's restyling
+// of the typed line (merged into the keystroke's change) seems to reach the next line and the
+// whole box repaints on every key. A change that stays inside one line, with the line count
+// unchanged, is reported as that line alone: it is laid out and repainted by itself.
+class LineChangeLayout final : public QPlainTextDocumentLayout
+{
+public:
+    explicit LineChangeLayout(QTextDocument* document)
+        : QPlainTextDocumentLayout(document), m_blocks(document->blockCount())
+    {
+    }
+
+protected:
+    void documentChanged(int from, int removed, int added) override
+    {
+        const QTextDocument* doc = document();
+        const int blocks = doc->blockCount();
+        const bool oneLine = blocks == m_blocks && added > 0 && doc->findBlock(from) == doc->findBlock(from + added - 1);
+        m_blocks = blocks;
+        QPlainTextDocumentLayout::documentChanged(from, oneLine ? 0 : removed, added);
+    }
+
+private:
+    int m_blocks;
+};
+
+// The box's own document on that layout, for the highlighter to style.
+QTextDocument* lineChangeDocument(QPlainTextEdit* edit)
+{
+    auto* document = new QTextDocument(edit);
+    document->setDocumentLayout(new LineChangeLayout(document));
+    edit->setDocument(document);
+    return document;
+}
+
 } // namespace
 
 LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
     : QPlainTextEdit(parent), m_controller(controller),
-      m_highlighter(new ChordHighlighter(document(), uiColours().primary))
+      m_highlighter(new ChordHighlighter(lineChangeDocument(this), uiColours().primary))
 {
     setObjectName(QStringLiteral("lyricsEditor.field"));
     setPlaceholderText(QStringLiteral("Write your lyrics…\nHold a word or tap “Chord” to add chords."));
