@@ -35,6 +35,7 @@
 #include "features/setlist/ui/setlist_detail_screen.h"
 #include "features/setlist/ui/setlist_hub_screen.h"
 #include "features/setlist/ui/stage_settings_screen.h"
+#include "features/setlist/ui/performance_screen.h"
 #include "features/tools/tools_for_this.h"
 #include "features/tools/tools_screen.h"
 #include "features/notes/ui/songs_routes.h"
@@ -219,6 +220,10 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     registerShellRoutes(scope.routes(), scope);
     scope.routes().studioSpace = [&scope]() -> QWidget* { return new PerformancesHubScreen(scope); };
     scope.routes().stageSettings = [&scope]() -> QWidget* { return new StageSettingsScreen(scope.stageSettings()); };
+    scope.routes().stageView = [&scope](std::shared_ptr<Song> song, std::shared_ptr<Setlist> setlist, bool rehearsal,
+                                   QStringList cues) -> QWidget* {
+        return song ? new PerformanceScreen(scope, std::move(song), std::move(setlist), rehearsal, std::move(cues)) : nullptr;
+    };
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

@@ -1,5 +1,7 @@
 #include "features/setlist/ui/qt_scroll_position.h"
 
+#include "core/ui/motion.h"
+
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 
@@ -65,6 +67,10 @@ void QtScrollPosition::animateTo(double target, int ms)
     if (!m_area)
         return;
     m_animation.stop();
+    if (reducedMotion()) {
+        setOffset(target);
+        return;
+    }
     m_animation.setStartValue(offset());
     m_animation.setEndValue(target);
     m_animation.setDuration(ms);

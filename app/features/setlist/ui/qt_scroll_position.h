@@ -8,7 +8,7 @@
 class QAbstractScrollArea;
 
 // A scroll area's vertical bar as the stage's scroll position. Not laid out until an area is
-// attached; animations ease out cubically and any jump stops them.
+// attached; animations ease out cubically (at once under reduced motion) and any jump stops them.
 class QtScrollPosition final : public ScrollPosition
 {
     Q_OBJECT
