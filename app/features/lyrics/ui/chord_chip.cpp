@@ -33,9 +33,10 @@ QSizeF sizeFor(double textWidth, double lineHeight, double fontSize)
     return {textWidth + 2 * 0.64 * fontSize, lineHeight + 2 * 0.08 * fontSize};
 }
 
-void paint(QPainter& painter, const QRectF& box, const QString& chord, double fontSize)
+void paint(QPainter& painter, const QRectF& box, const QString& chord, double fontSize, QColor primary)
 {
-    const QColor primary = uiColours().primary;
+    if (!primary.isValid())
+        primary = uiColours().primary;
     const double radius = 0.64 * fontSize;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -90,7 +91,7 @@ QSize ChordChip::sizeHint() const { return chord_chip::size(m_chord, m_fontSize)
 void ChordChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    chord_chip::paint(painter, rect(), m_chord, m_fontSize);
+    chord_chip::paint(painter, rect(), m_chord, m_fontSize, coloursOf(this).primary);
 }
 
 void ChordChip::mouseReleaseEvent(QMouseEvent* event)

@@ -17,7 +17,8 @@ QFont font(double fontSize);
 QSizeF size(const QString& chord, double fontSize);
 // The same from a chord text already measured in font(fontSize) (width and line height).
 QSizeF sizeFor(double textWidth, double lineHeight, double fontSize);
-void paint(QPainter& painter, const QRectF& box, const QString& chord, double fontSize);
+// primary: the colour of the page painted on (an invalid one: the process theme's).
+void paint(QPainter& painter, const QRectF& box, const QString& chord, double fontSize, QColor primary = {});
 } // namespace chord_chip
 
 // The floating diagram card of one chip: shown over the window's root overlay while the pointer

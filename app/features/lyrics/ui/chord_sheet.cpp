@@ -422,7 +422,7 @@ void ChordSheet::paintEvent(QPaintEvent* event)
     const QFont font = lyricFont();
     const double row = chordRowHeight();
     const double c = effectiveChordSize();
-    const QColor ink = uiColours().onSurface;
+    const QColor ink = coloursOf(this).onSurface;
     const QRectF dirty = event->rect();
     for (const Line& line : layout.lines) {
         for (const Cell& cell : line.cells) {
@@ -435,7 +435,7 @@ void ChordSheet::paintEvent(QPaintEvent* event)
                 painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, cell.text);
             }
             if (cell.chordIndex >= 0)
-                chord_chip::paint(painter, chipRect(cell), cell.chord, c);
+                chord_chip::paint(painter, chipRect(cell), cell.chord, c, coloursOf(this).primary);
         }
     }
 }

@@ -39,7 +39,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor primary = uiColours().primary;
+        const QColor primary = coloursOf(this).primary;
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(primary, 0.14));
         painter.drawRoundedRect(rect(), 20, 20);
@@ -88,7 +88,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(uiColours().onSurface);
+        painter.setPen(coloursOf(this).onSurface);
         lay(width(), &painter);
     }
 

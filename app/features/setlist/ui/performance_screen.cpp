@@ -9,6 +9,8 @@
 #include "core/furniture/tool_lookup.h"
 #include "core/preferences.h"
 #include "core/screen_wake.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_controller.h"
 #include "core/theme/type_scale.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/dialogs.h"
@@ -21,6 +23,7 @@
 #include "core/ui/snack_bar_host.h"
 #include "core/ui/text_label.h"
 #include "core/ui/text_scale.h"
+#include "core/ui/theme_override.h"
 #include "core/ui/ui_theme.h"
 #include "core/ui/undo_snack_bar.h"
 #include "features/lyrics/chord_markup.h"
@@ -73,6 +76,18 @@ PerformanceScreen::TickerFactory& tickerFactory()
     return factory;
 }
 
+// The dark stage in the user's colours: the classic pack's dark theme of the accent, a dark pack as
+// it is, a light pack's seed made dark.
+Theme stageTheme(const ThemeController& themes)
+{
+    const ThemePack& pack = themes.pack();
+    if (pack.isClassic())
+        return AppTheme::dark(themes.seed());
+    if (pack.brightness == Brightness::dark)
+        return AppTheme::fromPack(pack);
+    return AppTheme::dark(QColor::fromRgba(pack.seed));
+}
+
 std::unique_ptr<FrameTicker> makeTicker()
 {
     if (tickerFactory())
@@ -92,7 +107,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(uiColours().surface, 0.72));
+        p.setBrush(withOpacity(coloursOf(this).surface, 0.72));
         p.drawRoundedRect(QRectF(rect()), 24, 24);
     }
 };
@@ -147,6 +162,7 @@ PerformanceScreen::PerformanceScreen(SetlistScope& scope, std::shared_ptr<Song> 
     connect(&settings, &StageSettings::changed, this, [this] {
         rebuildSheet();
         buildBar();
+        applyStageTheme();
         scheduleAutoFit();
     });
 
@@ -167,6 +183,8 @@ PerformanceScreen::PerformanceScreen(SetlistScope& scope, std::shared_ptr<Song> 
         fireAndForget(scope.showClock().attachAndStart(m_setlist->id));
 
     build();
+    // Set once everything exists, so pieces made before they were placed under the page follow it.
+    applyStageTheme();
 }
 
 PerformanceScreen::~PerformanceScreen()
@@ -220,6 +238,20 @@ qint64 PerformanceScreen::onScreenMicroseconds() const
 
 // ---- Building
 
+void PerformanceScreen::applyStageTheme()
+{
+    if (m_scope.stageSettings().darkStage())
+        ThemeOverride::set(this, stageTheme(m_scope.themeController()));
+    else
+        ThemeOverride::clear(this);
+    update();
+}
+
+void PerformanceScreen::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), coloursOf(this).surface);
+}
+
 void PerformanceScreen::build()
 {
     auto* column = new QVBoxLayout(this);
@@ -244,6 +276,9 @@ void PerformanceScreen::build()
     } else {
         m_body = new QWidget;
         m_body->setObjectName(QStringLiteral("stage.body"));
+        // The body has no layout: its layers are placed by hand whenever its size or a layer's
+        // wish (the set clock's growing text) changes.
+        m_body->installEventFilter(this);
         column->addWidget(m_body, 1);
         buildBody();
     }
@@ -277,7 +312,7 @@ void PerformanceScreen::buildBar()
         badge->setContentsMargins(8, 3, 8, 3);
         badge->setAutoFillBackground(true);
         QPalette palette = badge->palette();
-        palette.setColor(QPalette::Window, uiColours().tertiaryContainer);
+        palette.setColor(QPalette::Window, coloursOf(this).tertiaryContainer);
         badge->setPalette(palette);
         row->addWidget(badge, 0, Qt::AlignVCenter);
     }
@@ -379,6 +414,8 @@ void PerformanceScreen::buildBody()
         m_sheet->setObjectName(QStringLiteral("stage.sheet"));
         holder->addWidget(m_sheet);
         m_area->setWidget(m_sheetHolder);
+        // The area fills its content with the process palette; the stage paints its own ground.
+        m_sheetHolder->setAutoFillBackground(false);
         m_area->viewport()->installEventFilter(this);
         m_position->attach(m_area);
         connect(m_area->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] {
@@ -447,6 +484,7 @@ void PerformanceScreen::buildBody()
     panelColumn->addWidget(new SpeedControls(*m_scroller, m_song, [this] { fireAndForget(openLengthSheet()); },
         [this] { markEngaged(); }));
     panelArea->setWidget(box);
+    box->setAutoFillBackground(false);
     m_panel->setGraphicsEffect(new QGraphicsOpacityEffect(m_panel));
     m_panel->hide();
     m_panel->installEventFilter(this);
@@ -561,11 +599,10 @@ void PerformanceScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_blackoutLayer)
         m_blackoutLayer->setGeometry(rect());
-    if (m_wasNarrow && *m_wasNarrow != narrow())
+    if (m_wasNarrow && *m_wasNarrow != narrow()) {
         buildBar();
-    // The body's own size is known only once the layout ran.
-    QTimer::singleShot(0, this, [this] { placeBody(); });
-    placeBody();
+        applyStageTheme();
+    }
     scheduleAutoFit();
 }
 
@@ -668,6 +705,10 @@ QCoro::Task<> PerformanceScreen::openLengthSheet()
 bool PerformanceScreen::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == m_body && (type == QEvent::Resize || type == QEvent::LayoutRequest)) {
+        placeBody();
+        return false;
+    }
     if (watched->objectName() == QLatin1String("stage.chordDiagram") && type == QEvent::MouseButtonRelease) {
         closeRouteOf(static_cast<QWidget*>(watched));
         return true;

@@ -68,6 +68,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -79,6 +80,7 @@ private:
     void buildBody();
     void placeBody();
     void rebuildSheet();
+    void applyStageTheme();
     void afterFirstFrame();
     void scheduleAutoFit();
     void applyAutoFit();

@@ -39,5 +39,5 @@ void ScrollProgressBar::paintEvent(QPaintEvent*)
     if (m_fraction <= 0)
         return;
     QPainter painter(this);
-    painter.fillRect(QRectF(0, 0, width() * m_fraction, height()), withOpacity(uiColours().primary, 0.55));
+    painter.fillRect(QRectF(0, 0, width() * m_fraction, height()), withOpacity(coloursOf(this).primary, 0.55));
 }

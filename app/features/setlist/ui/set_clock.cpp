@@ -33,7 +33,7 @@ SetClock::SetClock(ShowClock& clock, std::optional<qint64> targetMinutes, QWidge
 
 QColor SetClock::amber() const
 {
-    return uiTheme().brightness == Brightness::dark ? QColor(0xF5, 0x9E, 0x0B) : QColor(0x92, 0x40, 0x0E);
+    return themeOf(this).brightness == Brightness::dark ? QColor(0xF5, 0x9E, 0x0B) : QColor(0x92, 0x40, 0x0E);
 }
 
 QSize SetClock::sizeHint() const
@@ -82,6 +82,6 @@ void SetClock::paintEvent(QPaintEvent*)
     const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = std::min(kRadius, pill.height() / 2);
     painter.setPen(m_overTime ? QPen(withOpacity(amber(), 0.7), 1) : QPen(Qt::NoPen));
-    painter.setBrush(withOpacity(uiColours().surface, 0.72));
+    painter.setBrush(withOpacity(coloursOf(this).surface, 0.72));
     painter.drawRoundedRect(pill, radius, radius);
 }

@@ -48,7 +48,7 @@ FontButton::FontButton(const QString& icon, const QString& toolTip, QWidget* par
 
 void FontButton::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& colours = uiColours();
+    const ColorScheme& colours = coloursOf(this);
     paintRound(*this, m_icon, colours.surfaceContainerHighest, colours.onSurface);
 }
 
@@ -78,7 +78,7 @@ void RoundStageButton::setSelected(bool selected)
 
 void RoundStageButton::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& colours = uiColours();
+    const ColorScheme& colours = coloursOf(this);
     if (m_selected)
         paintRound(*this, m_icon, colours.primary, colours.onPrimary);
     else

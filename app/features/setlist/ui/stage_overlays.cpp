@@ -47,7 +47,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(uiColours().surface, 0.8));
+        p.setBrush(withOpacity(coloursOf(this).surface, 0.8));
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     }
 };
@@ -115,7 +115,7 @@ void CountOffScrim::paintEvent(QPaintEvent*)
     p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.55));
     if (m_beat <= 0)
         return;
-    QFont font = uiTheme().text.displayLarge.font();
+    QFont font = themeOf(this).text.displayLarge.font();
     font.setPixelSize(170);
     font.setWeight(QFont::Bold);
     p.setFont(font);
@@ -170,7 +170,7 @@ void NextSongButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QColor fill = uiColours().secondaryContainer;
+    const QColor fill = coloursOf(this).secondaryContainer;
     p.setBrush(isDown() ? fill.darker(110) : fill);
     p.drawRoundedRect(QRectF(rect()), 20, 20);
 }

@@ -63,7 +63,7 @@ SpeedButton::SpeedButton(const QString& icon, const QString& toolTip, std::funct
 
 void SpeedButton::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& colours = uiColours();
+    const ColorScheme& colours = coloursOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -160,7 +160,7 @@ void StageCue::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(uiColours().primaryContainer, 0.9));
+    p.setBrush(withOpacity(coloursOf(this).primaryContainer, 0.9));
     p.drawRoundedRect(QRectF(rect()), 18, 18);
 }
 

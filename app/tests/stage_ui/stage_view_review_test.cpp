@@ -1,0 +1,112 @@
+#include "stage_view_fixture.h"
+
+#include "core/theme/theme_controller.h"
+#include "build_tree.h"
+
+#include <QDir>
+
+namespace {
+
+class StageViewReview : public StageView
+{
+protected:
+    struct Look {
+        const char* name;
+        const char* pack;
+        ThemeMode mode;
+    };
+    static constexpr Look kLooks[] = {
+        {"classic-light", "melvarra", ThemeMode::light},
+        {"classic-dark", "melvarra", ThemeMode::dark},
+        {"neonGarage", "neonGarage", ThemeMode::light},
+    };
+
+    void useLook(const Look& look)
+    {
+        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
+        await(scope.theme->setThemeMode(look.mode));
+        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        settle();
+    }
+    void snap(const QString& state, const Look& look)
+    {
+        settle();
+        const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/setlist-stage-%1-%2.png").arg(state, QLatin1String(look.name));
+        ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
+    }
+    void leaveAll()
+    {
+        navigator->popUntilFirst();
+        settle();
+    }
+};
+
+TEST_F(StageViewReview, Pictures)
+{
+    auto lead = std::make_shared<Song>(Song{.title = QStringLiteral("Harbour Lights"), .lyrics = chordSheet()});
+    lead->songKey = QStringLiteral("G");
+    lead->bpm = 96;
+    lead->durationSec = 215;
+    await(scope.setlistController->saveSong(lead));
+    const auto next = song(QStringLiteral("Paper Boats"));
+    const auto quiet = song(QStringLiteral("Interlude"), QString());
+    SetlistItem cued = row(scope.setlistController->songById(lead->id));
+    cued.cue = QStringLiteral("Capo 2 · start soft");
+    auto gig = addGig(QStringLiteral("Friday at the Anchor"), on(3, 10),
+        {note(QStringLiteral("Thank the sound engineer")), cued, row(next), row(quiet)});
+    await(scope.setlistController->setTargetMinutes(gig, 45));
+    gig = scope.setlistController->setlistById(gig->id);
+    const auto leadSong = scope.setlistController->songById(lead->id);
+
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        useLook(look);
+        scope.stage->setDarkStage(true);
+        open(leadSong, gig, false, {QStringLiteral("Thank the sound engineer")});
+        advance(12 * 60'000 + 34'000);
+        snap(QStringLiteral("filled"), look);
+        find<QAbstractButton>(QStringLiteral("stage.panelButton"))->click();
+        snap(QStringLiteral("controls"), look);
+        find<QAbstractButton>(QStringLiteral("stage.countOff"))->click();
+        snap(QStringLiteral("countoff"), look);
+        advance(3'000);
+        key(Qt::Key_B);
+        snap(QStringLiteral("blackout"), look);
+        key(Qt::Key_Space);
+        find<QAbstractButton>(QStringLiteral("stage.display"))->click();
+        snap(QStringLiteral("display"), look);
+        leaveAll();
+
+        open(leadSong);
+        find<QAbstractButton>(QStringLiteral("stage.panelButton"))->click();
+        settle();
+        find<QAbstractButton>(QStringLiteral("stage.speed.length"))->click();
+        snap(QStringLiteral("length"), look);
+        leaveAll();
+        open(leadSong);
+        find<QAbstractButton>(QStringLiteral("stage.sections"))->click();
+        snap(QStringLiteral("sections"), look);
+        leaveAll();
+
+        open(leadSong, gig, true);
+        snap(QStringLiteral("rehearsal"), look);
+        leaveAll();
+        open(quiet);
+        snap(QStringLiteral("nolyrics"), look);
+        leaveAll();
+        open(quiet, gig);
+        snap(QStringLiteral("instrumental"), look);
+        leaveAll();
+
+        scope.stage->setDarkStage(false);
+        open(leadSong, gig);
+        snap(QStringLiteral("light-stage"), look);
+        leaveAll();
+    }
+    scope.stage->setDarkStage(true);
+    UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));
+}
+
+} // namespace
