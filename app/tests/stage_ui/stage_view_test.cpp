@@ -398,3 +398,76 @@ TEST_F(StageView, DarkStageFollowsTheSetting)
 }
 
 } // namespace
+
+namespace {
+
+class StageLength : public StageView
+{
+protected:
+    // Opens the length sheet from the speed controls' chip and answers it.
+    void answer(const QString& typed, const char* button)
+    {
+        find<QAbstractButton>(QStringLiteral("stage.speed.length"))->click();
+        settle();
+        auto* field = find<QLineEdit>(QStringLiteral("stageLength.field.field"));
+        ASSERT_NE(field, nullptr);
+        field->setText(typed);
+        auto* press = find<QAbstractButton>(QLatin1String(button));
+        ASSERT_NE(press, nullptr);
+        press->click();
+        settle();
+    }
+    QJsonValue storedLength(const QString& id) { return songJson(id).value(QStringLiteral("durationSec")); }
+};
+
+TEST_F(StageLength, SavingALengthRefitsAndKeepsWhatIsNoTime)
+{
+    const struct {
+        const char* typed;
+        std::optional<qint64> stored;
+    } cases[] = {
+        {"0:00", 200},
+        {"x", 200},
+        {"4:10", 250},
+        {"245", 245},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto a = song(QStringLiteral("A"), chordSheet(), 200);
+        PerformanceScreen* view = open(a);
+        answer(QString::fromLatin1(c.typed), "stageLength.save");
+        if (c.stored) {
+            EXPECT_EQ(storedLength(a->id).toInteger(), *c.stored);
+            auto* bar = view->findChild<QScrollArea*>(QStringLiteral("stage.sheetArea"))->verticalScrollBar();
+            EXPECT_DOUBLE_EQ(view->scroller().speed(), std::clamp(bar->maximum() / double(*c.stored), 8.0, 140.0));
+        } else {
+            EXPECT_TRUE(storedLength(a->id).isNull());
+        }
+        navigator->popUntilFirst();
+        settle();
+    }
+}
+
+TEST_F(StageLength, BackToAutoDropsTheSongsOwnSpeed)
+{
+    auto a = std::make_shared<Song>(Song{.title = QStringLiteral("A"), .lyrics = chordSheet()});
+    a->durationSec = 200;
+    a->scrollSpeed = 50;
+    await(scope.setlistController->saveSong(a));
+    PerformanceScreen* view = open(scope.setlistController->songById(a->id));
+    // Its own speed holds against the length until "Back to auto".
+    EXPECT_DOUBLE_EQ(view->scroller().speed(), 50);
+    EXPECT_EQ(find<QAbstractButton>(QStringLiteral("stage.speed.length"))->text(), QStringLiteral("3:20 · pinned"));
+    find<QAbstractButton>(QStringLiteral("stage.speed.length"))->click();
+    settle();
+    find<QAbstractButton>(QStringLiteral("stageLength.auto"))->click();
+    settle();
+    auto* bar = view->findChild<QScrollArea*>(QStringLiteral("stage.sheetArea"))->verticalScrollBar();
+    EXPECT_DOUBLE_EQ(view->scroller().speed(), std::clamp(bar->maximum() / 200.0, 8.0, 140.0));
+    EXPECT_FALSE(view->scroller().pinned());
+    EXPECT_TRUE(songJson(a->id).value(QStringLiteral("scrollSpeed")).isNull());
+    EXPECT_EQ(find<QAbstractButton>(QStringLiteral("stage.speed.length"))->text(), QStringLiteral("Auto · 3:20"));
+}
+
+} // namespace

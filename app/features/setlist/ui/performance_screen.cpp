@@ -481,8 +481,9 @@ void PerformanceScreen::buildBody()
         panelColumn->addWidget(new SizeStepControls(settings, SizeStepControls::Kind::chords, QStringLiteral("stage.chord")));
     }
     panelColumn->addSpacing(16);
-    panelColumn->addWidget(new SpeedControls(*m_scroller, m_song, [this] { fireAndForget(openLengthSheet()); },
-        [this] { markEngaged(); }));
+    m_speedControls = new SpeedControls(*m_scroller, m_song, [this] { fireAndForget(openLengthSheet()); },
+        [this] { markEngaged(); });
+    panelColumn->addWidget(m_speedControls);
     panelArea->setWidget(box);
     box->setAutoFillBackground(false);
     m_panel->setGraphicsEffect(new QGraphicsOpacityEffect(m_panel));
@@ -699,6 +700,7 @@ QCoro::Task<> PerformanceScreen::openLengthSheet()
         saveSong();
         m_scroller->setDerivedSpeed(m_scope.stageSettings().scrollSpeed());
     }
+    m_speedControls->sync();
     applyAutoFit();
 }
 

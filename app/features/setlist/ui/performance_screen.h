@@ -28,6 +28,7 @@ class ScrollProgressBar;
 class SectionedSheet;
 class SetClock;
 class SetlistScope;
+class SpeedControls;
 class StageCue;
 class TextLabel;
 class TransposeControl;
@@ -160,6 +161,7 @@ private:
     StageCue* m_rowCue = nullptr;
     QWidget* m_tapHint = nullptr;
     QWidget* m_panel = nullptr;
+    SpeedControls* m_speedControls = nullptr;
     RoundStageButton* m_blackoutButton = nullptr;
     RoundStageButton* m_panelButton = nullptr;
     NextSongButton* m_next = nullptr;

@@ -36,8 +36,10 @@ public:
     SpeedControls(AutoScroller& scroller, std::shared_ptr<const Song> song, std::function<void()> openLength,
         std::function<void()> engage, QWidget* parent = nullptr);
 
-private:
+    // After the song's length or own speed changed.
     void sync();
+
+private:
 
     QPointer<AutoScroller> m_scroller;
     std::shared_ptr<const Song> m_song;
