@@ -36,6 +36,7 @@
 #include "features/setlist/ui/setlist_hub_screen.h"
 #include "features/setlist/ui/stage_settings_screen.h"
 #include "features/setlist/ui/performance_screen.h"
+#include "features/setlist/ui/song_search_screen.h"
 #include "features/tools/tools_for_this.h"
 #include "features/tools/tools_screen.h"
 #include "features/notes/ui/songs_routes.h"
@@ -224,6 +225,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
                                    QStringList cues) -> QWidget* {
         return song ? new PerformanceScreen(scope, std::move(song), std::move(setlist), rehearsal, std::move(cues)) : nullptr;
     };
+    scope.routes().songSearch = [&scope]() -> QWidget* { return new SongSearchScreen(scope); };
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

@@ -1,6 +1,7 @@
 #include "stage_view_fixture.h"
 
 #include "core/theme/theme_controller.h"
+#include "features/setlist/ui/song_search_screen.h"
 #include "build_tree.h"
 
 #include <QDir>
@@ -28,12 +29,13 @@ protected:
         UiTheme::instance().setTheme(scope.theme->activeTheme());
         settle();
     }
-    void snap(const QString& state, const Look& look)
+    void snap(const QString& state, const Look& look, const QString& screen = QStringLiteral("stage"))
     {
         settle();
         const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
         QDir().mkpath(dir);
-        const QString path = dir + QStringLiteral("/setlist-stage-%1-%2.png").arg(state, QLatin1String(look.name));
+        const QString path =
+            dir + QStringLiteral("/setlist-%1-%2-%3.png").arg(screen, state, QLatin1String(look.name));
         ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
     }
     void leaveAll()
@@ -106,6 +108,34 @@ TEST_F(StageViewReview, Pictures)
         leaveAll();
     }
     scope.stage->setDarkStage(true);
+    UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));
+}
+
+TEST_F(StageViewReview, SongSearchPictures)
+{
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        useLook(look);
+        pushPage(new SongSearchScreen(scope), QStringLiteral("songSearch"));
+        snap(QStringLiteral("empty"), look, QStringLiteral("songsearch"));
+        leaveAll();
+    }
+    auto cover = std::make_shared<Song>(Song{.category = SongCategory::covers, .title = QStringLiteral("Harbour Lights"),
+        .artist = QStringLiteral("The Larks"), .lyrics = chordSheet()});
+    cover->bpm = 96;
+    await(scope.setlistController->saveSong(cover));
+    song(QStringLiteral("Paper Boats"), QStringLiteral("Plain words only"));
+    song(QStringLiteral("A very long title that keeps going past the edge of any reasonable tile on the page"));
+    song(QStringLiteral("   "));
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        useLook(look);
+        pushPage(new SongSearchScreen(scope), QStringLiteral("songSearch"));
+        snap(QStringLiteral("filled"), look, QStringLiteral("songsearch"));
+        find<QLineEdit>(QStringLiteral("songSearch.field"))->setText(QStringLiteral("xyz"));
+        snap(QStringLiteral("nomatch"), look, QStringLiteral("songsearch"));
+        leaveAll();
+    }
     UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));
 }
 
