@@ -38,6 +38,11 @@ StudioTestScope::StudioTestScope(const QString& dataDir, Clock& clock)
     setlistController = std::make_unique<SetlistController>(songStore, setlistStore, *trash, clock);
     performanceController = std::make_unique<PerformanceController>(demoStore, *audio, *trash, clock);
     stats = std::make_unique<PracticeStats>(*prefs, clock);
+    stage = std::make_unique<StageSettings>(*prefs);
+    history = std::make_unique<LyricsHistory>(dataDir, clock);
+    microphone = std::make_shared<FakeMicrophoneRecording>();
+    plugins = std::make_unique<PluginRegistry>();
+    plugins->add<MicrophoneRecording>(QStringLiteral("microphone recording"), microphone);
     appRoutes.demoProject = [this](const QString& id) -> QWidget* {
         openedDemos << id;
         auto* page = new QWidget;

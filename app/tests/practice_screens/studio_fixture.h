@@ -14,6 +14,10 @@
 #include "features/practice/projects/practice_stats.h"
 #include "features/practice/studio/practice_scope.h"
 #include "features/setlist/setlist_controller.h"
+#include "data/lyrics_history.h"
+#include "features/setlist/stage/stage_settings.h"
+#include "platform/fakes/fake_microphone_recording.h"
+#include "platform/plugin_registry.h"
 #include "platform/fakes/fake_file_selection.h"
 #include "support/temp_home.h"
 
@@ -52,6 +56,10 @@ public:
     SetlistController& setlists() const override { return *setlistController; }
     AudioStorage& audioStorage() const override { return *audio; }
     Clock& clock() const override { return m_clock; }
+    StageSettings& stageSettings() override { return *stage; }
+    LyricsHistory& lyricsHistory() override { return *history; }
+    LyricsEditorServices lyricsEditorServices() const override { return {*prefs, m_clock, nullptr, {}, {}}; }
+    PluginRegistry& registry() const override { return *plugins; }
 
     Clock& m_clock;
     std::unique_ptr<InMemoryPreferences> prefs;
@@ -72,6 +80,10 @@ public:
     NoToolLookup tools;
     AppRoutes appRoutes;
     QStringList openedDemos;
+    std::unique_ptr<StageSettings> stage;
+    std::unique_ptr<LyricsHistory> history;
+    std::shared_ptr<FakeMicrophoneRecording> microphone;
+    std::unique_ptr<PluginRegistry> plugins;
 };
 
 void settle();

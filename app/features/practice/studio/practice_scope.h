@@ -1,9 +1,13 @@
 #pragma once
 
 #include "core/furniture/page_scope.h"
+#include "features/notes/lyrics_editor/lyrics_editor_services.h"
 
 class AudioStorage;
 class Clock;
+class LyricsHistory;
+class PluginRegistry;
+class StageSettings;
 class NotesController;
 class PerformanceController;
 class PracticeStats;
@@ -21,4 +25,8 @@ public:
     virtual SetlistController& setlists() const = 0;
     virtual AudioStorage& audioStorage() const = 0;
     virtual Clock& clock() const = 0;
+    virtual StageSettings& stageSettings() = 0;
+    virtual LyricsHistory& lyricsHistory() = 0;
+    virtual LyricsEditorServices lyricsEditorServices() const = 0;
+    virtual PluginRegistry& registry() const = 0;
 };
