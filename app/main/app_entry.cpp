@@ -71,6 +71,7 @@
 #include "platform/playback/playback_engine.h"
 #include "platform/microphone_recording.h"
 #include "features/practice/screens/performances_hub_screen.h"
+#include "features/practice/screens/performance_project_screen.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -226,6 +227,9 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
         return song ? new PerformanceScreen(scope, std::move(song), std::move(setlist), rehearsal, std::move(cues)) : nullptr;
     };
     scope.routes().songSearch = [&scope]() -> QWidget* { return new SongSearchScreen(scope); };
+    scope.routes().demoProject = [&scope](const QString& id) -> QWidget* {
+        return new PerformanceProjectScreen(scope, id);
+    };
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/clock.h"
+#include "features/metronome/metronome_engine.h"
+#include "features/setlist/stage/frame_ticker.h"
+#include "platform/microphone_recording.h"
+#include "platform/playback/media_player.h"
 #include "models/audio_attachment.h"
 #include "models/performance_project.h"
 
