@@ -6,7 +6,33 @@
 #include <QHash>
 #include <QWidget>
 
+#include <optional>
+
 namespace {
+// Marks the widgets whose palette the override set, so clearing gives back only those.
+constexpr const char* kPaletteMark = "themeOverridePalette";
+
+// Plain Qt widgets under the page take the look from the palette. Under the application's style
+// sheet a parent's palette does not reach its children, so each one gets it; widgets that set
+// their own palette are left alone.
+void setSubtreePalette(QWidget* page, const std::optional<QPalette>& palette)
+{
+    QList<QWidget*> widgets = page->findChildren<QWidget*>();
+    widgets.prepend(page);
+    for (QWidget* w : widgets) {
+        const bool marked = w->property(kPaletteMark).toBool();
+        if (!palette) {
+            if (marked) {
+                w->setPalette(QPalette());
+                w->setProperty(kPaletteMark, false);
+            }
+        } else if (marked || !w->testAttribute(Qt::WA_SetPalette)) {
+            w->setPalette(*palette);
+            w->setProperty(kPaletteMark, true);
+        }
+    }
+}
+
 // Looked up on every paint: a hash keyed by page beats a property or child search per ancestor.
 QHash<const QWidget*, ThemeOverride*>& registry()
 {
@@ -28,17 +54,14 @@ void ThemeOverride::set(QWidget* page, const Theme& theme)
         existing->m_theme = theme;
     else
         new ThemeOverride(page, theme);
-    // Plain Qt widgets under the page take the look from its palette and style sheet.
-    page->setPalette(theme.palette());
-    page->setStyleSheet(theme.styleSheet());
+    setSubtreePalette(page, theme.palette());
     notifySubtree(page);
 }
 
 void ThemeOverride::clear(QWidget* page)
 {
     delete registry().value(page);
-    page->setPalette(QPalette());
-    page->setStyleSheet(QString());
+    setSubtreePalette(page, std::nullopt);
     notifySubtree(page);
 }
 

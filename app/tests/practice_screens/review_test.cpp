@@ -3,7 +3,14 @@
 #include "core/ui/navigator.h"
 #include "core/ui/snack_bar_host.h"
 #include "core/ui/ui_theme.h"
+#include "features/metronome/metronome_engine.h"
+#include "features/practice/screens/demo_edit_screen.h"
+#include "features/practice/screens/live_practice_screen.h"
+#include "features/practice/screens/performance_project_screen.h"
 #include "features/practice/screens/performances_hub_screen.h"
+#include "platform/playback/fake_playback_engine.h"
+#include "platform/playback/media_player.h"
+#include "setlist/stage_fakes.h"
 #include "features/practice/screens/practice_stats_card.h"
 #include "support/await.h"
 
@@ -48,10 +55,11 @@ protected:
         UiTheme::instance().setTheme(scope.theme->activeTheme());
         settle();
     }
-    void save(const QString& name, const Look& look)
+    void save(const QString& name, const Look& look, const QString& page = QStringLiteral("hub"))
     {
         settle();
-        const QString path = reviewDir() + QStringLiteral("/practice-hub-%1-%2.png").arg(name, QLatin1String(look.name));
+        const QString path =
+            reviewDir() + QStringLiteral("/practice-%1-%2-%3.png").arg(page, name, QLatin1String(look.name));
         const QPixmap picture = window.grab();
         ASSERT_TRUE(picture.save(path)) << path.toStdString();
     }
@@ -130,4 +138,124 @@ TEST_F(StudioReviewTest, HubPicturesWithDemos)
         navigator->popUntilFirst();
         settle();
     }
+}
+
+namespace {
+
+const QString kLyrics = QStringLiteral(
+    "[Verse]\n[G]Headlights on the [C]harbour road\nThe [Em]radio hums a [D]song I know\n\n"
+    "[Chorus]\n[C]Night drive, [G]night drive\nTake me [D]home before the [Em]light\n\n"
+    "[Verse]\n[G]Paper cups and [C]borrowed time\nEvery [Em]mile a [D]different line");
+
+class DemoPagesReviewTest : public StudioReviewTest
+{
+protected:
+    DemoPagesReviewTest() { loadAll(); }
+
+    ProjectPtr nightDrive(bool withTakes)
+    {
+        ProjectPtr project = addDemo(QStringLiteral("Night Drive"), {95'000, 60'000}, true, QStringLiteral("The Harbour Lights"));
+        project->lyrics = kLyrics;
+        project->bpm = 120;
+        await(scope.performanceController->saveProject(project));
+        if (withTakes) {
+            for (const char* label : {"Take 1", "Take 2"}) {
+                AudioAttachment take;
+                take.label = QString::fromLatin1(label);
+                take.fileName = QStringLiteral("take_%1.wav").arg(QString::fromLatin1(label).right(1));
+                take.durationMs = 184'000;
+                await(scope.performanceController->addTake(project, take));
+            }
+        }
+        settle();
+        return project;
+    }
+
+    PerformanceProjectScreen* openProject(const ProjectPtr& project)
+    {
+        auto* page = new PerformanceProjectScreen(scope, project->id, [this]() {
+            return std::make_unique<MediaPlayer>(playback, clock, MediaPlayer::EngineStart::ByCaller);
+        });
+        pushPage(page, QStringLiteral("demoProject"));
+        return page;
+    }
+
+    LivePracticeScreen* openLive(const ProjectPtr& project)
+    {
+        LivePracticeParts parts;
+        parts.metronomeEngine = std::make_unique<MetronomeEngine>(playback);
+        parts.player = std::make_unique<MediaPlayer>(playback, clock, MediaPlayer::EngineStart::ByCaller);
+        parts.ticker = []() { return std::make_unique<stagetest::FakeTicker>(); };
+        auto* page = new LivePracticeScreen(scope, project->id, std::move(parts));
+        pushPage(page, QStringLiteral("livePractice"));
+        return page;
+    }
+
+    void leaveAll()
+    {
+        navigator->popUntilFirst();
+        settle();
+        await(scope.performanceController->settleWrites());
+        settle();
+    }
+
+    std::shared_ptr<FakePlaybackEngine> playback = std::make_shared<FakePlaybackEngine>();
+};
+
+const Look twoLooks[] = {looks[0], looks[1]};
+
+} // namespace
+
+TEST_F(DemoPagesReviewTest, ProjectAndEditPictures)
+{
+    ProjectPtr empty = addDemo(QStringLiteral("Untitled idea"));
+    ProjectPtr filled = nightDrive(true);
+    for (const Look& look : twoLooks) {
+        apply(look);
+        openProject(empty);
+        save(QStringLiteral("empty"), look, QStringLiteral("project"));
+        leaveAll();
+        PerformanceProjectScreen* page = openProject(filled);
+        save(QStringLiteral("filled"), look, QStringLiteral("project"));
+        page->setRolling(RollingDockState{QStringLiteral("Vocals · take 2"), 67'000, false, false, [] {}});
+        page->setRollingLevel(0.6);
+        save(QStringLiteral("recording"), look, QStringLiteral("project"));
+        page->setRolling(RollingDockState{QStringLiteral("Vocals · take 2"), 71'000, false, true, {}});
+        save(QStringLiteral("saving"), look, QStringLiteral("project"));
+        page->setRolling(std::nullopt);
+        pushPage(new DemoEditScreen(scope, filled), QStringLiteral("editDemo"));
+        save(QStringLiteral("filled"), look, QStringLiteral("editdemo"));
+        leaveAll();
+    }
+}
+
+TEST_F(DemoPagesReviewTest, LivePracticePictures)
+{
+    ProjectPtr filled = nightDrive(true);
+    ProjectPtr blank = addDemo(QStringLiteral("Sketch"));
+    scope.stage->setDarkStage(false); // the pages in each look; the dark stage has its own picture
+    for (const Look& look : twoLooks) {
+        apply(look);
+        LivePracticeScreen* page = openLive(filled);
+        save(QStringLiteral("idle"), look, QStringLiteral("live"));
+        fireAndForget(page->toggleRecord());
+        waitUntil([page]() { return page->isRecording(); }, 5000);
+        advance(4'200);
+        save(QStringLiteral("recording"), look, QStringLiteral("live"));
+        fireAndForget(page->toggleRecord());
+        waitUntil([this]() { return find(QStringLiteral("savePrompt")) != nullptr; }, 5000);
+        advance(400);
+        save(QStringLiteral("prompt"), look, QStringLiteral("live"));
+        click(QStringLiteral("savePrompt.discard"));
+        waitUntil([page]() { return !page->isBusyWithTake(); }, 5000);
+        leaveAll();
+        openLive(blank);
+        save(QStringLiteral("nolyrics"), look, QStringLiteral("live"));
+        leaveAll();
+    }
+    apply(looks[0]);
+    scope.stage->setDarkStage(true);
+    openLive(filled);
+    save(QStringLiteral("darkstage"), looks[0], QStringLiteral("live"));
+    leaveAll();
 }

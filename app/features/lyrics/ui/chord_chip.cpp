@@ -35,8 +35,9 @@ QSizeF sizeFor(double textWidth, double lineHeight, double fontSize)
 
 void paint(QPainter& painter, const QRectF& box, const QString& chord, double fontSize, QColor primary)
 {
+    // Chips follow the theme of the page they are drawn on (the dark stage) unless told a colour.
     if (!primary.isValid())
-        primary = uiColours().primary;
+        primary = coloursOf(dynamic_cast<const QWidget*>(painter.device())).primary;
     const double radius = 0.64 * fontSize;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -105,7 +105,7 @@ double ChordSheet::chordRowHeight() const
 
 QFont ChordSheet::lyricFont() const
 {
-    TextStyle style = uiTheme().text.bodyLarge;
+    TextStyle style = themeOf(this).text.bodyLarge;
     style.size = m_fontSize * textScaleFactor();
     return style.font();
 }

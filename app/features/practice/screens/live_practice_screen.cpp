@@ -107,7 +107,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return QSize(int(QFontMetricsF(font()).horizontalAdvance(m_text)) + 16 + 18 + 6 + 4, 30);
+        return QSize(int(QFontMetricsF(textFont()).horizontalAdvance(m_text)) + 34 + 14, 30);
     }
     QString text() const { return m_text; }
 
@@ -123,14 +123,19 @@ protected:
         p.setBrush(bg);
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         paintIcon(p, QRectF(10, 0, 18, height()), m_glyph, 16, fg);
-        QFont f = themeOf(this).text.labelLarge.font();
-        f.setBold(m_rec);
-        p.setFont(f);
+        p.setFont(textFont());
         p.setPen(fg);
         p.drawText(QRectF(34, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
     }
 
 private:
+    QFont textFont() const
+    {
+        QFont f = themeOf(this).text.labelLarge.font();
+        f.setBold(m_rec);
+        return f;
+    }
+
     QString m_glyph, m_text;
     bool m_rec;
 };
@@ -332,6 +337,7 @@ QWidget* LivePracticeScreen::buildLyrics()
     boxColumn->addWidget(m_sheet);
     boxColumn->addStretch();
     m_scrollArea->setWidget(m_sheetBox);
+    m_sheetBox->setAutoFillBackground(false); // the page paints behind the lyrics
     m_scrollArea->viewport()->installEventFilter(this);
     m_position->attach(m_scrollArea);
 
