@@ -15,6 +15,8 @@ constexpr const char* kPaletteMark = "themeOverridePalette";
 // Plain Qt widgets under the page take the look from the palette. Under the application's style
 // sheet a parent's palette does not reach its children, so each one gets it; widgets that set
 // their own palette are left alone.
+void markPalette(QWidget* w, const QPalette& palette);
+
 void setSubtreePalette(QWidget* page, const std::optional<QPalette>& palette)
 {
     QList<QWidget*> widgets = page->findChildren<QWidget*>();
@@ -26,11 +28,40 @@ void setSubtreePalette(QWidget* page, const std::optional<QPalette>& palette)
                 w->setPalette(QPalette());
                 w->setProperty(kPaletteMark, false);
             }
-        } else if (marked || !w->testAttribute(Qt::WA_SetPalette)) {
-            w->setPalette(*palette);
-            w->setProperty(kPaletteMark, true);
+        } else {
+            markPalette(w, *palette);
         }
     }
+}
+
+void markPalette(QWidget* w, const QPalette& palette)
+{
+    if (w->property(kPaletteMark).toBool() || !w->testAttribute(Qt::WA_SetPalette)) {
+        w->setPalette(palette);
+        w->setProperty(kPaletteMark, true);
+    }
+}
+
+// While any page has an override, widgets placed under one later take its palette before they
+// first show.
+class LatePaletteFilter final : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (const Theme* theme = ThemeOverride::above(w))
+                markPalette(w, theme->palette());
+        }
+        return false;
+    }
+};
+
+LatePaletteFilter*& lateFilter()
+{
+    static LatePaletteFilter* filter = nullptr;
+    return filter;
 }
 
 // Looked up on every paint: a hash keyed by page beats a property or child search per ancestor.
@@ -44,9 +75,20 @@ QHash<const QWidget*, ThemeOverride*>& registry()
 ThemeOverride::ThemeOverride(QWidget* page, const Theme& theme) : QObject(page), m_page(page), m_theme(theme)
 {
     registry().insert(page, this);
+    if (!lateFilter() && QCoreApplication::instance()) {
+        lateFilter() = new LatePaletteFilter;
+        QCoreApplication::instance()->installEventFilter(lateFilter());
+    }
 }
 
-ThemeOverride::~ThemeOverride() { registry().remove(m_page); }
+ThemeOverride::~ThemeOverride()
+{
+    registry().remove(m_page);
+    if (registry().isEmpty() && lateFilter()) {
+        delete lateFilter();
+        lateFilter() = nullptr;
+    }
+}
 
 void ThemeOverride::set(QWidget* page, const Theme& theme)
 {

@@ -5,6 +5,8 @@
 #include "core/ui/theme_override.h"
 #include "core/ui/ui_theme.h"
 
+#include <QApplication>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,8 +70,10 @@ TEST_F(ThemeOverrideTest, AContainerBuiltElsewhereTakesThePageThemeBeforeItShows
     auto* rowLayout = new QVBoxLayout(row);
     auto* nested = new TextLabel(QStringLiteral("Chorus"), &TypeScale::bodyLarge, &ColorScheme::onSurface);
     auto* surface = new Surface(&ColorScheme::surfaceContainer);
+    auto* plain = new QScrollArea;
     rowLayout->addWidget(nested);
     rowLayout->addWidget(surface);
+    rowLayout->addWidget(plain);
     EXPECT_NE(shownColour(nested), dark.colors.onSurface);
 
     page->layout()->addWidget(row);
@@ -77,6 +81,12 @@ TEST_F(ThemeOverrideTest, AContainerBuiltElsewhereTakesThePageThemeBeforeItShows
     EXPECT_TRUE(nested->isVisible());
     EXPECT_EQ(shownColour(nested), dark.colors.onSurface);
     EXPECT_EQ(surface->colour(), dark.colors.surfaceContainer);
+    // Plain Qt widgets take the page's palette too (the app's style sheet stops it passing down).
+    EXPECT_EQ(plain->palette().color(QPalette::Window), dark.palette().color(QPalette::Window));
+    EXPECT_EQ(plain->viewport()->palette().color(QPalette::Base), dark.palette().color(QPalette::Base));
+
+    ThemeOverride::clear(page);
+    EXPECT_EQ(plain->palette().color(QPalette::Window), QApplication::palette(plain).color(QPalette::Window));
 }
 
 TEST_F(ThemeOverrideTest, ThePageTakesItsThemeAwayWhenItGoes)
