@@ -302,3 +302,56 @@ TEST_F(LivePracticeTest, BlankLyricsShowTheEmptyNoteAndStillRecord)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LivePracticeTest, AnOverdubThatCannotPlayLeavesTheTakeRecordingWithoutIt)
+{
+    ProjectPtr project = demo(QStringLiteral("Night Drive"), QStringLiteral("Hello road"));
+    open(project);
+    recordTicks(3);
+    answer(QStringLiteral("savePrompt.save"));
+    const AudioAttachment earlier = scope.performances().byId(project->id)->takes.first();
+    QFile::remove(recordingsDir() + QLatin1Char('/') + earlier.fileName);
+    click(QStringLiteral("livePractice.overdub"));
+    click(QStringLiteral("overdub.take.") + earlier.id);
+    ASSERT_TRUE(live->overdubTake().has_value());
+
+    startRecording();
+    ASSERT_TRUE(waitUntil([this]() { return !snackText().isEmpty(); }));
+    EXPECT_EQ(snackText(), QStringLiteral("Couldn’t play the earlier take — recording without it."));
+    EXPECT_TRUE(live->isRecording());
+    click(QStringLiteral("livePractice.record"));
+    ASSERT_TRUE(waitUntil([this]() { return find(QStringLiteral("savePrompt")) != nullptr; }));
+    answer(QStringLiteral("savePrompt.save"));
+    EXPECT_EQ(scope.performances().byId(project->id)->takes.size(), 2);
+}
+
+TEST_F(LivePracticeTest, ADemoDeletedWhileRecordingClosesThePageAndKeepsTheFile)
+{
+    ProjectPtr project = demo(QStringLiteral("Night Drive"), QStringLiteral("Hello road"));
+    open(project);
+    startRecording();
+    ASSERT_EQ(takeFiles().size(), 1);
+    await(scope.performances().deleteProject(project));
+    ASSERT_TRUE(waitUntil([this]() { return live.isNull(); }));
+    settle();
+    EXPECT_EQ(takeFiles().size(), 1);
+    EXPECT_EQ(GlobalNavButton::hiddenBy(), 0);
+}
+
+TEST_F(LivePracticeTest, TheTipsReadTheirThreeParagraphs)
+{
+    ProjectPtr project = demo(QStringLiteral("Night Drive"), QStringLiteral("Hello road"));
+    open(project);
+    click(QStringLiteral("livePractice.tips"));
+    EXPECT_EQ(text(QStringLiteral("tips.title")), QStringLiteral("Recording tips"));
+    const QStringList paragraphs = text(QStringLiteral("tips.message")).split(QStringLiteral("\n\n"));
+    ASSERT_EQ(paragraphs.size(), 3);
+    EXPECT_TRUE(paragraphs[0].startsWith(QStringLiteral("The metronome and any overdubbed take play only")));
+    EXPECT_TRUE(paragraphs[2].endsWith(QStringLiteral("it’s remembered for this song.")));
+    click(QStringLiteral("tips.ok"));
+    EXPECT_EQ(find(QStringLiteral("tips.title")), nullptr);
+}
+
+} // namespace

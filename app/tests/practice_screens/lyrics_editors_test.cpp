@@ -5,6 +5,7 @@
 #include "core/ui/text_field.h"
 #include "data/lyrics_history.h"
 #include "features/lyrics/chord_highlight_controller.h"
+#include "features/lyrics/ui/chord_sheet.h"
 #include "features/practice/screens/demo_edit_screen.h"
 #include "features/practice/screens/inline_lyrics_editor.h"
 #include "support/await.h"
@@ -162,6 +163,28 @@ TEST_F(LyricsEditorsTest, TheEditPageRefusesLettersInTheTempo)
     bpm->clear();
     QTest::keyClicks(bpm, QStringLiteral("1a2b0"));
     EXPECT_EQ(bpm->text(), QStringLiteral("120"));
+    closeEditor();
+}
+
+TEST_F(LyricsEditorsTest, HoldingAWordAndPickingAChordPutsItThereAndSavesAfterThePause)
+{
+    ProjectPtr project = demo(QStringLiteral("[G]Hello road"));
+    openEditor(project);
+    ChordSheet* sheet = editor->sheet();
+    ASSERT_NE(sheet, nullptr);
+    const qsizetype road = QStringLiteral("[G]Hello road").indexOf(QStringLiteral("road"));
+    const QPoint at = sheet->wordRect(road).center();
+    ASSERT_FALSE(sheet->wordRect(road).isEmpty());
+    QTest::mousePress(sheet, Qt::LeftButton, {}, at);
+    advance(600); // held past the long press
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, at);
+    settle();
+    click(QStringLiteral("chordPicker.song.G"));
+    settle();
+    EXPECT_EQ(editor->controller().text(), QStringLiteral("[G]Hello [G]road"));
+    EXPECT_EQ(project->lyrics, QStringLiteral("[G]Hello road"));
+    advance(900);
+    EXPECT_EQ(storedLyrics(project), QStringLiteral("[G]Hello [G]road"));
     closeEditor();
 }
 
