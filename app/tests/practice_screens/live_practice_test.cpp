@@ -14,7 +14,10 @@
 #include "setlist/stage_fakes.h"
 #include "support/await.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QScrollArea>
+#include <QTest>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -338,6 +341,38 @@ TEST_F(LivePracticeTest, ADemoDeletedWhileRecordingClosesThePageAndKeepsTheFile)
     settle();
     EXPECT_EQ(takeFiles().size(), 1);
     EXPECT_EQ(GlobalNavButton::hiddenBy(), 0);
+}
+
+TEST_F(LivePracticeTest, ATapOnTheLyricsTogglesTheScrollAndTheHint)
+{
+    ProjectPtr project = demo(QStringLiteral("Night Drive"), QStringLiteral("[Verse]\nHello road\nGoodbye town"), 120);
+    open(project);
+    auto* lyrics = find<QScrollArea>(QStringLiteral("livePractice.lyrics"));
+    ASSERT_NE(lyrics, nullptr);
+    EXPECT_TRUE(find(QStringLiteral("livePractice.hint"))->isVisible());
+    QTest::mouseClick(lyrics->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    settle();
+    EXPECT_TRUE(live->scroller().isPlaying());
+    EXPECT_FALSE(find(QStringLiteral("livePractice.hint"))->isVisible());
+    QTest::mouseClick(lyrics->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    settle();
+    EXPECT_FALSE(live->scroller().isPlaying());
+}
+
+TEST_F(LivePracticeTest, TheMetronomeStepsByFourAndSaysWhatItDoes)
+{
+    ProjectPtr project = demo(QStringLiteral("Night Drive"), QStringLiteral("Hello road"), 120);
+    open(project);
+    auto* pill = find<QAbstractButton>(QStringLiteral("livePractice.metronome.toggle"));
+    ASSERT_TRUE(waitUntil([this]() { return live->metronome().isReady(); }));
+    settle();
+    click(QStringLiteral("livePractice.metronome.plus"));
+    EXPECT_EQ(live->metronome().bpm(), 124);
+    EXPECT_EQ(pill->accessibleName(), QStringLiteral("Metronome off, 124 BPM"));
+    click(QStringLiteral("livePractice.metronome.toggle"));
+    click(QStringLiteral("livePractice.metronome.minus"));
+    click(QStringLiteral("livePractice.metronome.minus"));
+    EXPECT_EQ(pill->accessibleName(), QStringLiteral("Metronome on, 116 BPM"));
 }
 
 TEST_F(LivePracticeTest, TheTipsReadTheirThreeParagraphs)
