@@ -3,6 +3,7 @@
 #include "core/furniture/global_nav_button.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
+#include "core/ui/snack_bar_host.h"
 #include "features/notes/recordings/audio_player_tile.h"
 #include "features/practice/screens/performance_project_screen.h"
 #include "features/practice/screens/rolling_dock.h"
@@ -188,18 +189,25 @@ TEST_F(ProjectPageTest, ATrimmedTakeIsAddedFirstBesideTheOriginal)
     EXPECT_EQ(takes.at(1).id, take.id);
 }
 
-TEST_F(ProjectPageTest, UseAsLayerReportsACopyThatFails)
+TEST_F(ProjectPageTest, UseAsLayerAddsTheTakeAsALayerOrSaysWhyNot)
 {
     ProjectPtr project = addDemo(QStringLiteral("Night Drive"), {1000});
     const AudioAttachment take = addTake(project, QStringLiteral("Take 1"), QStringLiteral("take_1.wav"));
     open(project);
     auto* tile = find<AudioPlayerTile>(QStringLiteral("projectPage.take.") + take.id);
     ASSERT_TRUE(waitUntil([&]() { return tile->isResolved(); }));
+    fireAndForget(tile->runMenuValue(QStringLiteral("layer")));
+    ASSERT_TRUE(waitUntil([this]() { return !snackText().isEmpty(); }));
+    EXPECT_EQ(snackText(), QStringLiteral("“Take 1” is now a layer — record on top of it."));
+    EXPECT_EQ(scope.performances().byId(project->id)->tracks.size(), 2);
+    snackBars->hideCurrent();
+    advance(1000);
+
     QFile::remove(recordingsDir() + QStringLiteral("/take_1.wav"));
     fireAndForget(tile->runMenuValue(QStringLiteral("layer")));
     ASSERT_TRUE(waitUntil([this]() { return !snackText().isEmpty(); }));
     EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not add the take as a layer: "))) << snackText().toStdString();
-    EXPECT_EQ(scope.performances().byId(project->id)->tracks.size(), 1);
+    EXPECT_EQ(scope.performances().byId(project->id)->tracks.size(), 2);
 }
 
 TEST_F(ProjectPageTest, TheDockFollowsTheStudioRecordingAndTheNavButtonPairs)
