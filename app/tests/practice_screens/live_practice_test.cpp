@@ -1,6 +1,7 @@
 #include "studio_fixture.h"
 
 #include "core/furniture/global_nav_button.h"
+#include "core/screen_wake.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
@@ -156,6 +157,7 @@ TEST_F(LivePracticeTest, AKeptTakeIsTheFirstTakeWithItsCountedLength)
     ProjectPtr project = demo(QStringLiteral("Night Drive"), QStringLiteral("Hello road"), 120);
     open(project);
     EXPECT_EQ(GlobalNavButton::hiddenBy(), 1);
+    EXPECT_EQ(ScreenWake::holds(QStringLiteral("live")), 1);
     recordTicks(26);
     EXPECT_EQ(text(QStringLiteral("savePrompt.title")), QStringLiteral("Take recorded · 0:05"));
     EXPECT_EQ(text(QStringLiteral("savePrompt.text")), QStringLiteral("Keep this take, or discard it and try again?"));
@@ -178,6 +180,7 @@ TEST_F(LivePracticeTest, AKeptTakeIsTheFirstTakeWithItsCountedLength)
     EXPECT_EQ(scope.performances().byId(project->id)->takes.first().label, QStringLiteral("Take 2"));
     leave();
     EXPECT_EQ(GlobalNavButton::hiddenBy(), 0);
+    EXPECT_EQ(ScreenWake::holds(QStringLiteral("live")), 0);
 }
 
 TEST_F(LivePracticeTest, DiscardDeletesTheFileAndAddsNothing)
