@@ -26,6 +26,8 @@
 #include "features/tools/ear_training_screen.h"
 #include "features/tools/lyric_prompts_screen.h"
 #include "features/tools/strumming_screen.h"
+#include "features/tools/loop_lab_screen.h"
+#include "core/soundfont/soundfont_engine.h"
 #include "features/metronome/metronome_engine.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "features/auth/sign_in_screen.h"
@@ -158,6 +160,18 @@ void registerToolRoutes(AppScope& scope)
             [capture, &scope] { return std::make_unique<TunerPitchSource>(capture, scope.preferences()); },
             std::make_unique<TonePlayer>(ToneVoice::piano));
     });
+    const auto loopLab = [&scope](LoopLabInputs inputs) -> QWidget* {
+        LoopLabParts parts;
+        parts.performances = &scope.performances();
+        parts.storage = &scope.audioStorage();
+        parts.engine = scope.registry().get<PlaybackEngine>(QStringLiteral("audio playback"));
+        parts.renderer = std::make_unique<BackingLoopRenderer>();
+        parts.random = std::mt19937(std::random_device{}());
+        parts.startSoundFont = [] { SoundFontEngine::instance().ensureStarted(); };
+        return new LoopLabScreen(scope, std::move(parts), std::move(inputs));
+    };
+    routes.loopLab = loopLab;
+    routes.toolScreens.insert(QStringLiteral("loopLab"), [loopLab] { return loopLab(LoopLabInputs{}); });
 }
 
 // The frame of the running app: Home over its four spaces, a new Home each time it shows.
