@@ -6,6 +6,8 @@
 #include "core/preferences.h"
 #include "features/tools/loop_lab_state.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -158,8 +160,10 @@ struct SavedKeys {
     std::optional<QString> lanes;
 };
 
-QCoro::Task<> writeSavedKeys(Preferences& p, SavedKeys keys)
+QCoro::Task<> writeSavedKeys(Preferences& preferences, SavedKeys keys)
 {
+    // A save still under way when the store goes ends there.
+    QPointer<Preferences> store(&preferences);
     // Each task is named before it is awaited (no temporaries inside co_await).
     const QString seqKey = QStringLiteral("looplab.seq"), swingKey = QStringLiteral("looplab.swing"),
                   bpmKey = QStringLiteral("looplab.bpm"), keyKey = QStringLiteral("looplab.key"),
@@ -167,34 +171,56 @@ QCoro::Task<> writeSavedKeys(Preferences& p, SavedKeys keys)
                   bassKey = QStringLiteral("looplab.bassprog"), padKey = QStringLiteral("looplab.padprog"),
                   kitKey = QStringLiteral("looplab.kit"), lanesKey = QStringLiteral("looplab.lanes"),
                   drumsKey = QStringLiteral("looplab.drums"), legacyBassKey = QStringLiteral("looplab.bass");
-    QCoro::Task<> t1 = p.setString(seqKey, keys.seq);
+    QCoro::Task<> t1 = store->setString(seqKey, keys.seq);
     co_await std::move(t1);
-    QCoro::Task<> t2 = p.setDouble(swingKey, keys.swing);
+    if (!store)
+        co_return;
+    QCoro::Task<> t2 = store->setDouble(swingKey, keys.swing);
     co_await std::move(t2);
-    QCoro::Task<> t3 = p.setInt(bpmKey, keys.bpm);
+    if (!store)
+        co_return;
+    QCoro::Task<> t3 = store->setInt(bpmKey, keys.bpm);
     co_await std::move(t3);
-    QCoro::Task<> t4 = p.setInt(keyKey, keys.key);
+    if (!store)
+        co_return;
+    QCoro::Task<> t4 = store->setInt(keyKey, keys.key);
     co_await std::move(t4);
-    QCoro::Task<> t5 = p.setString(sectionsKey, keys.sections);
+    if (!store)
+        co_return;
+    QCoro::Task<> t5 = store->setString(sectionsKey, keys.sections);
     co_await std::move(t5);
-    QCoro::Task<> t6 = p.remove(realKey);
+    if (!store)
+        co_return;
+    QCoro::Task<> t6 = store->remove(realKey);
     co_await std::move(t6);
-    QCoro::Task<> t7 = p.setInt(bassKey, keys.bassProg);
+    if (!store)
+        co_return;
+    QCoro::Task<> t7 = store->setInt(bassKey, keys.bassProg);
     co_await std::move(t7);
-    QCoro::Task<> t8 = p.setInt(padKey, keys.padProg);
+    if (!store)
+        co_return;
+    QCoro::Task<> t8 = store->setInt(padKey, keys.padProg);
     co_await std::move(t8);
-    QCoro::Task<> t9 = p.setInt(kitKey, keys.kit);
+    if (!store)
+        co_return;
+    QCoro::Task<> t9 = store->setInt(kitKey, keys.kit);
     co_await std::move(t9);
+    if (!store)
+        co_return;
     if (keys.lanes) {
-        QCoro::Task<> t = p.setString(lanesKey, *keys.lanes);
+        QCoro::Task<> t = store->setString(lanesKey, *keys.lanes);
         co_await std::move(t);
     } else {
-        QCoro::Task<> t = p.remove(lanesKey);
+        QCoro::Task<> t = store->remove(lanesKey);
         co_await std::move(t);
     }
-    QCoro::Task<> t10 = p.remove(drumsKey);
+    if (!store)
+        co_return;
+    QCoro::Task<> t10 = store->remove(drumsKey);
     co_await std::move(t10);
-    QCoro::Task<> t11 = p.remove(legacyBassKey);
+    if (!store)
+        co_return;
+    QCoro::Task<> t11 = store->remove(legacyBassKey);
     co_await std::move(t11);
 }
 
