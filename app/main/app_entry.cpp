@@ -27,6 +27,7 @@
 #include "features/tools/lyric_prompts_screen.h"
 #include "features/tools/strumming_screen.h"
 #include "features/tools/loop_lab_screen.h"
+#include "features/tools/jam_pad_screen.h"
 #include "core/soundfont/soundfont_engine.h"
 #include "features/metronome/metronome_engine.h"
 #include "features/tools/tool_registry_lookup.h"
@@ -172,6 +173,12 @@ void registerToolRoutes(AppScope& scope)
     };
     routes.loopLab = loopLab;
     routes.toolScreens.insert(QStringLiteral("loopLab"), [loopLab] { return loopLab(LoopLabInputs{}); });
+    routes.toolScreens.insert(QStringLiteral("jamPad"), [&scope]() -> QWidget* {
+        auto loop = std::make_unique<MetronomeEngine>(
+            scope.registry().get<PlaybackEngine>(QStringLiteral("audio playback")));
+        return new JamPadScreen(scope.toolLookup(), scope.routes(),
+            std::make_unique<JamPadPlayer>(std::move(loop), std::make_unique<BackingJamLoopRenderer>()));
+    });
 }
 
 // The frame of the running app: Home over its four spaces, a new Home each time it shows.
