@@ -13,6 +13,7 @@
 #include "features/tools/loop_lab_drum_editors.h"
 #include "features/tools/loop_lab_screen.h"
 #include "features/tools/loop_preview.h"
+#include "features/tools/loop_send.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "scripted_loop_renderer.h"
 #include "support/await.h"
@@ -323,6 +324,88 @@ TEST_F(LoopLabScreenTest, OpensWithAHandedOverProgression)
     EXPECT_EQ(screen->pill()->text(), QStringLiteral("90 BPM · key of F#"));
     await(screen->persist());
     EXPECT_TRUE(storedValue(QStringLiteral("looplab.sections")).toString().contains(QStringLiteral("F#m G")));
+}
+
+} // namespace
+
+namespace {
+
+// A demo made by an earlier send, and the Loop Lab opened from its drums layer.
+class LoopLabResendTest : public LoopLabScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        await(controller.load());
+        LoopLabState sent;
+        sent.addFirstPresetBar();
+        sent.padOn = withPad;
+        ScriptedLoopRenderer instant;
+        instant.answerAtOnce = true;
+        project = await(sendLoopToStudio(controller, audio, instant, LoopSendRequest{sent}, [] { return true; }))->target;
+        origin = new QWidget;
+        origin->setObjectName(QStringLiteral("studio"));
+        pushPage(origin, QStringLiteral("studio"));
+    }
+
+    void openFromDrums(bool padOn)
+    {
+        LoopLabInputs inputs;
+        inputs.loopSpec = project->tracks[0]->loopSpec;
+        inputs.loopTrackId = project->tracks[0]->id;
+        inputs.projectId = project->id;
+        open(inputs);
+        screen->state().padOn = padOn;
+        screen->rebuild();
+    }
+
+    void sendToOrigin()
+    {
+        QPointer<LoopLabScreen> page(screen);
+        QTimer::singleShot(0, screen, [this] { click(QStringLiteral("sendSheet.origin")); });
+        await(screen->sendToStudio());
+        settleEvents();
+        closed = !page || !isStillShown(QPointer<QWidget>(page.data()));
+    }
+
+    bool withPad = true;
+    ProjectPtr project;
+    QWidget* origin = nullptr;
+    bool closed = false;
+};
+
+TEST_F(LoopLabResendTest, PadOffOverwritesDrumsAndBassAndOffersToUndoThePadRemoval)
+{
+    const QString drumsId = project->tracks[0]->id, padId = project->tracks[2]->id;
+    openFromDrums(false);
+    sendToOrigin();
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(project->tracks.size(), 2);
+    EXPECT_EQ(project->tracks[0]->id, drumsId);
+    EXPECT_EQ(project->tracks[0]->previousTakes.size(), 1);
+    EXPECT_EQ(snackText(), QStringLiteral("“Chord pad” removed — that part is off now"));
+    click(QStringLiteral("snackBar.action"));
+    for (int i = 0; i < 20 && project->tracks.size() < 3; ++i)
+        await(controller.settleWrites());
+    ASSERT_EQ(project->tracks.size(), 3);
+    EXPECT_EQ(project->tracks[2]->id, padId);
+    EXPECT_FALSE(project->tracks[2]->loopRole.has_value());
+}
+
+class LoopLabResendWithoutPadTest : public LoopLabResendTest
+{
+protected:
+    LoopLabResendWithoutPadTest() { withPad = false; }
+};
+
+TEST_F(LoopLabResendWithoutPadTest, PadOnAddsOneLayerAndSaysSo)
+{
+    ASSERT_EQ(project->tracks.size(), 2);
+    openFromDrums(true);
+    sendToOrigin();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(project->tracks.size(), 3);
+    EXPECT_EQ(snackText(), QStringLiteral("Loop updated — 1 new layer"));
 }
 
 } // namespace
