@@ -1,0 +1,319 @@
+#include "features/practice/studio/demo_studio.h"
+
+#include "core/async.h"
+#include "core/furniture/icon_button.h"
+#include "core/preferences.h"
+#include "core/ui/button.h"
+#include "core/ui/card.h"
+#include "core/ui/chip.h"
+#include "core/ui/icon_label.h"
+#include "core/ui/surface.h"
+#include "core/ui/text_label.h"
+#include "features/practice/engine/native_take_engine.h"
+#include "features/practice/mixer/demo_mixer.h"
+#include "features/practice/studio/demo_studio_state.h"
+#include "features/practice/studio/practice_scope.h"
+#include "features/practice/studio/studio_header.h"
+#include "features/practice/studio/studio_sync.h"
+#include "features/practice/studio/studio_transport.h"
+#include "services/audio_recorder_service.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+int widthClassOf(int width)
+{
+    return width < DemoStudio::kCompactWidth ? 0 : width < DemoStudio::kWideEnhanceWidth ? 1 : 2;
+}
+
+QColor bannerColour()
+{
+    return uiTheme().brightness == Brightness::dark ? QColor(0xFF, 0xD5, 0x4F) : QColor(0xB2, 0x6A, 0x00);
+}
+
+} // namespace
+
+DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport& transport, StudioPlatform platform,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_state(new DemoStudioState(scope, std::move(project), transport, std::move(platform), this))
+    , m_playback(*m_state)
+{
+    setObjectName(QStringLiteral("studio-") + m_state->project()->id);
+    m_state->setView(this);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    m_column->setSizeConstraint(QLayout::SetNoConstraint);
+    connect(m_state, &DemoStudioState::changed, this, &DemoStudio::scheduleRebuild);
+    if (m_state->m_mixer)
+        connect(m_state->m_mixer, &DemoMixer::changed, this, [this] {
+            if (m_header)
+                m_header->refreshTransport();
+            refreshSpeedChip();
+        });
+    rebuild();
+    fireAndForget(initState());
+}
+
+DemoStudio::~DemoStudio()
+{
+    m_state->dispose();
+}
+
+void DemoStudio::setProject(ProjectPtr project)
+{
+    m_state->setProject(std::move(project));
+}
+
+bool DemoStudio::allowLeave()
+{
+    if (!m_state->m_recording && !m_state->m_saving)
+        return true;
+    if (m_state->m_recording && !m_state->m_saving) {
+        m_state->showMessage(QStringLiteral("Finishing your take — it’s being saved."));
+        m_state->requestStop();
+    }
+    return false;
+}
+
+QCoro::Task<> DemoStudio::initState()
+{
+    QPointer<DemoStudio> self(this);
+    DemoStudioState& s = *m_state;
+    if (s.platform().loadNativeEngine)
+        s.m_nativeEngine = s.platform().loadNativeEngine();
+    QCoro::Task<QString> asking = s.platform().currentRoute();
+    const QString route = co_await std::move(asking);
+    if (!self || !s.stillShown())
+        co_return;
+    const Preferences& prefs = s.scope().preferences();
+    s.m_route = route;
+    StudioSync(s).loadSyncPrefs(prefs);
+    s.m_cleanBleed = prefs.getBool(QStringLiteral("demo.cleanBleed")).value_or(false);
+    s.m_clickVolume = std::clamp(prefs.getDouble(QStringLiteral("demo.clickVolume")).value_or(0.7), 0.0, 1.0);
+    s.rebuild();
+}
+
+QSize DemoStudio::minimumSizeHint() const
+{
+    return {0, QWidget::minimumSizeHint().height()};
+}
+
+void DemoStudio::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (widthClassOf(event->size().width()) != m_widthClass)
+        scheduleRebuild();
+}
+
+void DemoStudio::scheduleRebuild()
+{
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildQueued = false;
+        rebuild();
+    });
+}
+
+void DemoStudio::rebuild()
+{
+    DemoStudioState& s = *m_state;
+    const int w = width() > 0 ? width() : 1280;
+    m_widthClass = widthClassOf(w);
+    for (QWidget* old : std::as_const(m_body)) {
+        m_column->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    m_body.clear();
+    m_header = nullptr;
+    m_speed = nullptr;
+    auto add = [this](QWidget* widget) {
+        m_column->addWidget(widget);
+        m_body << widget;
+    };
+
+    StudioHeader::Actions actions{
+        .editBpm = [this] { fireAndForget(m_playback.editBpm()); },
+        .exportDemo = [] {},
+        .rewind = [this] { m_playback.rewindToStart(); },
+        .togglePlay = [this] { fireAndForget(m_playback.togglePlayAll()); },
+        .enhanceAll = [this] { fireAndForget(m_playback.enhanceAll()); },
+        .calibrateSync = [] {},
+    };
+    m_header = new StudioHeader(s, std::move(actions), w, this);
+    add(m_header);
+
+    m_speedSlot = new QWidget(this);
+    m_speedSlot->setObjectName(QStringLiteral("studio.speedSlot"));
+    auto* speedRow = new QHBoxLayout(m_speedSlot);
+    speedRow->setContentsMargins(0, 0, 0, 0);
+    speedRow->addStretch(1);
+    add(m_speedSlot);
+    refreshSpeedChip();
+
+    const bool hasLayers = s.hasLayers();
+    if (hasLayers || s.m_recording) {
+        if (!s.m_missingAudio.isEmpty())
+            add(buildMissingBanner(int(s.m_missingAudio.size())));
+    } else {
+        add(buildIntro());
+    }
+    if (!s.armed())
+        add(buildAddLayerRow());
+    if (hasLayers) {
+        auto* exportDemo = new Button(QStringLiteral("Export / share this demo"), ButtonKind::tonal, this);
+        exportDemo->setObjectName(QStringLiteral("studio.exportDemo"));
+        exportDemo->setIconName(QStringLiteral("ios_share"));
+        add(exportDemo);
+    }
+    QTimer::singleShot(0, this, &DemoStudio::afterFrame);
+}
+
+void DemoStudio::afterFrame()
+{
+    fireAndForget(refreshMissingAudio());
+    publishTransport();
+}
+
+void DemoStudio::refreshSpeedChip()
+{
+    if (!m_speedSlot)
+        return;
+    DemoMixer* mixer = m_state->m_mixer;
+    const bool playing = mixer && mixer->playing();
+    if (!playing) {
+        if (m_speed) {
+            m_speed->hide();
+            m_speed->deleteLater();
+            m_speed = nullptr;
+        }
+        m_speedSlot->setVisible(false);
+        return;
+    }
+    const double rate = mixer->rate();
+    const QString label = rate == 1.0 ? QStringLiteral("Speed")
+        : rate == 0.75               ? QStringLiteral("¾ speed")
+                                     : QStringLiteral("½ speed");
+    if (!m_speed) {
+        m_speed = new Chip(label, m_speedSlot);
+        m_speed->setObjectName(QStringLiteral("studio.speed"));
+        m_speed->setIconName(QStringLiteral("slow_motion_video"));
+        connect(m_speed, &Chip::clicked, this, [this] {
+            if (m_state->m_mixer)
+                fireAndForget(m_state->m_mixer->cycleRate());
+        });
+        static_cast<QHBoxLayout*>(m_speedSlot->layout())->insertWidget(0, m_speed);
+    }
+    m_speed->setLabel(label);
+    m_speed->setSelected(rate != 1.0);
+    m_speedSlot->setVisible(true);
+}
+
+QCoro::Task<> DemoStudio::refreshMissingAudio()
+{
+    QPointer<DemoStudio> self(this);
+    DemoStudioState& s = *m_state;
+    if (!s.stillShown())
+        co_return;
+    const QString signature = layerSignature(s.layers());
+    if (signature == s.m_missingAudioKey)
+        co_return;
+    s.m_missingAudioKey = signature;
+    QCoro::Task<QSet<QString>> checking = s.missingIds();
+    QSet<QString> missing = co_await std::move(checking);
+    if (!self || !s.stillShown() || s.m_missingAudioKey != signature)
+        co_return;
+    s.m_missingAudio = std::move(missing);
+    s.rebuild();
+}
+
+void DemoStudio::publishTransport()
+{
+    DemoStudioState& s = *m_state;
+    if (!s.stillShown())
+        return;
+    if (!s.m_recording) {
+        s.transport().setValue(std::nullopt);
+        return;
+    }
+    StudioRolling rolling;
+    rolling.name = s.m_rollingName;
+    rolling.elapsed = s.m_elapsed;
+    rolling.levels = s.m_recorder.get();
+    rolling.reRecording = s.m_rollingTarget != nullptr;
+    rolling.saving = s.m_saving;
+    if (!s.m_saving)
+        rolling.onStop = [state = QPointer<DemoStudioState>(&s)] {
+            if (state)
+                state->requestStop();
+        };
+    s.transport().setValue(std::move(rolling));
+}
+
+QWidget* DemoStudio::buildMissingBanner(int n)
+{
+    auto* banner = new Surface(&ColorScheme::surfaceContainerHigh, CornerRadii::all(16), this);
+    banner->setObjectName(QStringLiteral("studio.missingBanner"));
+    QColor tint = bannerColour();
+    tint.setAlphaF(0.14);
+    banner->setColour(tint);
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(10);
+    auto* icon = new IconLabel(QStringLiteral("cloud_off"), 22, bannerColour(), banner);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    const QString text = QString::number(n) + QStringLiteral(" layer")
+        + (n == 1 ? QStringLiteral(" was") : QStringLiteral("s were"))
+        + QStringLiteral(" recorded on your other device — sync carries your writing, not audio. To hear ")
+        + (n == 1 ? QStringLiteral("it") : QStringLiteral("them"))
+        + QStringLiteral(" here: on the other device open this demo and use the layer’s ⋮ → Share audio, move the "
+                         "file over, then here ⋮ → Attach audio file.");
+    auto* label = new TextLabel(text, &TypeScale::bodySmall, &ColorScheme::onSurface, banner);
+    label->setObjectName(QStringLiteral("studio.missingBanner.text"));
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return banner;
+}
+
+QWidget* DemoStudio::buildIntro()
+{
+    auto* card = new Card(this);
+    card->setObjectName(QStringLiteral("studio.intro"));
+    auto* box = new QVBoxLayout(card);
+    box->setContentsMargins(18, 16, 18, 16);
+    auto* label = new TextLabel(QStringLiteral("Lay down the first layer — guitar, a voice, anything. Then record the next "
+                                               "layer on top while this one plays, and build your demo layer by layer."),
+        &TypeScale::bodyMedium, &ColorScheme::onSurfaceVariant, card);
+    label->setObjectName(QStringLiteral("studio.intro.text"));
+    label->setWordWrap(true);
+    box->addWidget(label);
+    return card;
+}
+
+QWidget* DemoStudio::buildAddLayerRow()
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("studio.addRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* add = new Button(m_state->hasLayers() ? QStringLiteral("Add next layer") : QStringLiteral("Add the first layer"),
+        ButtonKind::filled, row);
+    add->setObjectName(QStringLiteral("studio.addLayer"));
+    add->setIconName(QStringLiteral("add"));
+    line->addWidget(add, 1);
+    auto* import = new IconButton(QStringLiteral("upload_file"), QStringLiteral("Import a WAV file as a layer (backing track…)"), row);
+    import->setObjectName(QStringLiteral("studio.import"));
+    line->addWidget(import);
+    return row;
+}

@@ -1,0 +1,139 @@
+#include "studio_host.h"
+
+#include "core/ui/navigator.h"
+#include "core/ui/route.h"
+#include "features/practice/engine/native_take_engine.h"
+#include "features/practice/jobs/mix_jobs.h"
+#include "features/practice/mixer/mixer_files.h"
+#include "services/audio_recorder_service.h"
+#include "support/await.h"
+
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+StudioHostPage::StudioHostPage(PracticeScope& scope, ProjectPtr project, StudioPlatform platform)
+{
+    setObjectName(QStringLiteral("studioHost"));
+    transport = new StudioTransport(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    studio = new DemoStudio(scope, std::move(project), *transport, std::move(platform), body);
+    column->addWidget(studio);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    layout->addWidget(scroll);
+}
+
+StudioHostTest::StudioHostTest()
+{
+    resetMixerSweepOnceForTest();
+    tempFolder = QDir(home.path()).filePath(QStringLiteral("studiotmp"));
+    QDir().mkpath(tempFolder);
+    AudioRecorderService::resetProcessStateForTest();
+}
+
+StudioHostTest::~StudioHostTest()
+{
+    if (host) {
+        navigator->popUntilFirst();
+        for (int i = 0; i < 50 && host; ++i) {
+            clock.advance(10);
+            settle();
+        }
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    lastMixerSweepForTest().waitForFinished();
+    settle();
+}
+
+StudioPlatform StudioHostTest::platform()
+{
+    DemoMixerPlatform m;
+    m.engine = engine;
+    m.ensureEngine = []() -> QCoro::Task<> { co_return; };
+    m.makePlayer = [this]() -> std::unique_ptr<MixPlayer> {
+        auto made = std::make_unique<mixertest::FakeMixPlayer>(clock, playerCalls);
+        players.push_back(made.get());
+        return made;
+    };
+    m.clock = &clock;
+    m.mixdown = [](MixJob job) { return mixTracksToWavAsync(std::move(job)); };
+    m.renderStem = [](StemJob job) { return renderStemToWavAsync(std::move(job)); };
+    m.tempFolder = [this] { return tempFolder; };
+    m.holdWake = [](const QString&) {};
+    m.releaseWake = [](const QString&) {};
+
+    StudioPlatform p;
+    p.makeRecorder = [this](Preferences& prefs) { return std::make_unique<AudioRecorderService>(microphone, prefs); };
+    p.makeMixer = [m] { return new DemoMixer(m); };
+    p.loadNativeEngine = [] { return std::unique_ptr<NativeTakeEngine>(); };
+    p.files = scope.files;
+    p.tempFolder = [this] { return tempFolder; };
+    p.currentRoute = [this]() -> QCoro::Task<QString> { co_return route; };
+    p.clock = &clock;
+    return p;
+}
+
+void StudioHostTest::openStudio(const ProjectPtr& project)
+{
+    auto* page = new StudioHostPage(scope, project, platform());
+    host = page;
+    QObject::connect(page->transport, &StudioTransport::changed, page, [this, page] {
+        const auto& value = page->transport->value();
+        transportLog.push_back(value ? (value->saving ? QStringLiteral("saving ") : QStringLiteral("rolling ")) + value->name
+                                     : QStringLiteral("none"));
+    });
+    auto* route = new Route(RouteKind::page, page, QStringLiteral("studioHost"));
+    QPointer<DemoStudio> studio = page->studio;
+    route->setPopGuard([studio] { return !studio || studio->allowLeave(); });
+    navigator->pushRoute(route);
+    settle();
+    runUntil([] { return true; });
+}
+
+ProjectPtr StudioHostTest::addWavDemo(const QString& title, const QList<qint64>& layerMs)
+{
+    ProjectPtr project = addDemo(title, layerMs, false);
+    for (const auto& track : project->tracks) {
+        const qint64 frames = track->durationMs * 441 / 10;
+        wavfiles::Samples samples(std::size_t(frames), 0);
+        for (qint64 i = 0; i < frames; ++i)
+            samples[std::size_t(i)] = std::int16_t(8000 * std::sin(2 * M_PI * 440.0 * double(i) / 44100.0));
+        wavfiles::writeWav((recordingsDir() + QLatin1Char('/') + track->fileName).toStdString(), samples);
+    }
+    return project;
+}
+
+bool StudioHostTest::back()
+{
+    const bool handled = navigator->maybePop();
+    settle();
+    return handled;
+}
+
+bool StudioHostTest::runUntil(const std::function<bool()>& done)
+{
+    for (int spins = 0; spins < 20000; ++spins) {
+        settle();
+        if (done() && QThreadPool::globalInstance()->activeThreadCount() == 0) {
+            // What the last step queued (a rebuild, the post-frame steps) runs too.
+            for (int i = 0; i < 3; ++i)
+                settle();
+            return done();
+        }
+        if (QThreadPool::globalInstance()->activeThreadCount() > 0) {
+            QThreadPool::globalInstance()->waitForDone(50);
+        } else {
+            clock.advance(1);
+        }
+    }
+    return done();
+}
