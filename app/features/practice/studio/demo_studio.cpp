@@ -44,6 +44,7 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     : QWidget(parent)
     , m_state(new DemoStudioState(scope, std::move(project), transport, std::move(platform), this))
     , m_playback(*m_state)
+    , m_layerList(*m_state)
 {
     setObjectName(QStringLiteral("studio-") + m_state->project()->id);
     m_state->setView(this);
@@ -165,6 +166,9 @@ void DemoStudio::rebuild()
     if (hasLayers || s.m_recording) {
         if (!s.m_missingAudio.isEmpty())
             add(buildMissingBanner(int(s.m_missingAudio.size())));
+        const int windowWidth = window() ? window()->width() : w;
+        for (QWidget* row : m_layerList.build(windowWidth, w, m_layerOperations, this))
+            add(row);
     } else {
         add(buildIntro());
     }

@@ -9,6 +9,7 @@
 
 #include "features/practice/projects/performance_controller.h"
 #include "features/practice/studio/studio_platform.h"
+#include "features/practice/studio/studio_layer_list.h"
 #include "features/practice/studio/studio_playback.h"
 
 #include <QPointer>
@@ -39,6 +40,7 @@ public:
 
     DemoStudioState& state() const { return *m_state; }
     StudioPlayback& playback() { return m_playback; }
+    StudioLayerList& layerList() { return m_layerList; }
 
     // The header lays itself out for the width it gets, so the studio never asks for more.
     QSize minimumSizeHint() const override;
@@ -63,6 +65,8 @@ private:
 
     DemoStudioState* m_state;
     StudioPlayback m_playback;
+    StudioLayerList m_layerList;
+    StudioLayerList::Operations m_layerOperations;
     QVBoxLayout* m_column;
     StudioHeader* m_header = nullptr;
     QPointer<Chip> m_speed;
