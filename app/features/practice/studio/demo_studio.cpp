@@ -53,6 +53,8 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     m_column->setSpacing(12);
     m_column->setSizeConstraint(QLayout::SetNoConstraint);
     connect(m_state, &DemoStudioState::changed, this, &DemoStudio::scheduleRebuild);
+    // Cards carry colours of the look they were built in.
+    connect(&UiTheme::instance(), &UiTheme::changed, this, &DemoStudio::scheduleRebuild);
     if (m_state->m_mixer)
         connect(m_state->m_mixer, &DemoMixer::changed, this, [this] {
             if (m_header)
@@ -178,6 +180,7 @@ void DemoStudio::rebuild()
         auto* exportDemo = new Button(QStringLiteral("Export / share this demo"), ButtonKind::tonal, this);
         exportDemo->setObjectName(QStringLiteral("studio.exportDemo"));
         exportDemo->setIconName(QStringLiteral("ios_share"));
+        exportDemo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         add(exportDemo);
     }
     QTimer::singleShot(0, this, &DemoStudio::afterFrame);
@@ -315,6 +318,7 @@ QWidget* DemoStudio::buildAddLayerRow()
         ButtonKind::filled, row);
     add->setObjectName(QStringLiteral("studio.addLayer"));
     add->setIconName(QStringLiteral("add"));
+    add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     line->addWidget(add, 1);
     auto* import = new IconButton(QStringLiteral("upload_file"), QStringLiteral("Import a WAV file as a layer (backing track…)"), row);
     import->setObjectName(QStringLiteral("studio.import"));
