@@ -106,7 +106,8 @@ ProjectPtr StudioHostTest::addWavDemo(const QString& title, const QList<qint64>&
         const qint64 frames = track->durationMs * 441 / 10;
         wavfiles::Samples samples(std::size_t(frames), 0);
         for (qint64 i = 0; i < frames; ++i)
-            samples[std::size_t(i)] = std::int16_t(8000 * std::sin(2 * M_PI * 440.0 * double(i) / 44100.0));
+            samples[std::size_t(i)] = std::int16_t(8000 * (0.2 + 0.8 * std::abs(std::sin(double(i) / 20000.0)))
+                * std::sin(2 * M_PI * 440.0 * double(i) / 44100.0));
         wavfiles::writeWav((recordingsDir() + QLatin1Char('/') + track->fileName).toStdString(), samples);
     }
     return project;

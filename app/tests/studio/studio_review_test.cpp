@@ -2,6 +2,7 @@
 
 #include "core/ui/navigator.h"
 #include "core/ui/ui_theme.h"
+#include "features/practice/studio/track_timeline.h"
 #include "support/await.h"
 
 #include "build_tree.h"
@@ -67,7 +68,9 @@ TEST_F(StudioReview, MainPictures)
     band->tracks[2]->muted = true;
     band->tracks[3]->name = QStringLiteral("Shaker");
     openStudio(band);
+    runUntil([this] { return studio()->timeline() && studio()->timeline()->shapes().size() == 4; });
     state().m_solo.insert(band->tracks[1]->id);
+    ASSERT_TRUE(mixer()->setLoop(std::chrono::seconds(10), std::chrono::seconds(20)));
     for (const Look& look : looks) {
         apply(look);
         save(QStringLiteral("filled"), look);

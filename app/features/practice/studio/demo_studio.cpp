@@ -16,6 +16,7 @@
 #include "features/practice/studio/studio_header.h"
 #include "features/practice/studio/studio_sync.h"
 #include "features/practice/studio/studio_transport.h"
+#include "features/practice/studio/track_timeline.h"
 #include "services/audio_recorder_service.h"
 
 #include <QHBoxLayout>
@@ -138,6 +139,8 @@ void DemoStudio::rebuild()
         old->deleteLater();
     }
     m_body.clear();
+    if (m_timeline)
+        m_column->removeWidget(m_timeline);
     m_header = nullptr;
     m_speed = nullptr;
     auto add = [this](QWidget* widget) {
@@ -165,6 +168,15 @@ void DemoStudio::rebuild()
     refreshSpeedChip();
 
     const bool hasLayers = s.hasLayers();
+    if (hasLayers) {
+        if (!m_timeline)
+            m_timeline = new TrackTimeline(s, [this](qint64 ms) { m_playback.onTimelineSeek(ms); }, this);
+        m_column->addWidget(m_timeline);
+        m_timeline->show();
+        m_timeline->setInputs();
+    } else if (m_timeline) {
+        m_timeline->hide();
+    }
     if (hasLayers || s.m_recording) {
         if (!s.m_missingAudio.isEmpty())
             add(buildMissingBanner(int(s.m_missingAudio.size())));

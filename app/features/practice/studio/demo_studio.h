@@ -22,6 +22,7 @@ class PracticeScope;
 class QVBoxLayout;
 class StudioHeader;
 class StudioTransport;
+class TrackTimeline;
 class Chip;
 
 class DemoStudio final : public QWidget
@@ -41,6 +42,8 @@ public:
     DemoStudioState& state() const { return *m_state; }
     StudioPlayback& playback() { return m_playback; }
     StudioLayerList& layerList() { return m_layerList; }
+    // Null until the demo has a layer.
+    TrackTimeline* timeline() const { return m_timeline; }
 
     // The header lays itself out for the width it gets, so the studio never asks for more.
     QSize minimumSizeHint() const override;
@@ -70,6 +73,7 @@ private:
     QVBoxLayout* m_column;
     StudioHeader* m_header = nullptr;
     QPointer<Chip> m_speed;
+    TrackTimeline* m_timeline = nullptr;
     QWidget* m_speedSlot = nullptr;
     QList<QWidget*> m_body;
     bool m_rebuildQueued = false;
