@@ -6,6 +6,7 @@
 #include "core/ui/button.h"
 #include "core/ui/card.h"
 #include "core/ui/chip.h"
+#include "core/ui/slider.h"
 #include "core/ui/icon_label.h"
 #include "core/ui/surface.h"
 #include "core/ui/text_label.h"
@@ -46,6 +47,7 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     , m_state(new DemoStudioState(scope, std::move(project), transport, std::move(platform), this))
     , m_playback(*m_state)
     , m_layerList(*m_state)
+    , m_adjustments(*m_state)
 {
     setObjectName(QStringLiteral("studio-") + m_state->project()->id);
     m_state->setView(this);
@@ -53,7 +55,15 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
     m_column->setSizeConstraint(QLayout::SetNoConstraint);
+    m_layerOperations.menu = [this](TrackPtr track, const QString& value) { layerMenu(std::move(track), value); };
+    m_layerOperations.volume = [this](TrackPtr track, double v, bool final) {
+        fireAndForget(m_adjustments.volumeChanged(std::move(track), v, final));
+    };
+    m_layerOperations.pan = [this](TrackPtr track, double v, bool final) {
+        fireAndForget(m_adjustments.panChanged(std::move(track), v, final));
+    };
     connect(m_state, &DemoStudioState::changed, this, &DemoStudio::scheduleRebuild);
+    connect(&scope.performances(), &PerformanceController::changed, this, &DemoStudio::scheduleRebuild);
     // Cards carry colours of the look they were built in.
     connect(&UiTheme::instance(), &UiTheme::changed, this, &DemoStudio::scheduleRebuild);
     if (m_state->m_mixer)
@@ -110,6 +120,16 @@ QSize DemoStudio::minimumSizeHint() const
     return {0, QWidget::minimumSizeHint().height()};
 }
 
+void DemoStudio::layerMenu(TrackPtr track, const QString& value)
+{
+    if (value == QLatin1String("timing"))
+        fireAndForget(m_adjustments.adjustTiming(std::move(track)));
+    else if (value == QLatin1String("pan"))
+        fireAndForget(m_adjustments.panTrack(std::move(track)));
+    else if (value == QLatin1String("trimfade"))
+        fireAndForget(m_adjustments.trimFade(std::move(track)));
+}
+
 void DemoStudio::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -124,6 +144,10 @@ void DemoStudio::scheduleRebuild()
     m_rebuildQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_rebuildQueued = false;
+        // A card slider being dragged shows its own value; its release stores and brings a rebuild.
+        const QList<Slider*> sliders = findChildren<Slider*>();
+        if (std::any_of(sliders.begin(), sliders.end(), [](const Slider* s) { return s->isDragging(); }))
+            return;
         rebuild();
     });
 }

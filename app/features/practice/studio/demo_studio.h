@@ -9,6 +9,7 @@
 
 #include "features/practice/projects/performance_controller.h"
 #include "features/practice/studio/studio_platform.h"
+#include "features/practice/studio/studio_adjustments.h"
 #include "features/practice/studio/studio_layer_list.h"
 #include "features/practice/studio/studio_playback.h"
 
@@ -42,6 +43,7 @@ public:
     DemoStudioState& state() const { return *m_state; }
     StudioPlayback& playback() { return m_playback; }
     StudioLayerList& layerList() { return m_layerList; }
+    StudioAdjustments& adjustments() { return m_adjustments; }
     // Null until the demo has a layer.
     TrackTimeline* timeline() const { return m_timeline; }
 
@@ -56,6 +58,7 @@ protected:
 
 private:
     void scheduleRebuild();
+    void layerMenu(TrackPtr track, const QString& value);
     void rebuild();
     void afterFrame();
     void refreshSpeedChip();
@@ -69,6 +72,7 @@ private:
     DemoStudioState* m_state;
     StudioPlayback m_playback;
     StudioLayerList m_layerList;
+    StudioAdjustments m_adjustments;
     StudioLayerList::Operations m_layerOperations;
     QVBoxLayout* m_column;
     StudioHeader* m_header = nullptr;

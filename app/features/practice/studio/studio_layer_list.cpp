@@ -65,40 +65,6 @@ QCoro::Task<> StudioLayerList::toggleSolo(std::shared_ptr<DemoTrack> track)
     co_await std::move(sending);
 }
 
-QCoro::Task<> StudioLayerList::volumeChanged(std::shared_ptr<DemoTrack> track, double volume, bool final)
-{
-    QPointer<DemoStudioState> state(&m_state);
-    QCoro::Task<> setting = m_state.performances().setTrackVolume(track, volume, final);
-    try {
-        co_await std::move(setting);
-    } catch (const std::exception& error) {
-        if (state && m_state.stillShown())
-            m_state.showMessage(QString::fromUtf8(error.what()), 7000);
-        co_return;
-    }
-    if (final && state && m_state.m_mixer) {
-        QCoro::Task<> updating = m_state.m_mixer->updateVolume(track->id, volume);
-        co_await std::move(updating);
-    }
-}
-
-QCoro::Task<> StudioLayerList::panChanged(std::shared_ptr<DemoTrack> track, double pan, bool final)
-{
-    QPointer<DemoStudioState> state(&m_state);
-    QCoro::Task<> setting = m_state.performances().setTrackPan(track, pan, final);
-    try {
-        co_await std::move(setting);
-    } catch (const std::exception& error) {
-        if (state && m_state.stillShown())
-            m_state.showMessage(QString::fromUtf8(error.what()), 7000);
-        co_return;
-    }
-    if (final && state && m_state.m_mixer) {
-        QCoro::Task<> updating = m_state.m_mixer->updatePan(track->id, pan);
-        co_await std::move(updating);
-    }
-}
-
 QList<QWidget*> StudioLayerList::build(int windowWidth, int contentWidth, const Operations& operations, QWidget* parent)
 {
     const auto& tracks = m_state.project()->tracks;
@@ -132,8 +98,8 @@ QList<QWidget*> StudioLayerList::build(int windowWidth, int contentWidth, const 
             .toggleEnhance = [op = operations.toggleEnhance, track] { if (op) op(track); },
             .openEffects = [op = operations.openEffects, track] { if (op) op(track); },
             .menu = [op = operations.menu, track](const QString& value) { if (op) op(track, value); },
-            .volume = [this, track](double v, bool final) { fireAndForget(volumeChanged(track, v, final)); },
-            .pan = [this, track](double v, bool final) { fireAndForget(panChanged(track, v, final)); },
+            .volume = [op = operations.volume, track](double v, bool final) { if (op) op(track, v, final); },
+            .pan = [op = operations.pan, track](double v, bool final) { if (op) op(track, v, final); },
         };
         auto* made = new LayerCard(track, index, flags, std::move(actions), parent);
         if (!inset) {

@@ -24,6 +24,9 @@ public:
         std::function<void(std::shared_ptr<DemoTrack>, const QString&)> menu;
         std::function<void(std::shared_ptr<DemoTrack>)> toggleEnhance;
         std::function<void(std::shared_ptr<DemoTrack>)> openEffects;
+        // A card slider moved; final: released.
+        std::function<void(std::shared_ptr<DemoTrack>, double, bool)> volume;
+        std::function<void(std::shared_ptr<DemoTrack>, double, bool)> pan;
     };
 
     explicit StudioLayerList(DemoStudioState& state) : m_state(state) {}
@@ -33,9 +36,6 @@ public:
     std::map<QString, bool> effectiveMutes() const;
     QCoro::Task<> toggleMute(std::shared_ptr<DemoTrack> track);
     QCoro::Task<> toggleSolo(std::shared_ptr<DemoTrack> track);
-    // A card slider moved (final: released): the mixer hears it; the store keeps only the release.
-    QCoro::Task<> volumeChanged(std::shared_ptr<DemoTrack> track, double volume, bool final);
-    QCoro::Task<> panChanged(std::shared_ptr<DemoTrack> track, double pan, bool final);
 
     // Folder headers and cards in display order; windowWidth decides wide cards, contentWidth the pan
     // slider.
