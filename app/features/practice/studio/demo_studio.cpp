@@ -48,6 +48,7 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     , m_playback(*m_state)
     , m_layerList(*m_state)
     , m_adjustments(*m_state)
+    , m_operations(*m_state)
 {
     setObjectName(QStringLiteral("studio-") + m_state->project()->id);
     m_state->setView(this);
@@ -128,6 +129,20 @@ void DemoStudio::layerMenu(TrackPtr track, const QString& value)
         fireAndForget(m_adjustments.panTrack(std::move(track)));
     else if (value == QLatin1String("trimfade"))
         fireAndForget(m_adjustments.trimFade(std::move(track)));
+    else if (value == QLatin1String("attach"))
+        fireAndForget(m_operations.attachAudioToTrack(std::move(track)));
+    else if (value == QLatin1String("share"))
+        fireAndForget(m_operations.shareTrackAudio(std::move(track)));
+    else if (value == QLatin1String("rename"))
+        fireAndForget(m_operations.rename(std::move(track)));
+    else if (value == QLatin1String("delete"))
+        fireAndForget(m_operations.deleteLayer(std::move(track)));
+    else if (value == QLatin1String("takes"))
+        fireAndForget(m_operations.showTakes(std::move(track)));
+    else if (value == QLatin1String("duplicate"))
+        fireAndForget(m_operations.duplicateLayer(std::move(track)));
+    else if (value == QLatin1String("rerecord"))
+        fireAndForget(m_operations.confirmReRecord(std::move(track)));
 }
 
 void DemoStudio::resizeEvent(QResizeEvent* event)
@@ -358,6 +373,7 @@ QWidget* DemoStudio::buildAddLayerRow()
     line->addWidget(add, 1);
     auto* import = new IconButton(QStringLiteral("upload_file"), QStringLiteral("Import a WAV file as a layer (backing track…)"), row);
     import->setObjectName(QStringLiteral("studio.import"));
+    connect(import, &IconButton::clicked, this, [this] { fireAndForget(m_operations.importTrack()); });
     line->addWidget(import);
     return row;
 }

@@ -11,6 +11,7 @@
 #include "features/practice/studio/studio_platform.h"
 #include "features/practice/studio/studio_adjustments.h"
 #include "features/practice/studio/studio_layer_list.h"
+#include "features/practice/studio/studio_layer_operations.h"
 #include "features/practice/studio/studio_playback.h"
 
 #include <QPointer>
@@ -44,6 +45,7 @@ public:
     StudioPlayback& playback() { return m_playback; }
     StudioLayerList& layerList() { return m_layerList; }
     StudioAdjustments& adjustments() { return m_adjustments; }
+    StudioLayerOperations& operations() { return m_operations; }
     // Null until the demo has a layer.
     TrackTimeline* timeline() const { return m_timeline; }
 
@@ -73,6 +75,7 @@ private:
     StudioPlayback m_playback;
     StudioLayerList m_layerList;
     StudioAdjustments m_adjustments;
+    StudioLayerOperations m_operations;
     StudioLayerList::Operations m_layerOperations;
     QVBoxLayout* m_column;
     StudioHeader* m_header = nullptr;
