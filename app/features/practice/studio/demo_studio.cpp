@@ -12,7 +12,9 @@
 #include "core/ui/text_label.h"
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/mixer/demo_mixer.h"
+#include "features/practice/studio/armed_bar.h"
 #include "features/practice/studio/demo_studio_state.h"
+#include "features/practice/engine/take_aligner.h"
 #include "features/practice/studio/practice_scope.h"
 #include "features/practice/studio/studio_header.h"
 #include "features/practice/studio/studio_sync.h"
@@ -49,6 +51,7 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     , m_layerList(*m_state)
     , m_adjustments(*m_state)
     , m_operations(*m_state)
+    , m_arming(*m_state)
 {
     setObjectName(QStringLiteral("studio-") + m_state->project()->id);
     m_state->setView(this);
@@ -119,6 +122,37 @@ QCoro::Task<> DemoStudio::initState()
 QSize DemoStudio::minimumSizeHint() const
 {
     return {0, QWidget::minimumSizeHint().height()};
+}
+
+QWidget* DemoStudio::buildArmedBar()
+{
+    DemoStudioState& s = *m_state;
+    ArmedBar::Inputs in;
+    in.name = *s.m_armedName;
+    in.reRecord = s.m_armedTarget != nullptr;
+    in.hasBacking = m_arming.hasBacking();
+    in.preparing = s.m_preparing;
+    in.punchInMs = s.m_punchInMs;
+    in.lengthMs = s.demoLength();
+    in.previewing = s.m_previewing;
+    in.countIn = s.m_countIn;
+    in.clickTrack = s.m_clickTrack;
+    in.bpm = s.tempo();
+    in.clickVolume = s.m_clickVolume;
+    if (TakeAligner::isAvailable())
+        in.cleanBleed = s.m_cleanBleed;
+    ArmedBar::Actions actions;
+    actions.onRecord = [this] { emit m_state->recordRequested(); };
+    if (!s.m_preparing) {
+        actions.onCancel = [this] { m_arming.cancelArm(); };
+        actions.onPunchIn = [this](qint64 ms) { m_arming.setPunchIn(ms); };
+        actions.onTogglePreview = [this] { fireAndForget(m_arming.togglePunchPreview()); };
+        actions.onCountIn = [this](bool on) { m_arming.setCountIn(on); };
+        actions.onClickTrack = [this](bool on) { m_arming.setClickTrack(on); };
+        actions.onClickVolume = [this](double v) { m_arming.setClickVolume(v); };
+        actions.onCleanBleed = [this](bool on) { m_arming.setCleanBleed(on); };
+    }
+    return new ArmedBar(in, std::move(actions), this);
 }
 
 void DemoStudio::layerMenu(TrackPtr track, const QString& value)
@@ -225,8 +259,7 @@ void DemoStudio::rebuild()
     } else {
         add(buildIntro());
     }
-    if (!s.armed())
-        add(buildAddLayerRow());
+    add(s.armed() ? buildArmedBar() : buildAddLayerRow());
     if (hasLayers) {
         auto* exportDemo = new Button(QStringLiteral("Export / share this demo"), ButtonKind::tonal, this);
         exportDemo->setObjectName(QStringLiteral("studio.exportDemo"));
@@ -370,6 +403,7 @@ QWidget* DemoStudio::buildAddLayerRow()
     add->setObjectName(QStringLiteral("studio.addLayer"));
     add->setIconName(QStringLiteral("add"));
     add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(add, &Button::clicked, this, [this] { fireAndForget(m_arming.armNewTrack()); });
     line->addWidget(add, 1);
     auto* import = new IconButton(QStringLiteral("upload_file"), QStringLiteral("Import a WAV file as a layer (backing track…)"), row);
     import->setObjectName(QStringLiteral("studio.import"));

@@ -10,6 +10,7 @@
 #include "features/practice/projects/performance_controller.h"
 #include "features/practice/studio/studio_platform.h"
 #include "features/practice/studio/studio_adjustments.h"
+#include "features/practice/studio/studio_arming.h"
 #include "features/practice/studio/studio_layer_list.h"
 #include "features/practice/studio/studio_layer_operations.h"
 #include "features/practice/studio/studio_playback.h"
@@ -46,6 +47,7 @@ public:
     StudioLayerList& layerList() { return m_layerList; }
     StudioAdjustments& adjustments() { return m_adjustments; }
     StudioLayerOperations& operations() { return m_operations; }
+    StudioArming& arming() { return m_arming; }
     // Null until the demo has a layer.
     TrackTimeline* timeline() const { return m_timeline; }
 
@@ -70,12 +72,14 @@ private:
     QWidget* buildMissingBanner(int missing);
     QWidget* buildIntro();
     QWidget* buildAddLayerRow();
+    QWidget* buildArmedBar();
 
     DemoStudioState* m_state;
     StudioPlayback m_playback;
     StudioLayerList m_layerList;
     StudioAdjustments m_adjustments;
     StudioLayerOperations m_operations;
+    StudioArming m_arming;
     StudioLayerList::Operations m_layerOperations;
     QVBoxLayout* m_column;
     StudioHeader* m_header = nullptr;

@@ -137,5 +137,7 @@ void DemoStudioState::showMessage(const QString& text, qint64 ms) const
 void DemoStudioState::setPunchIn(qint64 ms)
 {
     m_punchInMs = std::clamp<qint64>(ms, 0, demoLength());
+    if (m_previewing && m_mixer)
+        m_mixer->seekTo(std::chrono::milliseconds(m_punchInMs));
     rebuild();
 }

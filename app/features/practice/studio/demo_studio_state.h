@@ -128,6 +128,8 @@ public:
 signals:
     void changed();
     void stopRequested();
+    // The armed bar's Record.
+    void recordRequested();
 
 private:
     PracticeScope& m_scope;
