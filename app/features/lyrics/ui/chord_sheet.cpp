@@ -49,6 +49,7 @@ void ChordSheet::setTranspose(int semitones)
         return;
     m_transpose = semitones;
     m_lineCache.clear();
+    m_measuredText = QString();
     invalidate();
 }
 
@@ -58,6 +59,7 @@ void ChordSheet::setNashvilleKey(std::optional<QString> key)
         return;
     m_nashvilleKey = std::move(key);
     m_lineCache.clear();
+    m_measuredText = QString();
     invalidate();
 }
 
@@ -130,6 +132,7 @@ void ChordSheet::invalidateMetrics()
     m_lyricWidths.clear();
     m_chordWidths.clear();
     m_lineCache.clear();
+    m_measuredText = QString();
     invalidate();
 }
 
@@ -178,20 +181,37 @@ ChordSheet::Line ChordSheet::measureLine(const QList<ChordToken>& tokens) const
     return line;
 }
 
+ChordSheet::Line ChordSheet::lineAt(const QString& text, qsizetype start, int firstChord) const
+{
+    auto found = m_lineCache.constFind(text);
+    if (found == m_lineCache.constEnd())
+        found = m_lineCache.insert(text, measureLine(parseChordPro(text, m_transpose, m_nashvilleKey).first()));
+    Line line = *found;
+    for (Cell& cell : line.cells) {
+        if (cell.sourceOffset >= 0)
+            cell.sourceOffset += start;
+        if (cell.chordIndex >= 0)
+            cell.chordIndex += firstChord;
+    }
+    return line;
+}
+
 void ChordSheet::ensureMeasured() const
 {
     if (m_measured)
         return;
     m_measured = true;
-    m_lines.clear();
     if (m_metricsScale != textScaleFactor()) {
         m_metricsScale = textScaleFactor();
         m_lyricWidths.clear();
         m_chordWidths.clear();
         m_lineCache.clear();
+        m_measuredText = QString();
     }
     // Once "\r" is normalised the offsets shift; such text (pasted, rarely typed) is parsed whole.
     if (m_text.contains(u'\r')) {
+        m_lines.clear();
+        m_measuredText = QString();
         int nextChord = 0;
         for (const QList<ChordToken>& tokens : parseChordPro(m_text, m_transpose, m_nashvilleKey)) {
             Line line = measureLine(tokens);
@@ -206,27 +226,86 @@ void ChordSheet::ensureMeasured() const
     // Every keystroke leaves a line behind; a long session must not grow the table without end.
     if (m_lineCache.size() > 2 * m_text.count(u'\n') + 1000)
         m_lineCache.clear();
-    int nextChord = 0;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = m_text.indexOf(u'\n', start);
-        const QString text = m_text.mid(start, (end < 0 ? m_text.size() : end) - start);
-        auto found = m_lineCache.constFind(text);
-        if (found == m_lineCache.constEnd())
-            found = m_lineCache.insert(text, measureLine(parseChordPro(text, m_transpose, m_nashvilleKey).first()));
-        Line line = *found;
-        for (Cell& cell : line.cells) {
-            if (cell.sourceOffset >= 0)
-                cell.sourceOffset += start;
-            if (cell.chordIndex >= 0)
-                cell.chordIndex += nextChord;
+    if (!m_measuredText.isNull() && !m_lines.empty()) {
+        remeasureChangedLines();
+    } else {
+        m_lines.clear();
+        int nextChord = 0;
+        qsizetype start = 0;
+        for (;;) {
+            const qsizetype end = m_text.indexOf(u'\n', start);
+            Line line = lineAt(m_text.mid(start, (end < 0 ? m_text.size() : end) - start), start, nextChord);
+            nextChord += line.chords;
+            m_lines.push_back(std::move(line));
+            if (end < 0)
+                break;
+            start = end + 1;
         }
-        nextChord += line.chords;
-        m_lines.push_back(std::move(line));
-        if (end < 0)
-            break;
+    }
+    m_measuredText = m_text;
+}
+
+void ChordSheet::remeasureChangedLines() const
+{
+    // Only the lines between the unchanged start and the unchanged end of the text are measured
+    // again; the lines after them move by the change in length and in chord count.
+    const QStringView before(m_measuredText);
+    const QStringView after(m_text);
+    const qsizetype shortest = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix < shortest && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shortest - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype lineStart = prefix == 0 ? 0 : before.lastIndexOf(u'\n', prefix - 1) + 1;
+    const auto firstLine = std::size_t(before.left(lineStart).count(u'\n'));
+    const qsizetype oldChangeEnd = before.size() - suffix;
+    const qsizetype newChangeEnd = after.size() - suffix;
+    const std::size_t oldLast = firstLine + std::size_t(before.mid(lineStart, oldChangeEnd - lineStart).count(u'\n'));
+    const std::size_t newLast = firstLine + std::size_t(after.mid(lineStart, newChangeEnd - lineStart).count(u'\n'));
+
+    int nextChord = 0;
+    if (firstLine > 0) {
+        for (auto line = m_lines.rbegin() + std::ptrdiff_t(m_lines.size() - firstLine); line != m_lines.rend(); ++line)
+            if (line->chords > 0) {
+                for (auto cell = line->cells.rbegin(); cell != line->cells.rend(); ++cell)
+                    if (cell->chordIndex >= 0) {
+                        nextChord = cell->chordIndex + 1;
+                        break;
+                    }
+                break;
+            }
+    }
+    int oldChords = 0;
+    for (std::size_t i = firstLine; i <= oldLast && i < m_lines.size(); ++i)
+        oldChords += m_lines[i].chords;
+
+    std::vector<Line> changed;
+    int newChords = 0;
+    qsizetype start = lineStart;
+    for (std::size_t i = firstLine; i <= newLast; ++i) {
+        const qsizetype end = m_text.indexOf(u'\n', start);
+        Line line = lineAt(m_text.mid(start, (end < 0 ? m_text.size() : end) - start), start, nextChord + newChords);
+        newChords += line.chords;
+        changed.push_back(std::move(line));
         start = end + 1;
     }
+    const auto first = m_lines.begin() + std::ptrdiff_t(firstLine);
+    const auto last = m_lines.begin() + std::ptrdiff_t(std::min(oldLast + 1, m_lines.size()));
+    const auto next = m_lines.erase(first, last);
+    const auto inserted = m_lines.insert(next, std::make_move_iterator(changed.begin()), std::make_move_iterator(changed.end()));
+    const qsizetype shift = after.size() - before.size();
+    const int chordShift = newChords - oldChords;
+    if (shift == 0 && chordShift == 0)
+        return;
+    for (auto line = inserted + std::ptrdiff_t(changed.size()); line != m_lines.end(); ++line)
+        for (Cell& cell : line->cells) {
+            if (cell.sourceOffset >= 0)
+                cell.sourceOffset += shift;
+            if (cell.chordIndex >= 0)
+                cell.chordIndex += chordShift;
+        }
 }
 
 ChordSheet::Placed ChordSheet::place(double width) const

@@ -98,6 +98,9 @@ private:
     void ensureMeasured() const;
     // One line's cells, chord indices from 0 and offsets from the line's start.
     Line measureLine(const QList<ChordToken>& tokens) const;
+    // The line of text starting at start, from the cache, its chords numbered from firstChord.
+    Line lineAt(const QString& text, qsizetype start, int firstChord) const;
+    void remeasureChangedLines() const;
     double measured(QHash<QString, double>& cache, const QFontMetricsF& metrics, const QString& text) const;
     Placed place(double width) const;
     double heightAt(double width) const;
@@ -125,6 +128,8 @@ private:
     mutable std::vector<Line> m_lines;
     // Measured lines by their text, kept across edits: a keystroke measures only its own line.
     mutable QHash<QString, Line> m_lineCache;
+    // The text m_lines were measured from; null when they must be measured whole.
+    mutable QString m_measuredText;
     mutable std::optional<QSize> m_sizeHint;
     mutable int m_heightWidth = -1; // the last heightForWidth asked of another width than placed
     mutable int m_height = 0;
