@@ -181,12 +181,19 @@ QList<Word> wordsOf(QStringView line)
 
 bool isChordLine(QStringView line)
 {
-    const QList<Word> words = wordsOf(line);
-    if (words.isEmpty())
-        return false;
+    // Word by word without a list: the editor asks this of every line on every keystroke, and
+    // a lyric line fails at its first word.
     bool anyChord = false;
-    for (const Word& word : words) {
-        const QStringView w = stripBars(word.text);
+    qsizetype i = 0;
+    while (i < line.size()) {
+        if (line[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < line.size() && !line[i].isSpace())
+            ++i;
+        const QStringView w = stripBars(line.mid(start, i - start));
         if (!isChordSheetToken(w))
             return false;
         anyChord = anyChord || isNoChordMark(w) || isChordCore(w);
