@@ -1,0 +1,63 @@
+// "Hear this chord" on the audio rig: the picker's own tone player sounds through the shared
+// engine, and the null sink's monitor hears it.
+#include "audio_io/context.h"
+#include "core/async.h"
+#include "features/lyrics/ui/chord_picker.h"
+#include "support/audio_rig.h"
+#include "support/monitor_tape.h"
+#include "ui_fixture.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr int kRate = 44'100;
+
+class ChordPickerRig : public UiTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(audio_io_test::useAudioRig(), "");
+        const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
+        ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
+        stream = rigtest::recordMonitor(*context, tape, kRate);
+        ASSERT_TRUE(stream) << "the monitor does not record";
+    }
+    // The RMS of the next `seconds` of the monitor.
+    double rmsOfNext(double seconds)
+    {
+        const std::size_t from = tape.recorded();
+        const std::size_t until = from + std::size_t(seconds * kRate);
+        EXPECT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= until; }, 30s));
+        double sum = 0;
+        for (std::size_t f = from; f < until; ++f)
+            sum += double(tape.data[2 * f]) * tape.data[2 * f];
+        return std::sqrt(sum / double(until - from));
+    }
+
+    std::unique_ptr<audio_io::Context> context;
+    rigtest::Tape tape{20.0, kRate};
+    std::unique_ptr<audio_io::Stream> stream;
+};
+
+TEST_F(ChordPickerRig, HearThisChordSoundsWithinASecond)
+{
+    const double floor = rmsOfNext(0.5);
+    ChordPickerOptions options;
+    options.initial = QStringLiteral("A");
+    fireAndForget([](QWidget* page, ChordPickerOptions options) -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> picking = pickChord(page, {}, options);
+        co_await std::move(picking);
+    }(firstPage, options));
+    ASSERT_TRUE(rigtest::waitFor([this] { return window.findChild<QAbstractButton*>(QStringLiteral("chordPicker.hear")); }, 10s));
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("chordPicker.hear")), Qt::LeftButton);
+    const double heard = rmsOfNext(1.0);
+    EXPECT_GT(heard, std::max(0.003, 10 * floor)) << "floor " << floor;
+}
+
+} // namespace
