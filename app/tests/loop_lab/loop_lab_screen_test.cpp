@@ -200,6 +200,24 @@ TEST_F(LoopLabScreenTest, SectionsAreAddedEditedAndDeletedWithUndo)
     EXPECT_EQ(screen->state().selectedSection, 0);
 }
 
+TEST_F(LoopLabScreenTest, ChordSheetEditsTheSelectedSectionChipByChip)
+{
+    open();
+    screen->state().setChordsText(QStringLiteral("Am, F"));
+    screen->rebuild();
+    click(QStringLiteral("loopLab.pickChords"));
+    EXPECT_EQ(label(QStringLiteral("loopLab.sheet.title")), QStringLiteral("Chords · Loop"));
+    EXPECT_EQ(part<Chip>(QStringLiteral("chordSheet.chord.0"))->text(), QStringLiteral("Am,"));
+    ASSERT_NE(part(QStringLiteral("chordSheet.chord.1.delete")), nullptr);
+    click(QStringLiteral("chordSheet.chord.0.delete"));
+    EXPECT_EQ(screen->state().sections[0].chords, QStringLiteral("F"));
+    EXPECT_EQ(screen->state().chordsText, QStringLiteral("F"));
+    EXPECT_EQ(part(QStringLiteral("chordSheet.chord.0.delete")), nullptr); // the last chord stays
+    navigator->pop();
+    settleEvents();
+    EXPECT_EQ(part<TextField>(QStringLiteral("loopLab.chordLine"))->text(), QStringLiteral("F"));
+}
+
 TEST_F(LoopLabScreenTest, DrumGridEditsLiveOnACopyUntilUsed)
 {
     const struct {
