@@ -253,8 +253,14 @@ TEST_F(LoopLabScreenTest, DrumGridEditsLiveOnACopyUntilUsed)
     auto* grid = part<VelocityGrid>(QStringLiteral("loopLab.grid"));
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(3, 1).center());
     EXPECT_EQ(screen->state().seq[0].kick[1], 0);
+    // Held for half a second on the Clock: the snare's off step takes an accent, no tap follows.
+    QTest::mousePress(grid, Qt::LeftButton, {}, grid->cellRect(2, 5).center());
+    clock.advance(500);
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, grid->cellRect(2, 5).center());
+    settleEvents();
     click(QStringLiteral("loopLab.grid.use"));
     EXPECT_EQ(screen->state().seq[0].kick[1], 2);
+    EXPECT_EQ(screen->state().seq[0].snare[5], 3);
     EXPECT_EQ(screen->state().seqNames, QStringList{QStringLiteral("My bar")});
 }
 
