@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -539,7 +541,18 @@ QCoro::Task<> editDrumBar(LoopLabEditing edit, int index, bool fresh)
         [](DrumRow& row, int step) { row[std::size_t(step)] = drumTapLevel(row[std::size_t(step)]); },
         [](DrumRow& row, int step) { row[std::size_t(step)] = drumHoldLevel(row[std::size_t(step)]); });
     grid->setObjectName(QStringLiteral("loopLab.grid"));
-    column->addWidget(grid);
+    // Narrow windows scroll the sixteen steps sideways.
+    auto* gridScroll = new QScrollArea;
+    gridScroll->setFrameShape(QFrame::NoFrame);
+    grid->resize(grid->sizeHint());
+    gridScroll->setWidget(grid);
+    gridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    gridScroll->setFixedHeight(grid->sizeHint().height() + gridScroll->horizontalScrollBar()->sizeHint().height() + 2);
+    gridScroll->setMinimumWidth(0);
+    gridScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    gridScroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(gridScroll);
     auto* buttons = new QHBoxLayout;
     auto* clear = new Button(QStringLiteral("Clear"), ButtonKind::text);
     clear->setIconName(QStringLiteral("backspace"));
