@@ -10,6 +10,7 @@
 #include "core/ui/button.h"
 #include "core/ui/chip.h"
 #include "core/ui/icon_label.h"
+#include "core/ui/motion.h"
 #include "core/ui/navigator.h"
 #include "core/ui/reorderable_list.h"
 #include "core/ui/route.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -59,10 +61,14 @@ public:
     QWidget* removeButton() const { return m_remove; }
     void setActive(bool active)
     {
-        if (active != m_active) {
-            m_active = active;
+        if (active == m_active)
+            return;
+        m_active = active;
+        const double from = m_mix, to = active ? 1.0 : 0.0;
+        animate(this, 200, QEasingCurve::InOutCubic, [this, from, to](double t) {
+            m_mix = from + (to - from) * t;
             update();
-        }
+        });
     }
 
 protected:
@@ -72,9 +78,20 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const ColorScheme& c = uiColours();
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(m_active ? QPen(c.primary, 2) : QPen(c.outlineVariant, 1));
-        p.setBrush(m_active ? c.primaryContainer : c.surfaceContainerHigh);
+        const auto blend = [this](const QColor& a, const QColor& b) {
+            return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * m_mix),
+                float(a.greenF() + (b.greenF() - a.greenF()) * m_mix), float(a.blueF() + (b.blueF() - a.blueF()) * m_mix),
+                float(a.alphaF() + (b.alphaF() - a.alphaF()) * m_mix));
+        };
+        p.setPen(QPen(blend(c.outlineVariant, c.primary), 1 + m_mix));
+        p.setBrush(blend(c.surfaceContainerHigh, c.primaryContainer));
         p.drawRoundedRect(box, 16, 16);
+        // A soft glow inside the edge while the playhead is here.
+        p.setBrush(Qt::NoBrush);
+        for (int ring = 1; ring <= 4 && m_mix > 0; ++ring) {
+            p.setPen(QPen(withOpacity(c.primary, 0.18 * m_mix / ring), 2.0));
+            p.drawRoundedRect(box.adjusted(2 * ring, 2 * ring, -2 * ring, -2 * ring), 15 - ring, 15 - ring);
+        }
         QFont small = font();
         small.setPixelSize(11);
         small.setWeight(QFont::DemiBold);
@@ -131,6 +148,7 @@ private:
     int m_beats, m_bars;
     std::vector<JamHit> m_hits;
     bool m_active = false;
+    double m_mix = 0.0; // 0 resting … 1 under the playhead
     QWidget* m_remove = nullptr;
 };
 
@@ -384,8 +402,16 @@ void JamPadScreen::addSlot()
         return;
     m_player->chordSlots.append(JamSlot{m_player->nextSlotId++, m_player->chordSlots.last().degree});
     rebuildSlots();
-    if (auto* scroll = qobject_cast<QScrollArea*>(m_row->parentWidget() ? m_row->parentWidget()->parentWidget() : nullptr))
-        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    // After the next layout, ease the row to its new end.
+    QPointer<QScrollArea> scroll =
+        qobject_cast<QScrollArea*>(m_row->parentWidget() ? m_row->parentWidget()->parentWidget() : nullptr);
+    QTimer::singleShot(0, this, [scroll] {
+        if (!scroll || !scroll->isVisible())
+            return;
+        QScrollBar* bar = scroll->horizontalScrollBar();
+        const int from = bar->value(), to = bar->maximum();
+        animate(bar, 300, QEasingCurve::OutCubic, [bar, from, to](double t) { bar->setValue(from + int((to - from) * t)); });
+    });
     fireAndForget(m_player->restart());
 }
 
