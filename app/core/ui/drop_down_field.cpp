@@ -56,7 +56,7 @@ protected:
         if (!(underMouse() || m_focusShown))
             return;
         QPainter p(this);
-        p.fillRect(rect(), withOpacity(uiColours().onSurface, m_focusShown ? 0.10 : 0.08));
+        p.fillRect(rect(), withOpacity(coloursOf(this).onSurface, m_focusShown ? 0.10 : 0.08));
     }
     bool event(QEvent* e) override
     {
@@ -257,7 +257,7 @@ QSize DropDownField::sizeHint() const { return {160, std::max(56, QWidget::sizeH
 
 void DropDownField::paintEvent(QPaintEvent*)
 {
-    const TextFieldStyle& style = uiTheme().components.textField;
+    const TextFieldStyle& style = themeOf(this).components.textField;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -265,7 +265,7 @@ void DropDownField::paintEvent(QPaintEvent*)
     p.setBrush(style.fill);
     p.drawRoundedRect(box, style.radius, style.radius);
     if (isEnabled() && underMouse() && !m_listOpen) {
-        p.setBrush(withOpacity(uiColours().onSurface, 0.06));
+        p.setBrush(withOpacity(coloursOf(this).onSurface, 0.06));
         p.drawRoundedRect(box, style.radius, style.radius);
     }
     if (m_listOpen || m_focusShown) {
@@ -315,8 +315,8 @@ void DropDownField::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange) {
         const double opacity = isEnabled() ? 1.0 : 0.38;
-        m_value->setColour(isEnabled() ? QColor() : withOpacity(uiColours().onSurface, opacity));
-        m_arrow->setColour(isEnabled() ? QColor() : withOpacity(uiColours().onSurface, opacity));
+        m_value->setColour(isEnabled() ? QColor() : withOpacity(coloursOf(this).onSurface, opacity));
+        m_arrow->setColour(isEnabled() ? QColor() : withOpacity(coloursOf(this).onSurface, opacity));
         update();
     }
     QWidget::changeEvent(event);

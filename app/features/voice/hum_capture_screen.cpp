@@ -384,7 +384,7 @@ void HumCaptureScreen::refresh()
     if (listening) {
         m_toggle->setLabel(QStringLiteral("Stop"));
         m_toggle->setIconName(QStringLiteral("stop"));
-        m_toggle->setColours(uiColours().error, uiColours().onError);
+        m_toggle->setColours(coloursOf(this).error, coloursOf(this).onError);
     } else {
         m_toggle->setLabel(QStringLiteral("Start humming"));
         m_toggle->setIconName(QStringLiteral("mic"));

@@ -84,7 +84,7 @@ StageDisplay::StageDisplay(QWidget* parent) : QWidget(parent)
 
 QColor StageDisplay::accent() const
 {
-    const ColorScheme& c = uiColours();
+    const ColorScheme& c = coloursOf(this);
     if (!m_rest)
         return c.primary;
     return c.tertiary.isValid() ? c.tertiary : c.secondary;
@@ -119,12 +119,12 @@ void StageDisplay::show(bool playing, const std::optional<WarmupStep>& step, con
 
 void StageDisplay::applyColours()
 {
-    QFont font = uiTheme().text.displayLarge.font();
+    QFont font = themeOf(this).text.displayLarge.font();
     font.setPixelSize(80);
     font.setWeight(QFont::Black);
     m_big->setFont(font);
     QPalette palette = m_big->palette();
-    palette.setColor(QPalette::WindowText, m_playing ? accent() : uiColours().onSurface);
+    palette.setColor(QPalette::WindowText, m_playing ? accent() : coloursOf(this).onSurface);
     m_big->setPalette(palette);
     m_mic->setColour(accent());
     m_dotRow->update();
@@ -136,7 +136,7 @@ void StageDisplay::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const ColorScheme& c = uiColours();
+    const ColorScheme& c = coloursOf(this);
     p.setBrush(c.surfaceContainer.isValid() ? c.surfaceContainer : c.surface);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.drawRoundedRect(box, 24, 24);

@@ -5,6 +5,7 @@
 #include "features/voice/voice_warmup_engine.h"
 
 #include "audio_io/context.h"
+#include "rig_signal.h"
 #include "support/audio_rig.h"
 #include "support/await.h"
 #include "support/monitor_tape.h"
@@ -21,29 +22,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kRate = 44'100;
-
-double magnitude(const std::vector<float>& mono, std::size_t from, std::size_t to, double frequency)
-{
-    const double w = 2 * std::numbers::pi * frequency / kRate;
-    double re = 0, im = 0;
-    const std::size_t n = to - from;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n - 1));
-        re += mono[from + i] * hann * std::cos(w * double(i));
-        im -= mono[from + i] * hann * std::sin(w * double(i));
-    }
-    return std::hypot(re, im) / double(n);
-}
-
-std::optional<std::size_t> firstSound(const std::vector<float>& mono, std::size_t from, float level)
-{
-    for (std::size_t f = from; f + 441 < mono.size(); f += 441)
-        for (std::size_t i = f; i < f + 441; ++i)
-            if (std::fabs(mono[i]) > level)
-                return f;
-    return std::nullopt;
-}
+using voicerig::firstSound;
+using voicerig::kRate;
+using voicerig::magnitude;
 
 float peakOf(const std::vector<float>& mono, std::size_t from, std::size_t to)
 {
