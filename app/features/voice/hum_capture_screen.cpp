@@ -297,6 +297,8 @@ QCoro::Task<> HumCaptureScreen::pickKey()
 
 QCoro::Task<> HumCaptureScreen::copy()
 {
+    if (!m_sharing || m_tracker.notes().empty())
+        co_return;
     const QString text = QString::fromStdString(m_tracker.melodyText());
     QPointer<QWidget> self = this;
     QCoro::Task<> copying = m_sharing->copyText(text);
