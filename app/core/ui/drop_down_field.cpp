@@ -2,6 +2,7 @@
 
 #include "core/ui/focus_visibility.h"
 #include "core/ui/icon_label.h"
+#include "core/ui/menu_row.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
 #include "core/ui/surface.h"
@@ -22,20 +23,16 @@
 
 namespace {
 
-constexpr int rowHeight = 48;
+constexpr int rowHeight = MenuRow::kHeight;
 // Six and a half rows show: the half row tells that the list scrolls.
 constexpr int listMaxHeight = rowHeight * 13 / 2 + 16;
 
-class OptionRow final : public QWidget
+class OptionRow final : public MenuRow
 {
 public:
     OptionRow(const QString& name, int index, const QString& text, bool current) : m_index(index)
     {
         setObjectName(name + QStringLiteral(".item.") + QString::number(index));
-        setFixedHeight(rowHeight);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 0, 12, 0);
         row->setSpacing(12);
@@ -51,67 +48,24 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void choose() override { closeRouteOf(this, m_index); }
+    // The walk stops at either end; the list scrolls to follow the keys.
+    void moveOn(bool down) override
     {
-        if (!(underMouse() || m_focusShown))
+        const QList<QWidget*> rows = parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        const qsizetype next = rows.indexOf(this) + (down ? 1 : -1);
+        if (next < 0 || next >= rows.size())
             return;
-        QPainter p(this);
-        p.fillRect(rect(), withOpacity(coloursOf(this).onSurface, m_focusShown ? 0.10 : 0.08));
-    }
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
-            update();
-        return QWidget::event(e);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            closeRouteOf(this, m_index);
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            closeRouteOf(this, m_index);
-            return;
-        case Qt::Key_Down:
-        case Qt::Key_Up: {
-            const QList<QWidget*> rows = parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-            const qsizetype next = rows.indexOf(this) + (event->key() == Qt::Key_Down ? 1 : -1);
-            if (next >= 0 && next < rows.size()) {
-                rows[next]->setFocus(Qt::TabFocusReason);
-                // Keys walk past the visible rows; the list follows.
-                for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-                    if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-                        scroll->ensureWidgetVisible(rows[next], 0, 0);
-                        break;
-                    }
+        rows[next]->setFocus(Qt::TabFocusReason);
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                scroll->ensureWidgetVisible(rows[next], 0, 0);
+                break;
             }
-            return;
-        }
-        default:
-            QWidget::keyPressEvent(event);
-        }
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        m_focusShown = showsFocus(event->reason());
-        update();
-        QWidget::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        m_focusShown = false;
-        update();
-        QWidget::focusOutEvent(event);
     }
 
 private:
     int m_index;
-    bool m_focusShown = false;
 };
 
 class OptionList final : public Surface

@@ -2,6 +2,7 @@
 
 #include "core/ui/focus_visibility.h"
 #include "core/ui/icon_label.h"
+#include "core/ui/menu_row.h"
 #include "core/ui/navigator.h"
 #include "core/ui/surface.h"
 #include "core/ui/text_label.h"
@@ -18,23 +19,18 @@
 
 namespace {
 
-constexpr int itemHeight = 48;
 constexpr int minWidth = 112;
 constexpr int maxWidth = 280;
 constexpr int separatorHeight = 17;
 
 // One row of the menu; a click or Enter chooses it.
-class MenuItemRow final : public QWidget
+class MenuItemRow final : public MenuRow
 {
 public:
     explicit MenuItemRow(const PopupMenuItem& item) : m_value(item.value)
     {
         setObjectName(QStringLiteral("popupMenu.item.") + item.value);
-        setFixedHeight(itemHeight);
         setEnabled(item.enabled);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 0, 12, 0);
         row->setSpacing(12);
@@ -53,52 +49,9 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!isEnabled() || !(underMouse() || m_focusShown))
-            return;
-        QPainter p(this);
-        p.fillRect(rect(), withOpacity(uiColours().onSurface, m_focusShown ? 0.10 : 0.08));
-    }
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
-            update();
-        return QWidget::event(e);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            closeRouteOf(this, m_value);
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-            closeRouteOf(this, m_value);
-            return;
-        }
-        if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
-            moveFocus(event->key() == Qt::Key_Down);
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        m_focusShown = showsFocus(event->reason());
-        update();
-        QWidget::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        m_focusShown = false;
-        update();
-        QWidget::focusOutEvent(event);
-    }
-
-private:
+    void choose() override { closeRouteOf(this, m_value); }
     // Arrow keys walk the enabled rows, wrapping around.
-    void moveFocus(bool down)
+    void moveOn(bool down) override
     {
         // The rows carry no meta-object of their own, so findChildren would also answer the rules.
         QList<MenuItemRow*> rows;
@@ -115,8 +68,8 @@ private:
         }
     }
 
+private:
     QString m_value;
-    bool m_focusShown = false;
 };
 
 // A rule between groups of rows; it takes no focus and chooses nothing.
