@@ -1,3 +1,4 @@
+#include "quiet_studio.h"
 #include "studio_fixture.h"
 
 #include "core/furniture/global_nav_button.h"
@@ -7,6 +8,8 @@
 #include "features/notes/recordings/audio_player_tile.h"
 #include "features/practice/screens/performance_project_screen.h"
 #include "features/practice/screens/rolling_dock.h"
+#include "features/practice/studio/demo_studio.h"
+#include "features/practice/studio/studio_transport.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "platform/playback/media_player.h"
 #include "support/await.h"
@@ -14,6 +17,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -32,9 +36,12 @@ protected:
 
     PerformanceProjectScreen* open(const ProjectPtr& project)
     {
-        auto* page = new PerformanceProjectScreen(scope, project->id, [this]() {
+        ProjectPageParts parts;
+        parts.players = [this]() {
             return std::make_unique<MediaPlayer>(playback, clock, MediaPlayer::EngineStart::ByCaller);
-        });
+        };
+        parts.studio = studio.platform();
+        auto* page = new PerformanceProjectScreen(scope, project->id, std::move(parts));
         pushPage(page, QStringLiteral("demoProject"));
         this->page = page;
         return page;
@@ -57,7 +64,16 @@ protected:
 
     QString dialogMessage() const { return text(QStringLiteral("deleteDemo.message")); }
 
+    ~ProjectPageTest() override
+    {
+        navigator->popUntilFirst();
+        settle();
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+    }
+
     std::shared_ptr<FakePlaybackEngine> playback = std::make_shared<FakePlaybackEngine>();
+    QuietStudio studio{scope, clock, home.path()};
     QPointer<PerformanceProjectScreen> page;
 };
 
@@ -245,6 +261,24 @@ TEST_F(ProjectPageTest, TheDockFollowsTheStudioRecordingAndTheNavButtonPairs)
     navigator->maybePop();
     settle();
     EXPECT_EQ(page, nullptr);
+    EXPECT_EQ(GlobalNavButton::hiddenBy(), hiddenBefore);
+}
+
+TEST_F(ProjectPageTest, TheStudiosTransportDrivesTheDock)
+{
+    ProjectPtr project = addDemo(QStringLiteral("Night Drive"), {1000});
+    open(project);
+    ASSERT_NE(page->studio(), nullptr);
+    EXPECT_EQ(page->studio()->objectName(), QStringLiteral("studio-") + project->id);
+    const int hiddenBefore = GlobalNavButton::hiddenBy();
+    page->transport().setValue(StudioRolling{QStringLiteral("Vocals"), std::chrono::milliseconds(3'661'000), {}, true, false, [] {}});
+    settle();
+    EXPECT_EQ(text(QStringLiteral("rollingDock.status")), QStringLiteral("RE-RECORDING"));
+    EXPECT_EQ(text(QStringLiteral("rollingDock.clock")), QStringLiteral("61:01"));
+    EXPECT_EQ(GlobalNavButton::hiddenBy(), hiddenBefore + 1);
+    page->transport().setValue(std::nullopt);
+    settle();
+    EXPECT_EQ(find(QStringLiteral("rollingDock")), nullptr);
     EXPECT_EQ(GlobalNavButton::hiddenBy(), hiddenBefore);
 }
 

@@ -1,3 +1,4 @@
+#include "quiet_studio.h"
 #include "studio_fixture.h"
 
 #include "core/ui/navigator.h"
@@ -173,9 +174,12 @@ protected:
 
     PerformanceProjectScreen* openProject(const ProjectPtr& project)
     {
-        auto* page = new PerformanceProjectScreen(scope, project->id, [this]() {
+        ProjectPageParts parts;
+        parts.players = [this]() {
             return std::make_unique<MediaPlayer>(playback, clock, MediaPlayer::EngineStart::ByCaller);
-        });
+        };
+        parts.studio = studio.platform();
+        auto* page = new PerformanceProjectScreen(scope, project->id, std::move(parts));
         pushPage(page, QStringLiteral("demoProject"));
         return page;
     }
@@ -200,6 +204,7 @@ protected:
     }
 
     std::shared_ptr<FakePlaybackEngine> playback = std::make_shared<FakePlaybackEngine>();
+    QuietStudio studio{scope, clock, home.path()};
 };
 
 const Look twoLooks[] = {looks[0], looks[1]};

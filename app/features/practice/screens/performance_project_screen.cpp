@@ -28,7 +28,11 @@
 #include "features/practice/screens/inline_lyrics_editor.h"
 #include "features/practice/screens/live_practice_screen.h"
 #include "features/practice/screens/record_colour.h"
+#include "features/practice/engine/native_take_engine.h"
+#include "features/practice/studio/demo_studio.h"
 #include "features/practice/studio/practice_scope.h"
+#include "features/practice/studio/studio_transport.h"
+#include "services/audio_recorder_service.h"
 #include "platform/playback/media_player.h"
 
 #include <QHBoxLayout>
@@ -111,9 +115,13 @@ protected:
 
 } // namespace
 
-PerformanceProjectScreen::PerformanceProjectScreen(PracticeScope& scope, QString projectId, PlayerFactory players,
+PerformanceProjectScreen::PerformanceProjectScreen(PracticeScope& scope, QString projectId, ProjectPageParts parts,
     QWidget* parent)
-    : QWidget(parent), m_scope(scope), m_projectId(std::move(projectId)), m_players(std::move(players))
+    : QWidget(parent)
+    , m_scope(scope)
+    , m_projectId(std::move(projectId))
+    , m_players(std::move(parts.players))
+    , m_transport(new StudioTransport(this))
 {
     setObjectName(QStringLiteral("projectPage"));
     m_project = scope.performances().byId(m_projectId);
@@ -172,6 +180,11 @@ PerformanceProjectScreen::PerformanceProjectScreen(PracticeScope& scope, QString
     artistRow->addWidget(m_artist, 1);
     list->addWidget(m_artistRow);
 
+    m_studio = new DemoStudio(scope, m_project, *m_transport,
+        parts.studio ? std::move(*parts.studio) : StudioPlatform::processWide());
+    m_studio->setObjectName(QStringLiteral("studio-") + m_projectId);
+    list->addWidget(m_studio);
+
     m_lyrics = new InlineLyricsEditor(scope, m_project);
     list->addWidget(m_lyrics);
 
@@ -214,6 +227,7 @@ PerformanceProjectScreen::PerformanceProjectScreen(PracticeScope& scope, QString
     column->addWidget(new RecordVisit(scope.preferences(), QStringLiteral("demo"), m_projectId,
         title.isEmpty() ? QStringLiteral("Untitled demo") : title, page));
 
+    connect(m_transport, &StudioTransport::changed, this, &PerformanceProjectScreen::onTransportChanged);
     connect(&scope.performances(), &PerformanceController::changed, this, &PerformanceProjectScreen::rebuild);
     connect(&scope.notes(), &NotesController::changed, this, &PerformanceProjectScreen::rebuild);
     rebuild();
@@ -254,6 +268,8 @@ void PerformanceProjectScreen::rebuild()
         closeAfterFrame();
         return;
     }
+    if (current != m_project && m_studio)
+        m_studio->setProject(current);
     m_project = current;
     const QString title = m_project->title.trimmed();
     m_appBar->setTitle(title.isEmpty() ? QStringLiteral("Untitled demo") : title);
@@ -312,6 +328,34 @@ QWidget* PerformanceProjectScreen::takeTile(const AudioAttachment& take)
     auto* tile = new AudioPlayerTile(take, m_scope.audioStorage(), m_scope.fileSelection(), makePlayer(), actions);
     tile->setObjectName(QStringLiteral("projectPage.take.") + take.id);
     return tile;
+}
+
+void PerformanceProjectScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_guarded)
+        return;
+    if (Route* route = Route::of(this)) {
+        m_guarded = true;
+        QPointer<PerformanceProjectScreen> self(this);
+        // Back while the studio records stops and saves the take instead of leaving.
+        route->setPopGuard([self]() { return !self || !self->m_studio || self->m_closing || self->m_studio->allowLeave(); });
+    }
+}
+
+void PerformanceProjectScreen::onTransportChanged()
+{
+    disconnect(m_levels);
+    const std::optional<StudioRolling>& value = m_transport->value();
+    if (!value) {
+        setRolling(std::nullopt);
+        return;
+    }
+    setRolling(RollingDockState{value->name, qint64(value->elapsed.count()), value->reRecording, value->saving,
+        value->onStop});
+    if (value->levels)
+        m_levels = connect(value->levels.data(), &AudioRecorderService::levels, this,
+            &PerformanceProjectScreen::setRollingLevel);
 }
 
 void PerformanceProjectScreen::setRolling(std::optional<RollingDockState> rolling)

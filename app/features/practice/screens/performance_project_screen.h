@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/practice/screens/rolling_dock.h"
+#include "features/practice/studio/studio_platform.h"
 
 #include <QHash>
 #include <QPointer>
@@ -13,6 +14,8 @@
 #include <optional>
 
 class AudioPlayerTile;
+class DemoStudio;
+class StudioTransport;
 class ElidedLabel;
 class InlineLyricsEditor;
 class MediaPlayer;
@@ -24,20 +27,29 @@ class TextLabel;
 struct AudioAttachment;
 struct PerformanceProject;
 
-// The page of one demo: its artist, the lyrics, the way into live practice and the live takes,
-// with a dock that shows the tools strip, or the recording controls while the studio records. It
-// looks the demo up again on every change and closes itself when the demo is gone.
+// What the page makes its devices from; empty members take the app's own.
+struct ProjectPageParts {
+    // The players of the take tiles and the trim page.
+    std::function<std::unique_ptr<MediaPlayer>()> players;
+    std::optional<StudioPlatform> studio;
+};
+
+// The page of one demo: its artist, the embedded studio, the lyrics, the way into live practice
+// and the live takes, with a dock that shows the tools strip, or the recording controls while the
+// studio records. It looks the demo up again on every change and closes itself when the demo is
+// gone; leaving asks the studio first (a running take is stopped and saved).
 class PerformanceProjectScreen final : public QWidget
 {
     Q_OBJECT
 public:
-    using PlayerFactory = std::function<std::unique_ptr<MediaPlayer>()>;
-
-    PerformanceProjectScreen(PracticeScope& scope, QString projectId, PlayerFactory players = {},
+    PerformanceProjectScreen(PracticeScope& scope, QString projectId, ProjectPageParts parts = {},
         QWidget* parent = nullptr);
     ~PerformanceProjectScreen() override;
 
-    // What the embedded studio publishes while it records; nothing when it does not.
+    DemoStudio* studio() const { return m_studio; }
+    StudioTransport& transport() const { return *m_transport; }
+
+    // What the studio's transport holds while it records; nothing when it does not.
     void setRolling(std::optional<RollingDockState> rolling);
     void setRollingLevel(double level);
     bool hidesNavButton() const { return m_navHidden; }
@@ -46,7 +58,11 @@ public:
     QStringList menuValues() const;
     QCoro::Task<> runMenuValue(QString value);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void onTransportChanged();
     void rebuild();
     void rebuildTakes();
     void rebuildDock();
@@ -60,7 +76,11 @@ private:
 
     PracticeScope& m_scope;
     QString m_projectId;
-    PlayerFactory m_players;
+    std::function<std::unique_ptr<MediaPlayer>()> m_players;
+    StudioTransport* m_transport;
+    DemoStudio* m_studio = nullptr;
+    QMetaObject::Connection m_levels;
+    bool m_guarded = false;
     std::shared_ptr<PerformanceProject> m_project;
     std::optional<RollingDockState> m_rolling;
     bool m_navHidden = false;
