@@ -271,13 +271,12 @@ TEST_F(ProjectPageTest, TheStudiosTransportDrivesTheDock)
     ASSERT_NE(page->studio(), nullptr);
     EXPECT_EQ(page->studio()->objectName(), QStringLiteral("studio-") + project->id);
     const int hiddenBefore = GlobalNavButton::hiddenBy();
+    // Checked as the value arrives: the studio itself publishes again after its own frames.
     page->transport().setValue(StudioRolling{QStringLiteral("Vocals"), std::chrono::milliseconds(3'661'000), {}, true, false, [] {}});
-    settle();
     EXPECT_EQ(text(QStringLiteral("rollingDock.status")), QStringLiteral("RE-RECORDING"));
     EXPECT_EQ(text(QStringLiteral("rollingDock.clock")), QStringLiteral("61:01"));
     EXPECT_EQ(GlobalNavButton::hiddenBy(), hiddenBefore + 1);
     page->transport().setValue(std::nullopt);
-    settle();
     EXPECT_EQ(find(QStringLiteral("rollingDock")), nullptr);
     EXPECT_EQ(GlobalNavButton::hiddenBy(), hiddenBefore);
 }

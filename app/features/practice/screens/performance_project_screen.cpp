@@ -386,8 +386,14 @@ void PerformanceProjectScreen::rebuildDock()
 {
     if (!m_dockHolder)
         return;
-    delete m_toolsDock;
-    delete m_rollingDock;
+    // The dock may go from inside its own "Stop" click: taken out now, deleted after the event.
+    for (QWidget* old : {m_toolsDock, static_cast<QWidget*>(m_rollingDock)}) {
+        if (!old)
+            continue;
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     m_toolsDock = nullptr;
     m_rollingDock = nullptr;
     if (m_rolling) {
