@@ -1,5 +1,6 @@
 #include "core/ui/text_field.h"
 
+#include "core/ui/text_field_box.h"
 #include "core/ui/icon_label.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
@@ -10,46 +11,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-
-// The filled box around the label and the line edit; its border shows the edit's focus.
-class FieldBox final : public QWidget
-{
-public:
-    explicit FieldBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
-    void setFocused(bool focused)
-    {
-        m_focused = focused;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const TextFieldStyle& style = themeOf(this).components.textField;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(Qt::NoPen);
-        p.setBrush(style.fill);
-        p.drawRoundedRect(box, style.radius, style.radius);
-        if (m_focused) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(style.focusedBorder, style.focusedBorderWidth));
-            p.drawRoundedRect(box, style.radius, style.radius);
-        }
-    }
-    void mousePressEvent(QMouseEvent*) override
-    {
-        if (focusProxy())
-            focusProxy()->setFocus(Qt::MouseFocusReason);
-    }
-
-private:
-    bool m_focused = false;
-};
-
-} // namespace
 
 TextField::TextField(const QString& name, QWidget* parent) : QWidget(parent), m_name(name)
 {
@@ -58,7 +19,7 @@ TextField::TextField(const QString& name, QWidget* parent) : QWidget(parent), m_
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    m_box = new FieldBox(this);
+    m_box = new TextFieldBox(this);
     m_box->setObjectName(name + QStringLiteral(".box"));
     auto* row = new QHBoxLayout(m_box);
     row->setSpacing(12);
@@ -123,7 +84,7 @@ bool TextField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool focused = event->type() == QEvent::FocusIn;
-        static_cast<FieldBox*>(m_box)->setFocused(focused);
+        static_cast<TextFieldBox*>(m_box)->setFocused(focused);
         m_label->setColourRole(focused ? &ColorScheme::primary : &ColorScheme::onSurfaceVariant);
     }
     return QWidget::eventFilter(watched, event);

@@ -11,7 +11,6 @@
 #include "features/setlist/setlist_figures.h"
 #include "features/setlist/ui/gig_actions.h"
 #include "features/setlist/ui/running_clock_chip.h"
-#include "features/lyrics/ui/sectioned_sheet.h"
 #include "features/setlist/ui/setlist_detail_screen.h"
 #include "support/await.h"
 
@@ -20,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -268,10 +268,28 @@ TEST_F(PageTest, GigDetailsChecklistAndCues)
     settle();
     find<QLineEdit>(QStringLiteral("gigDetails.fee.field"))->setText(QStringLiteral("12,50"));
     find<QLineEdit>(QStringLiteral("gigDetails.venue.field"))->setText(QStringLiteral("  Acme Hall "));
+    // Notes take several lines: Enter breaks a line, and the field grows from two lines to three.
+    auto* notes = find<QPlainTextEdit>(QStringLiteral("gigDetails.notes.field"));
+    ASSERT_NE(notes, nullptr);
+    QHash<int, int> heightAt;
+    const QStringList noteLines{QStringLiteral("Bad mic"), QStringLiteral("Great owner"), QStringLiteral("Load in back"),
+        QStringLiteral("Park behind")};
+    heightAt[0] = notes->height();
+    for (int i = 0; i < noteLines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(notes, Qt::Key_Return);
+        QTest::keyClicks(notes, noteLines[i]);
+        heightAt[i + 1] = notes->height();
+    }
+    EXPECT_EQ(heightAt[1], heightAt[0]);
+    EXPECT_EQ(heightAt[2], heightAt[0]);
+    EXPECT_GT(heightAt[3], heightAt[2]);
+    EXPECT_EQ(heightAt[4], heightAt[3]) << "past three lines the notes scroll";
     click(QStringLiteral("gigDetails.save"));
     ASSERT_TRUE(waitUntil([&] { return held(gig)->fee.has_value(); }));
     EXPECT_EQ(held(gig)->fee, std::optional<double>(12.5));
     EXPECT_EQ(held(gig)->venue, QStringLiteral("Acme Hall"));
+    EXPECT_EQ(held(gig)->notes, noteLines.join(u'\n'));
     fireAndForget(page->editGigDetails());
     settle();
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("gigDetails.fee.field"))->text(), QStringLiteral("12.5"));

@@ -11,6 +11,7 @@
 #include "core/ui/icon_label.h"
 #include "core/ui/navigator.h"
 #include "core/ui/switch_row.h"
+#include "core/ui/text_area.h"
 #include "core/ui/text_field.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
@@ -106,8 +107,12 @@ GigDetailsSheet::GigDetailsSheet(const Setlist& gig, QList<KnownVenue> suggestio
     });
     column->addWidget(m_paidRow);
 
-    m_notes = field(QStringLiteral("gigDetails.notes"), QStringLiteral("Notes to remember"),
-        QStringLiteral("Bad microphone · great owner · load in through the back…"), QStringLiteral("sticky_note_2"), gig.notes);
+    m_notes = new TextArea(QStringLiteral("gigDetails.notes"));
+    m_notes->setLabel(QStringLiteral("Notes to remember"));
+    m_notes->setHint(QStringLiteral("Bad microphone · great owner · load in through the back…"));
+    m_notes->setIconName(QStringLiteral("sticky_note_2"));
+    m_notes->setLines(2, 3);
+    m_notes->setText(gig.notes);
     column->addWidget(m_notes);
 
     auto* stars = new QHBoxLayout;

@@ -32,7 +32,7 @@ private:
     class TextField* m_venue;
     class TextField* m_address;
     class TextField* m_fee;
-    class TextField* m_notes;
+    class TextArea* m_notes;
     class TextLabel* m_dateText;
     QWidget* m_clearDate;
     QWidget* m_chips;

@@ -3,6 +3,7 @@
 #include "core/furniture/icon_button.h"
 #include "core/ui/button.h"
 #include "core/ui/navigator.h"
+#include "core/ui/text_area.h"
 #include "core/ui/text_field.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
@@ -61,12 +62,13 @@ PastGigSheet::PastGigSheet(const Setlist& gig, std::shared_ptr<PastGigAnswers> a
     pay->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(pay->edit(), &QLineEdit::textChanged, this, [this](const QString& t) { m_answers->pay = t; });
     column->addWidget(pay);
-    auto* notes = new TextField(QStringLiteral("pastGig.notes"));
+    auto* notes = new TextArea(QStringLiteral("pastGig.notes"));
     notes->setLabel(QStringLiteral("Venue notes"));
     notes->setHint(QStringLiteral("e.g. bad microphone, great owner"));
     notes->setIconName(QStringLiteral("sticky_note_2"));
+    notes->setLines(1, 2);
     notes->setText(m_answers->notes);
-    connect(notes->edit(), &QLineEdit::textChanged, this, [this](const QString& t) { m_answers->notes = t; });
+    connect(notes, &TextArea::textChanged, this, [this](const QString& t) { m_answers->notes = t; });
     column->addWidget(notes);
 
     auto* buttons = new QHBoxLayout;
