@@ -6,6 +6,7 @@
 #include "core/ui/button.h"
 #include "core/ui/card.h"
 #include "core/ui/chip.h"
+#include "core/ui/segmented_control.h"
 #include "core/ui/icon_label.h"
 #include "core/ui/navigator.h"
 #include "core/ui/text_field.h"
@@ -116,21 +117,16 @@ AddSongsSheet::AddSongsSheet(SetlistController& setlists, NotesController& notes
     });
     column->addWidget(search);
 
-    auto* tabs = new QHBoxLayout;
-    tabs->setSpacing(8);
-    const std::array<const char*, 2> names{"mine", "covers"};
-    const std::array<QString, 2> labels{QStringLiteral("My songs"), QStringLiteral("Covers")};
-    for (int i = 0; i < 2; ++i) {
-        m_tabs[i] = new Chip(labels[i]);
-        m_tabs[i]->setObjectName(QStringLiteral("addSongs.tab.") + QLatin1String(names[i]));
-        connect(m_tabs[i], &QAbstractButton::clicked, this, [this, i]() {
-            m_tab = i;
-            refresh();
-        });
-        tabs->addWidget(m_tabs[i]);
-    }
-    tabs->addStretch(1);
-    column->addLayout(tabs);
+    m_tabs = new SegmentedControl(QStringLiteral("addSongs.tab"),
+        {Segment{.label = QStringLiteral("My songs"), .key = QStringLiteral("mine")},
+            Segment{.label = QStringLiteral("Covers"), .key = QStringLiteral("covers")}},
+        m_tab);
+    m_tabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_tabs, &SegmentedControl::picked, this, [this](int index) {
+        m_tab = index;
+        refresh();
+    });
+    column->addWidget(m_tabs);
 
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -161,8 +157,7 @@ std::shared_ptr<Setlist> AddSongsSheet::current() const
 
 void AddSongsSheet::refresh()
 {
-    for (int i = 0; i < 2; ++i)
-        m_tabs[i]->setSelected(m_tab == i);
+    m_tabs->setSelectedIndex(m_tab);
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -14,6 +14,7 @@ class Chip;
 class NotesController;
 class QStackedWidget;
 class QVBoxLayout;
+class SegmentedControl;
 class SetlistController;
 class SetlistScope;
 struct Note;
@@ -50,7 +51,7 @@ private:
     QVBoxLayout* m_rows = nullptr;
     std::vector<std::function<QWidget*()>> m_pending;
     size_t m_built = 0;
-    Chip* m_tabs[2] = {nullptr, nullptr};
+    SegmentedControl* m_tabs = nullptr;
 };
 
 // Shows the sheet over context at 80 % of the height and completes when it closes.
