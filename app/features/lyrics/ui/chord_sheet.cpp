@@ -201,6 +201,7 @@ void ChordSheet::ensureMeasured() const
     if (m_measured)
         return;
     m_measured = true;
+    m_measuredFont = lyricFont();
     if (m_metricsScale != textScaleFactor()) {
         m_metricsScale = textScaleFactor();
         m_lyricWidths.clear();
@@ -590,7 +591,10 @@ void ChordSheet::hideEvent(QHideEvent*)
 
 bool ChordSheet::event(QEvent* event)
 {
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+    // Under the application's style sheet every re-parenting restyles the sheet; the cells are
+    // measured in the theme's font, so only a change of that font measures them again.
+    if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        && !(m_measured && m_measuredFont == lyricFont()))
         invalidate();
     return QWidget::event(event);
 }

@@ -2,6 +2,7 @@
 
 #include "features/lyrics/ui/chord_chip.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QList>
@@ -121,6 +122,7 @@ private:
     Qt::Alignment m_align = Qt::AlignLeft;
 
     mutable bool m_measured = false;
+    mutable QFont m_measuredFont; // the lyric font the cells were measured in
     // Widths by text, kept across edits: typing changes one line, the rest measure from here.
     mutable QHash<QString, double> m_lyricWidths;
     mutable QHash<QString, double> m_chordWidths;
