@@ -30,6 +30,8 @@ public:
     // While held, open() waits until releaseOpen().
     void holdOpen() { m_holdOpen = true; }
     void releaseOpen();
+    // An open() is waiting at the gate holdOpen() set.
+    bool isOpenHeld() const { return m_openGate != nullptr; }
 
     // Emits chunk(bytes) when the stream runs; answers whether it did.
     bool deliver(const QByteArray& bytes);

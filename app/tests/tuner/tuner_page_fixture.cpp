@@ -137,6 +137,7 @@ void TunerPageTest::TearDown()
 
 TunerScreen* TunerPageTest::open(std::unique_ptr<TunerAudioEngine> engine)
 {
+    const bool fallback = !engine;
     if (!engine)
         engine = std::make_unique<FallbackTunerEngine>(capture, *filePrefs);
     else
@@ -153,6 +154,8 @@ TunerScreen* TunerPageTest::open(std::unique_ptr<TunerAudioEngine> engine)
     screen = new TunerScreen(*scope, std::move(parts));
     navigator->pushRoute(new Route(RouteKind::page, screen, QStringLiteral("tuner")));
     settle();
+    if (fallback)
+        waitForCaptureStart();
     return screen;
 }
 
@@ -171,6 +174,18 @@ void TunerPageTest::settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+void TunerPageTest::waitForCaptureStart()
+{
+    // The fallback's start passes through worker threads: a few turns of the event loop are not
+    // enough on a loaded machine.
+    (void)QTest::qWaitFor(
+        [this] {
+            return capture->isStreaming() || capture->isOpenHeld() || screen->stage() == TunerScreen::Stage::noAudio;
+        },
+        10000);
+    settle();
 }
 
 void TunerPageTest::play(double hz, int blocks, double amplitude)

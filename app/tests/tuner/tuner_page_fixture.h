@@ -108,6 +108,8 @@ protected:
     void close();
     // Delivered events, deleted widgets, finished coroutines.
     void settle();
+    // Until the fallback engine's capture streams, waits at a held open, or has failed.
+    void waitForCaptureStart();
     // blocks of 1024 samples of a sine into the capture, each followed by settling.
     void play(double hz, int blocks, double amplitude = 0.5);
     // The preferences file as it stands once the pending writes reached it.

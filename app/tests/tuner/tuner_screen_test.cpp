@@ -390,6 +390,7 @@ TEST_F(TunerWidgetScreenTest, ACaptureThatFailsAtStartShowsNoAudioAndAnotherInpu
     click(QStringLiteral("tunerScreen.deviceMenu"));
     choose(QStringLiteral("legacy:1"));
     EXPECT_EQ(screen->stage(), TunerScreen::Stage::active);
+    waitForCaptureStart();
     EXPECT_EQ(capture->count(QStringLiteral("open(1)")), 1) << capture->calls().join(',').toStdString();
     play(440.0, 12);
     EXPECT_EQ(textOf(QStringLiteral("tunerView.note")), QStringLiteral("A"));
