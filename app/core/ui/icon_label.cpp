@@ -22,6 +22,8 @@ IconLabel::IconLabel(const QString& name, double size, ColourRole role, QWidget*
 
 void IconLabel::setName(const QString& name)
 {
+    if (name == m_name)
+        return;
     m_name = name;
     update();
 }

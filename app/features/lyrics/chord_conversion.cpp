@@ -403,24 +403,67 @@ QList<QStringView> splitLines(QStringView text)
 
 } // namespace
 
-bool looksLikeChordsOverLyrics(QStringView text)
+namespace {
+
+bool chordLinesLookLikeASheet(const QList<QStringView>& lines, const std::vector<bool>& chordLine)
 {
-    const QList<QStringView> lines = splitLines(text);
     int lyricFollowers = 0;
     int chordFollowers = 0;
-    // Each line's chord-line test is needed twice (as a line and as a follower): do it once.
-    std::vector<bool> chordLine(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        chordLine[i] = isChordLine(lines[i]);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!chordLine[i])
+        if (!chordLine[std::size_t(i)])
             continue;
-        if (i + 1 >= lines.size() || isBlank(lines[i + 1]) || chordLine[i + 1])
+        if (i + 1 >= lines.size() || isBlank(lines[i + 1]) || chordLine[std::size_t(i + 1)])
             ++chordFollowers;
         else
             ++lyricFollowers;
     }
     return lyricFollowers >= 2 || chordFollowers >= 3;
+}
+
+} // namespace
+
+bool looksLikeChordsOverLyrics(QStringView text)
+{
+    const QList<QStringView> lines = splitLines(text);
+    // Each line's chord-line test is needed twice (as a line and as a follower): do it once.
+    std::vector<bool> chordLine(std::size_t(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        chordLine[std::size_t(i)] = isChordLine(lines[i]);
+    return chordLinesLookLikeASheet(lines, chordLine);
+}
+
+bool ChordsOverLyricsCheck::operator()(QStringView text)
+{
+    const QList<QStringView> lines = splitLines(text);
+    const std::size_t oldCount = std::size_t(m_lines.size());
+    const std::size_t newCount = std::size_t(lines.size());
+    std::size_t head = 0;
+    while (head < oldCount && head < newCount && m_lines[qsizetype(head)] == lines[qsizetype(head)])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+        && m_lines[qsizetype(oldCount - 1 - tail)] == lines[qsizetype(newCount - 1 - tail)])
+        ++tail;
+    std::vector<bool> chordLine(newCount);
+    QStringList kept;
+    kept.reserve(qsizetype(newCount));
+    for (std::size_t i = 0; i < newCount; ++i) {
+        if (i < head)
+            chordLine[i] = m_chordLine[i];
+        else if (i >= newCount - tail)
+            chordLine[i] = m_chordLine[i - newCount + oldCount];
+        else
+            chordLine[i] = isChordLine(lines[qsizetype(i)]);
+        if (i < head)
+            kept.append(m_lines[qsizetype(i)]);
+        else if (i >= newCount - tail)
+            kept.append(m_lines[qsizetype(i - newCount + oldCount)]);
+        else
+            kept.append(lines[qsizetype(i)].toString());
+    }
+    m_lines = std::move(kept);
+    m_chordLine = std::move(chordLine);
+    return chordLinesLookLikeASheet(lines, m_chordLine);
 }
 
 ConvertedSheet convertChordsOverLyrics(const QString& text)

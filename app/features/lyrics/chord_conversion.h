@@ -5,9 +5,11 @@
 // rule, deliberately not those of chord_markup.h. Pure functions; never fail.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 // Lines that mention this tab-site domain (any case) are dropped by the conversion. A
 // placeholder domain under a reserved top-level name, so it names no real site.
@@ -27,6 +29,18 @@ struct ConvertedSheet {
 // True when the text looks like a chords-over-lyrics sheet: at least two chord lines followed by
 // a lyric line, or at least three followed by a blank, missing or chord line.
 bool looksLikeChordsOverLyrics(QStringView text);
+
+// The same test on successive versions of one text, remembering each line's verdict so that
+// typing tests only the lines it changed.
+class ChordsOverLyricsCheck
+{
+public:
+    bool operator()(QStringView text);
+
+private:
+    QStringList m_lines;
+    std::vector<bool> m_chordLine;
+};
 
 // The inline chord markup of a chords-over-lyrics sheet, with key, title, artist and chord count.
 ConvertedSheet convertChordsOverLyrics(const QString& text);

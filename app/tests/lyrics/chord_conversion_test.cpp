@@ -214,3 +214,22 @@ TEST(ChordConversion, OddInputsGiveResults)
 }
 
 } // namespace
+
+TEST(ChordConversion, TheRememberingCheckAgreesWithTheWholeTextOnEveryEdit)
+{
+    // Successive versions of one text, as typing and pasting make them.
+    const QStringList versions{
+        QStringLiteral("Am   G\nSalt on the window"),
+        QStringLiteral("Am   G\nSalt on the window\nC    F"),
+        QStringLiteral("Am   G\nSalt on the window\nC    F\nHarbour night"),
+        QStringLiteral("Am   G\nSalt on the windows\nC    F\nHarbour night"),
+        QStringLiteral("Salt on the windows\nC    F\nHarbour night"),
+        QStringLiteral("Am\nG\nC"),
+        QStringLiteral("Am\nGx\nC"),
+        QStringLiteral(""),
+        QStringLiteral("Am G\n\nC F\n\nG D\n"),
+    };
+    ChordsOverLyricsCheck check;
+    for (const QString& text : versions)
+        EXPECT_EQ(check(text), looksLikeChordsOverLyrics(text)) << text.toStdString();
+}

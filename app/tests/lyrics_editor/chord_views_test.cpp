@@ -22,6 +22,7 @@
 #include <QEnterEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <random>
 
@@ -95,6 +96,63 @@ TEST_F(ChordViewsTest, WordsWrapAndRightAlignmentPutsRowsAtTheEdge)
     right->setAlign(Qt::AlignRight);
     right->repaint();
     EXPECT_GT(right->chordRect(0).left(), 500);
+}
+
+TEST_F(ChordViewsTest, AnEditedSheetMatchesOneBuiltFromItsText)
+{
+    // Each step edits the text before it; the edited sheet keeps the lines the edit left alone.
+    const QString start = QStringLiteral("[Verse]\n[Am]Salt on the [F]window\n\n[C]Harbour [G]night\nrope and [Em]tide");
+    const QStringList steps{
+        QStringLiteral("[Verse]\n[Am]Salt on the [F]windows\n\n[C]Harbour [G]night\nrope and [Em]tide"),
+        QStringLiteral("[Verse]\n[Am]Salt on the [F]windows\n[D]new line\n\n[C]Harbour [G]night\nrope and [Em]tide"),
+        QStringLiteral("[Verse]\n[Am]Salt on the [F]windows\n\n[C]Harbour [G]night\nrope and [Em]tide"),
+        QStringLiteral("[Am]Salt on the [F]windows\n\n[C]Harbour [G]night\nrope and [Em]tide"),
+        QStringLiteral("[Am]Salt on the [F]windows\n\n[C]Harbour [G]night\nrope and [Em]tide and a very long line "
+                       "that has to wrap onto a second row of the sheet"),
+        QStringLiteral("[Am]Salt\r\non the"),
+        QStringLiteral("[Am]Salt\non the [Bb]"),
+        QString(),
+        QStringLiteral("[G]"),
+    };
+    ChordSheet* edited = sheet(start, 18, std::nullopt, 300);
+    for (const QString& text : steps) {
+        edited->setText(text);
+        ChordSheet* fresh = sheet(text, 18, std::nullopt, 300);
+        settle();
+        const std::string where = text.toStdString();
+        EXPECT_EQ(edited->heightForWidth(300), fresh->heightForWidth(300)) << where;
+        EXPECT_EQ(edited->heightForWidth(120), fresh->heightForWidth(120)) << where;
+        EXPECT_EQ(edited->sizeHint(), fresh->sizeHint()) << where;
+        ASSERT_EQ(edited->chordCount(), fresh->chordCount()) << where;
+        for (int i = 0; i < fresh->chordCount(); ++i) {
+            EXPECT_EQ(edited->chordAt(i), fresh->chordAt(i)) << where << " chord " << i;
+            EXPECT_EQ(edited->chordRect(i), fresh->chordRect(i)) << where << " chord " << i;
+        }
+        for (qsizetype offset = 0; offset < text.size(); ++offset)
+            EXPECT_EQ(edited->wordRect(offset), fresh->wordRect(offset)) << where << " offset " << offset;
+        delete fresh;
+    }
+}
+
+TEST_F(ChordViewsTest, ASheetWhoseHeightHoldsIsRepaintedWithoutALayoutAndARowMoreLaysOut)
+{
+    auto* holder = new QWidget(firstPage);
+    auto* column = new QVBoxLayout(holder);
+    ChordSheet* s = new ChordSheet;
+    column->addWidget(s);
+    column->addStretch(1);
+    s->setText(QStringLiteral("[Am]Salt on the [F]window\nrope"));
+    holder->setGeometry(0, 0, 300, 600);
+    holder->show();
+    settle();
+    const int before = s->height();
+    s->setText(QStringLiteral("[Am]Salt on the [F]window\nropes"));
+    settle();
+    EXPECT_EQ(s->height(), before);
+    s->setText(QStringLiteral("[Am]Salt on the [F]window\nropes\n[G]and tide"));
+    settle();
+    EXPECT_EQ(s->height(), s->heightForWidth(s->width()));
+    EXPECT_GT(s->height(), before);
 }
 
 TEST_F(ChordViewsTest, TapsAndHoldsReachTheRightCallbacks)

@@ -251,7 +251,11 @@ void LyricsChordEditor::refocus()
 
 void LyricsChordEditor::rebuildButtons()
 {
-    m_skeleton->setVisible(isBlank(m_controller.text()));
+    const bool blank = isBlank(m_controller.text());
+    // Most keystrokes leave the buttons as they are; a layout pass of the page costs more than the key.
+    if (m_skeleton->isHidden() != blank)
+        return;
+    m_skeleton->setVisible(blank);
     m_buttons->layout()->invalidate();
 }
 
@@ -370,7 +374,7 @@ void LyricsChordEditor::insertSkeleton()
 
 void LyricsChordEditor::syncConvertBanner()
 {
-    if (!looksLikeChordsOverLyrics(m_controller.text())) {
+    if (!m_sheetCheck(m_controller.text())) {
         m_bannerDismissed = false;
         hideBanner();
         return;

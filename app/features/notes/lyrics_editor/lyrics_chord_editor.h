@@ -122,5 +122,6 @@ private:
     std::optional<QPointF> m_railPos;
     bool m_railExpanded = false;
     bool m_rhymeOpen = false;
+    ChordsOverLyricsCheck m_sheetCheck;
     OneShotTimer m_hideTimer;
 };

@@ -75,6 +75,7 @@ LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
         if (onContextMenu)
             onContextMenu(viewport()->mapFromGlobal(QCursor::pos()));
     });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_textDirty = true; });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         pushToController();
         grow();
@@ -130,7 +131,10 @@ void LyricsField::pushToController()
         return;
     m_syncing = true;
     const QTextCursor cursor = textCursor();
-    m_controller.setValue(rawText(), TextSelection{cursor.anchor(), cursor.position()});
+    // A keystroke pushes twice (caret, then text): the 10 KB copy is made once.
+    const QString text = m_textDirty ? rawText() : m_controller.text();
+    m_textDirty = false;
+    m_controller.setValue(text, TextSelection{cursor.anchor(), cursor.position()});
     m_syncing = false;
 }
 

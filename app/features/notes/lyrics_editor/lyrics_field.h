@@ -42,4 +42,6 @@ private:
     ChordHighlightController& m_controller;
     ChordHighlighter* m_highlighter;
     bool m_syncing = false;
+    // The document changed since the controller last took its text.
+    bool m_textDirty = true;
 };
