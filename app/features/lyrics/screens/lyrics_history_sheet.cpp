@@ -237,8 +237,14 @@ QCoro::Task<std::optional<QString>> pickLyricsVersion(QWidget* context, LyricsHi
     if (!chosen || !isStillShown(caller))
         co_return std::nullopt;
     if (!currentLyrics.trimmed().isEmpty() && currentLyrics != *chosen) {
-        QCoro::Task<> keeping = history.snapshot(id, currentLyrics);
-        co_await std::move(keeping);
+        try {
+            QCoro::Task<> keeping = history.snapshot(id, currentLyrics);
+            co_await std::move(keeping);
+        } catch (const std::exception& error) {
+            // The history keeps the snapshot in memory; a file that cannot be written does not
+            // stop the restore.
+            qWarning("lyrics history: keeping the replaced lyrics: %s", error.what());
+        }
         if (!isStillShown(caller))
             co_return std::nullopt;
     }

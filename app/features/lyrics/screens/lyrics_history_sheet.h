@@ -18,7 +18,7 @@ QCoro::Task<std::optional<QString>> showLyricsHistorySheet(QWidget* context, Lyr
 // What every lyrics editor does with the sheet: shows it and, when a version comes back while
 // context is still shown, first snapshots currentLyrics under id (unless blank or the same as the
 // choice), so the text being replaced stays in the history. Answers the version to put in place,
-// or none. A failed snapshot fails the task and nothing is to be restored.
+// or none. A snapshot that cannot be written stays in memory and the restore goes on.
 QCoro::Task<std::optional<QString>> pickLyricsVersion(QWidget* context, LyricsHistory& history, QString id,
                                                       QString currentLyrics);
 

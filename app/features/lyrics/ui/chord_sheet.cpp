@@ -71,6 +71,8 @@ void ChordSheet::setOnChordTap(ChordTap onTap)
 
 void ChordSheet::setOnLyricLongPress(LyricLongPress onLongPress) { m_onLyricLongPress = std::move(onLongPress); }
 
+void ChordSheet::setOnTapElsewhere(std::function<void()> onTap) { m_onTapElsewhere = std::move(onTap); }
+
 void ChordSheet::setFontSize(double size)
 {
     if (size == m_fontSize)
@@ -541,6 +543,8 @@ void ChordSheet::mouseReleaseEvent(QMouseEvent* event)
     const Cell* released = cellAt(event->position(), true);
     if (pressedIndex >= 0 && released && released->chordIndex == pressedIndex && m_onChordTap)
         m_onChordTap(pressedIndex, chord);
+    else if (pressedIndex < 0 && !released && rect().contains(event->position().toPoint()) && m_onTapElsewhere)
+        m_onTapElsewhere();
 }
 
 void ChordSheet::onHold()

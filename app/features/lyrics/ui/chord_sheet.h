@@ -35,6 +35,8 @@ public:
     void setNashvilleKey(std::optional<QString> key);
     void setOnChordTap(ChordTap onTap);
     void setOnLyricLongPress(LyricLongPress onLongPress);
+    // A tap that lands on no chord chip.
+    void setOnTapElsewhere(std::function<void()> onTap);
     void setFontSize(double size);
     void setChordSize(std::optional<double> size);
     void setAlign(Qt::Alignment align);
@@ -117,6 +119,7 @@ private:
     std::optional<QString> m_nashvilleKey;
     ChordTap m_onChordTap;
     LyricLongPress m_onLyricLongPress;
+    std::function<void()> m_onTapElsewhere;
     double m_fontSize = 18;
     std::optional<double> m_chordSize;
     Qt::Alignment m_align = Qt::AlignLeft;

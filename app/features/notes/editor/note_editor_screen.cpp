@@ -34,6 +34,10 @@
 #include "features/notes/editor/song_detail_sheets.h"
 #include "features/notes/editor/song_editor_scope.h"
 #include "features/notes/editor/song_links.h"
+#include "features/notes/editor/lyrics_stats.h"
+#include "features/notes/editor/verse_meter_view.h"
+#include "features/notes/lyrics_editor/rhyme_targets.h"
+#include "features/lyrics/screens/lyrics_history_sheet.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/recordings/audio_player_tile.h"
 #include "features/notes/recordings/status_colours.h"
@@ -56,7 +60,10 @@
 #include <QHBoxLayout>
 #include <QAbstractTextDocumentLayout>
 #include <QTextEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantMap>
 
@@ -100,6 +107,42 @@ void bindField(QTextEdit* edit, TextController& model)
         if (edit->toPlainText() != text)
             edit->setPlainText(text);
     });
+}
+
+// The view-mode box around the chord sheet: rounded, outlined, a tap on it (not on a chord) edits.
+class SheetBox final : public Surface
+{
+public:
+    SheetBox(std::function<void()> onTap, QWidget* parent = nullptr)
+        : Surface(&ColorScheme::surfaceContainerLow, CornerRadii::all(20), parent), m_onTap(std::move(onTap))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Surface::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withOpacity(uiColours().outline, 0.35), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+IconButton* toolButton(const QString& glyph, const QString& tip, const QString& name)
+{
+    auto* b = new IconButton(glyph, tip);
+    b->setObjectName(name);
+    return b;
 }
 
 Button* compactButton(const QString& label, const QString& icon, ButtonKind kind, const QString& name)
@@ -1042,22 +1085,35 @@ QWidget* NoteEditorScreen::buildLyricsBlock()
     m_lyricsEditActions = new QWidget;
     auto* editRow = new QHBoxLayout(m_lyricsEditActions);
     editRow->setContentsMargins(0, 0, 0, 0);
+    editRow->setSpacing(2);
+    auto* chordTool = toolButton(QStringLiteral("library_music"),
+        QStringLiteral("Chord dictionary \u2014 tap Use to drop it in"), QStringLiteral("songEditor.chordTool"));
+    connect(chordTool, &QAbstractButton::clicked, this, [this]() { pickChordFromTool(); });
+    editRow->addWidget(chordTool);
+    auto* rhymeTool = toolButton(QStringLiteral("spellcheck"), QStringLiteral("Rhyme finder \u2014 tap a word to insert it"),
+        QStringLiteral("songEditor.rhymeTool"));
+    connect(rhymeTool, &QAbstractButton::clicked, this, [this]() { pickRhyme(); });
+    editRow->addWidget(rhymeTool);
+    m_lyricsCard->addAction(m_lyricsEditActions);
+
+    // The history is offered in both modes, between the tools and Done or Edit.
+    auto* history = toolButton(QStringLiteral("history"), QStringLiteral("Version history"),
+        QStringLiteral("songEditor.lyricsHistory"));
+    connect(history, &QAbstractButton::clicked, this, [this]() { showLyricsHistory(); });
+    m_lyricsCard->addAction(history);
+
     auto* done = compactButton(QStringLiteral("Done"), QStringLiteral("check"), ButtonKind::tonal,
         QStringLiteral("songEditor.lyricsDone"));
     connect(done, &QAbstractButton::clicked, this, [this]() { finishLyrics(); });
-    editRow->addWidget(done);
-    m_lyricsCard->addAction(m_lyricsEditActions);
+    m_lyricsDone = done;
+    m_lyricsCard->addAction(done);
 
     m_lyricsViewActions = new QWidget;
     auto* viewRow = new QHBoxLayout(m_lyricsViewActions);
     viewRow->setContentsMargins(0, 0, 0, 0);
     auto* edit = compactButton(QStringLiteral("Edit"), QStringLiteral("edit"), ButtonKind::tonal,
         QStringLiteral("songEditor.lyricsEdit"));
-    connect(edit, &QAbstractButton::clicked, this, [this]() {
-        m_editingLyrics = true;
-        refreshLyricsMode();
-        m_lyricsEditor->field()->setFocus();
-    });
+    connect(edit, &QAbstractButton::clicked, this, [this]() { setEditingLyrics(true); });
     viewRow->addWidget(edit);
     m_lyricsCard->addAction(m_lyricsViewActions);
 
@@ -1071,7 +1127,7 @@ QWidget* NoteEditorScreen::buildLyricsBlock()
         chip->setIconName(QStringLiteral("add"));
         chip->setObjectName(QStringLiteral("songEditor.section.") + QString::fromLatin1(word));
         connect(chip, &QAbstractButton::clicked, this, [this, section = QString::fromLatin1(word)]() {
-            insertSectionAtCursor(m_lyrics, section);
+            insertSection(section);
         });
         chips->addWidget(chip);
     }
@@ -1087,17 +1143,47 @@ QWidget* NoteEditorScreen::buildLyricsBlock()
     m_lyricsEditor->setObjectName(QStringLiteral("songEditor.lyricsEditor"));
     m_lyricsCard->content()->addWidget(m_lyricsEditor);
 
+    auto* write = compactButton(QStringLiteral("Write lyrics"), QStringLiteral("edit"), ButtonKind::text,
+        QStringLiteral("songEditor.writeLyrics"));
+    connect(write, &QAbstractButton::clicked, this, [this]() { setEditingLyrics(true); });
+    m_writeLyrics = write;
+    m_lyricsCard->content()->addWidget(write, 0, Qt::AlignLeft);
+
+    auto* box = new SheetBox([this]() { setEditingLyrics(true); });
+    box->setObjectName(QStringLiteral("songEditor.lyricsBox"));
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(16, 16, 16, 16);
     m_lyricsView = new ChordSheet;
     m_lyricsView->setObjectName(QStringLiteral("songEditor.lyricsSheet"));
+    m_lyricsView->setFontSize(16);
     m_lyricsView->setText(m_lyrics.text());
     m_lyricsView->setOnChordTap([this](int index, const QString& chord) { changeChordInView(index, chord); });
     m_lyricsView->setOnLyricLongPress([this](qsizetype offset) { addChordInView(offset); });
-    m_lyricsCard->content()->addWidget(m_lyricsView);
+    m_lyricsView->setOnTapElsewhere([this]() { setEditingLyrics(true); });
+    boxColumn->addWidget(m_lyricsView);
+    m_lyricsViewBox = box;
+    m_lyricsCard->content()->addWidget(box);
+    auto* hint = new TextLabel(
+        QStringLiteral("Tap the sheet to edit \u00B7 tap a chord to change it \u00B7 hold a word to add one"),
+        &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant);
+    hint->setObjectName(QStringLiteral("songEditor.lyricsHint"));
+    hint->setWordWrap(true);
+    m_lyricsHint = hint;
+    m_lyricsCard->content()->addWidget(hint);
+
+    m_lyricsStats = new StatsLine;
+    m_lyricsCard->content()->addWidget(m_lyricsStats);
+    m_verseMeter = new VerseMeterView;
+    m_lyricsCard->content()->addWidget(m_verseMeter);
+
     // The sheet follows the text while it shows; typing in edit mode leaves it alone.
     connect(&m_lyrics, &ChordHighlightController::changed, m_lyricsView, [this]() {
         if (!m_editingLyrics && m_lyricsView->text() != m_lyrics.text())
             m_lyricsView->setText(m_lyrics.text());
+        if (!m_editingLyrics)
+            refreshLyricsMode();
     });
+    connect(&m_lyrics, &ChordHighlightController::changed, this, &NoteEditorScreen::refreshLyricsStats);
     return m_lyricsCard;
 }
 
@@ -1351,14 +1437,110 @@ QCoro::Task<> NoteEditorScreen::addChordInView(qsizetype offset)
         insertChordAt(m_lyrics, offset, *picked);
 }
 
+void NoteEditorScreen::setEditingLyrics(bool editing)
+{
+    if (editing == m_editingLyrics)
+        return;
+    if (!editing) {
+        finishLyrics();
+        return;
+    }
+    m_editingLyrics = true;
+    refreshLyricsMode();
+    m_lyricsEditor->field()->setFocus();
+}
+
 void NoteEditorScreen::refreshLyricsMode()
 {
+    const bool blank = m_lyrics.text().trimmed().isEmpty();
     m_lyricsEditActions->setVisible(m_editingLyrics);
+    m_lyricsDone->setVisible(m_editingLyrics);
     m_lyricsViewActions->setVisible(!m_editingLyrics);
     m_sectionChips->setVisible(m_editingLyrics);
     m_lyricsEditor->setVisible(m_editingLyrics);
-    m_lyricsView->setVisible(!m_editingLyrics);
+    m_writeLyrics->setVisible(!m_editingLyrics && blank);
+    m_lyricsViewBox->setVisible(!m_editingLyrics && !blank);
+    m_lyricsHint->setVisible(!m_editingLyrics && !blank);
     if (!m_editingLyrics && m_lyricsView->text() != m_lyrics.text())
         m_lyricsView->setText(m_lyrics.text());
+    refreshLyricsStats();
     refreshHeader();
+}
+
+void NoteEditorScreen::refreshLyricsStats()
+{
+    const QString& text = m_lyrics.text();
+    const TextSelection selection = m_lyrics.selection();
+    const bool caret = m_editingLyrics && selection.isValid();
+    const QString line = lyricsStatsLine(text, caret ? std::optional(selection.start()) : std::nullopt);
+    m_lyricsStats->setText(line);
+    m_verseMeter->setModel(caret && !line.isEmpty() ? verseMeterAt(text, selection.start()) : std::nullopt);
+}
+
+QString NoteEditorScreen::lyricsStatsText() const { return m_lyricsStats->text(); }
+
+void NoteEditorScreen::insertSection(const QString& word) { insertSectionAtCursor(m_lyrics, word); }
+
+QCoro::Task<> NoteEditorScreen::pickChordFromTool()
+{
+    const auto& open = m_scope.routes().chordsPicker;
+    Navigator* navigator = Navigator::of(this);
+    if (!open || !navigator)
+        co_return;
+    QWidget* page = open(m_key.text());
+    if (!page)
+        co_return;
+    QPointer<NoteEditorScreen> self(this);
+    QCoro::Task<QVariant> pushed = navigator->pushPage(page, QStringLiteral("chordsPicker"));
+    const QVariant answer = co_await std::move(pushed);
+    if (!self || !isStillShown(QPointer<QWidget>(this)))
+        co_return;
+    const QString name = answer.toString();
+    if (name.isEmpty())
+        co_return;
+    insertChordAtCursor(m_lyrics, name);
+    syncText();
+}
+
+QCoro::Task<> NoteEditorScreen::pickRhyme()
+{
+    const auto& open = m_scope.routes().rhymePicker;
+    Navigator* navigator = Navigator::of(this);
+    if (!open || !navigator)
+        co_return;
+    QWidget* page = open();
+    if (!page)
+        co_return;
+    QPointer<NoteEditorScreen> self(this);
+    QCoro::Task<QVariant> pushed = navigator->pushPage(page, QStringLiteral("rhymePicker"));
+    const QVariant answer = co_await std::move(pushed);
+    if (!self || !isStillShown(QPointer<QWidget>(this)))
+        co_return;
+    const QString word = answer.toString();
+    if (word.isEmpty())
+        co_return;
+    insertRhyme(m_lyrics, word);
+    // The field takes the focus back when the rhyme page closes and may move the caret: put it
+    // after the word again once that has happened.
+    const TextSelection caret = m_lyrics.selection();
+    QTimer::singleShot(0, this, [self, caret]() {
+        if (self && isStillShown(QPointer<QWidget>(self.data())))
+            self->m_lyrics.setValue(self->m_lyrics.text(), caret);
+    });
+    syncText();
+}
+
+QCoro::Task<> NoteEditorScreen::showLyricsHistory()
+{
+    QPointer<NoteEditorScreen> self(this);
+    syncText();
+    QCoro::Task<std::optional<QString>> picking =
+        pickLyricsVersion(this, m_scope.lyricsHistory(), m_note->id, m_lyrics.text());
+    const std::optional<QString> chosen = co_await std::move(picking);
+    if (!self || !chosen || !isStillShown(QPointer<QWidget>(this)))
+        co_return;
+    m_lyrics.setText(*chosen);
+    // The replaced text is in the history already; the autosave writes the restored one alone.
+    m_lyricsBaseline = *chosen;
+    syncText();
 }

@@ -25,6 +25,9 @@ class LyricsChordEditor;
 class QVBoxLayout;
 class RecorderSheet;
 class SectionCard;
+class Surface;
+class VerseMeterView;
+class StatsLine;
 class SongEditorScope;
 class PageAppBar;
 class ReorderableList;
@@ -93,6 +96,15 @@ public:
     QCoro::Task<> confirmDelete();
     QCoro::Task<> duplicate();
 
+    // The lyrics tools.
+    QCoro::Task<> pickChordFromTool();
+    QCoro::Task<> pickRhyme();
+    QCoro::Task<> showLyricsHistory();
+    void insertSection(const QString& word);
+    void setEditingLyrics(bool editing);
+    QString lyricsStatsText() const;
+    VerseMeterView* verseMeter() const { return m_verseMeter; }
+
 
 signals:
     // A recorder sheet opened by this editor has answered and its take, if any, is written.
@@ -127,6 +139,7 @@ private:
     void onRecordingsReordered(int from, int to);
     void refreshLinks();
     void refreshLyricsMode();
+    void refreshLyricsStats();
     void finishLyrics();
     QCoro::Task<> changeChordInView(int index, QString chord);
     QCoro::Task<> addChordInView(qsizetype offset);
@@ -174,9 +187,15 @@ private:
     SectionCard* m_lyricsCard = nullptr;
     QWidget* m_lyricsEditActions = nullptr;
     QWidget* m_lyricsViewActions = nullptr;
+    QWidget* m_lyricsDone = nullptr;
     QWidget* m_sectionChips = nullptr;
     LyricsChordEditor* m_lyricsEditor = nullptr;
     ChordSheet* m_lyricsView = nullptr;
+    QWidget* m_lyricsViewBox = nullptr;
+    QWidget* m_writeLyrics = nullptr;
+    QWidget* m_lyricsHint = nullptr;
+    StatsLine* m_lyricsStats = nullptr;
+    VerseMeterView* m_verseMeter = nullptr;
     SectionCard* m_recordingsCard = nullptr;
     ReorderableList* m_order = nullptr;
     std::map<QString, AudioPlayerTile*> m_tiles;
