@@ -25,7 +25,8 @@ TEST_F(SongEditorTest, ANewSongIsWrittenOnce900MsAfterTheLastKeystrokeAndShowsSa
 {
     open();
     EXPECT_TRUE(editor->isEditingLyrics());
-    EXPECT_EQ(editor->menuValues(), QStringList{QStringLiteral("duplicate")});
+    EXPECT_EQ(editor->menuValues(), (QStringList{QStringLiteral("studio"), QStringLiteral("share"),
+        QStringLiteral("sections"), QStringLiteral("snapshot"), QStringLiteral("writers"), QStringLiteral("duplicate")}));
     auto* title = find<QLineEdit>(QStringLiteral("songEditor.title"));
     typeInto(title, QStringLiteral("Fi"));
     advance(500);

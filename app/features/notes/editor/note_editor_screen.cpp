@@ -1,5 +1,6 @@
 #include "features/notes/editor/note_editor_screen.h"
 
+#include "core/async.h"
 #include "core/furniture/app_routes.h"
 #include "core/furniture/icon_button.h"
 #include "core/furniture/last_location.h"
@@ -36,6 +37,12 @@
 #include "features/notes/editor/song_links.h"
 #include "features/notes/editor/lyrics_stats.h"
 #include "features/notes/editor/verse_meter_view.h"
+#include "features/notes/editor/song_more_sheets.h"
+#include "features/notes/ui/page_studio_presenter.h"
+#include "features/practice/projects/send_to_studio.h"
+#include "core/ui/bottom_sheet.h"
+#include "core/ui/share_actions.h"
+#include "core/ui/text_prompt.h"
 #include "features/notes/lyrics_editor/rhyme_targets.h"
 #include "features/lyrics/screens/lyrics_history_sheet.h"
 #include "features/notes/notes_controller.h"
@@ -453,7 +460,11 @@ QCoro::Task<> NoteEditorScreen::flushOpenEditors()
 
 QStringList NoteEditorScreen::menuValues() const
 {
-    QStringList values{QStringLiteral("duplicate")};
+    QStringList values{QStringLiteral("studio"), QStringLiteral("share"), QStringLiteral("sections"),
+        QStringLiteral("snapshot")};
+    if (!m_note->versions.isEmpty())
+        values.append(QStringLiteral("versions"));
+    values.append({QStringLiteral("writers"), QStringLiteral("duplicate")});
     if (isExistingOrSaved())
         values.append(QStringLiteral("delete"));
     return values;
@@ -461,13 +472,16 @@ QStringList NoteEditorScreen::menuValues() const
 
 QCoro::Task<> NoteEditorScreen::runMenuValue(QString value)
 {
-    if (value == u"duplicate") {
-        QCoro::Task<> t = duplicate();
-        co_await std::move(t);
-    } else if (value == u"delete" && isExistingOrSaved()) {
-        QCoro::Task<> t = confirmDelete();
-        co_await std::move(t);
-    }
+    QCoro::Task<> t = value == u"studio" ? sendToStudio()
+        : value == u"share"              ? shareIdea()
+        : value == u"sections"           ? arrangeSections()
+        : value == u"snapshot"           ? snapshotVersion()
+        : value == u"versions"           ? showVersions()
+        : value == u"writers"            ? editWriters()
+        : value == u"duplicate"          ? duplicate()
+        : value == u"delete" && isExistingOrSaved() ? confirmDelete()
+                                         : []() -> QCoro::Task<> { co_return; }();
+    co_await std::move(t);
 }
 
 QCoro::Task<> NoteEditorScreen::confirmDelete()
@@ -955,7 +969,15 @@ void NoteEditorScreen::buildPage()
             for (const QString& value : self->menuValues()) {
                 PopupMenuItem item;
                 item.value = value;
-                item.label = value == u"delete" ? QStringLiteral("Delete") : QStringLiteral("Duplicate");
+                item.label = value == u"studio" ? QStringLiteral("Send to Studio")
+                    : value == u"share"         ? QStringLiteral("Share / export")
+                    : value == u"sections"      ? QStringLiteral("Arrange sections\u2026")
+                    : value == u"snapshot"      ? QStringLiteral("Save a version")
+                    : value == u"versions"
+                    ? QStringLiteral("Versions (") + QString::number(self->m_note->versions.size()) + QStringLiteral(")\u2026")
+                    : value == u"writers"   ? QStringLiteral("Writers & splits\u2026")
+                    : value == u"duplicate" ? QStringLiteral("Duplicate")
+                                            : QStringLiteral("Delete");
                 items.append(item);
             }
             QCoro::Task<std::optional<QString>> shown = showPopupMenu(anchor, items);
@@ -1220,6 +1242,10 @@ QWidget* NoteEditorScreen::buildFurtherBlock()
         &TypeScale::bodyMedium, &ColorScheme::onSurfaceVariant);
     text->setWordWrap(true);
     card->content()->addWidget(text);
+    auto* demo = compactButton(QStringLiteral("Record a demo"), QStringLiteral("graphic_eq"), ButtonKind::tonal,
+        QStringLiteral("songEditor.recordDemo"));
+    connect(demo, &QAbstractButton::clicked, this, [this]() { sendToStudio(); });
+    card->content()->addWidget(demo, 0, Qt::AlignLeft);
     m_links = new QWidget;
     m_links->setObjectName(QStringLiteral("songEditor.links"));
     new WrapLayout(8, m_links);
@@ -1543,4 +1569,155 @@ QCoro::Task<> NoteEditorScreen::showLyricsHistory()
     // The replaced text is in the history already; the autosave writes the restored one alone.
     m_lyricsBaseline = *chosen;
     syncText();
+}
+
+// ---- versions, arrangement, writers, sharing and the studio
+
+void NoteEditorScreen::showMessage(const QString& text, int ms)
+{
+    if (auto* host = SnackBarHost::of(this)) {
+        host->hideCurrent();
+        host->show(text, std::nullopt, ms);
+    }
+}
+
+QCoro::Task<> NoteEditorScreen::saveNow()
+{
+    syncText();
+    try {
+        QCoro::Task<> saving = saveAwaited();
+        co_await std::move(saving);
+    } catch (...) {
+        // Shown by saveAwaited; the change stays in the song for the next write.
+    }
+}
+
+QCoro::Task<> NoteEditorScreen::snapshotVersion()
+{
+    QPointer<NoteEditorScreen> self(this);
+    TextPromptOptions options;
+    options.title = QStringLiteral("Save this version");
+    options.label = QStringLiteral("Name");
+    options.hint = QStringLiteral("e.g. Before the rewrite \u00B7 Live version");
+    options.initial = QStringLiteral("Version ") + QString::number(m_note->versions.size() + 1);
+    QCoro::Task<std::optional<QString>> asking = promptForText(this, options);
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!self || !answer || !isStillShown(QPointer<QWidget>(this)))
+        co_return;
+    const QString label = answer->trimmed().isEmpty() ? QStringLiteral("Version") : answer->trimmed();
+    m_note->versions.prepend(NoteVersion{.label = label, .lyrics = m_lyrics.text(), .savedAt = m_scope.clock().now()});
+    QCoro::Task<> saving = saveNow();
+    co_await std::move(saving);
+    if (self && isStillShown(QPointer<QWidget>(this)))
+        showMessage(QStringLiteral("Version saved \u2014 restore it anytime."), 4000);
+}
+
+QCoro::Task<> NoteEditorScreen::showVersions()
+{
+    QPointer<NoteEditorScreen> self(this);
+    auto* sheet = new VersionsSheet([self]() { return self ? self->m_note->versions : QList<NoteVersion>(); },
+        [self](int index) {
+            if (!self || index < 0 || index >= self->m_note->versions.size())
+                return;
+            self->m_note->versions.removeAt(index);
+            fireAndForget(self->saveNow());
+        });
+    BottomSheetOptions options;
+    options.showDragHandle = true;
+    QCoro::Task<QVariant> shown = showBottomSheet(this, sheet, options);
+    const QVariant position = co_await std::move(shown);
+    if (!self || !position.isValid() || !isStillShown(QPointer<QWidget>(this)))
+        co_return;
+    const int index = position.toInt();
+    if (index < 0 || index >= m_note->versions.size())
+        co_return;
+    const NoteVersion chosen = m_note->versions[index];
+    m_note->versions.prepend(
+        NoteVersion{.label = QStringLiteral("Before restore"), .lyrics = m_lyrics.text(), .savedAt = m_scope.clock().now()});
+    // The baseline stays: the autosave this change starts records the replaced lyrics in the history.
+    m_lyrics.setText(chosen.lyrics);
+    QCoro::Task<> saving = saveNow();
+    co_await std::move(saving);
+    if (self && isStillShown(QPointer<QWidget>(this)))
+        showMessage(QStringLiteral("\u201C") + chosen.label + QStringLiteral("\u201D restored."), 4000);
+}
+
+QCoro::Task<> NoteEditorScreen::arrangeSections()
+{
+    QPointer<NoteEditorScreen> self(this);
+    const QList<LyricSection> sections = splitSections(m_lyrics.text());
+    if (sections.size() < 2) {
+        showMessage(QStringLiteral("Mark sections first \u2014 lines like [Verse 1] or [Chorus] split the song into "
+                                   "blocks you can re-order."),
+            4000);
+        co_return;
+    }
+    auto* sheet = new ArrangeSheet(sections);
+    QPointer<ArrangeSheet> kept(sheet);
+    BottomSheetOptions options;
+    options.showDragHandle = true;
+    QCoro::Task<QVariant> shown = showBottomSheet(this, sheet, options);
+    const QVariant applied = co_await std::move(shown);
+    if (!self || applied != QVariant(true) || !kept || !isStillShown(QPointer<QWidget>(this)))
+        co_return;
+    m_lyrics.setText(arrangedLyrics(sections, kept->order()));
+    QCoro::Task<> saving = saveNow();
+    co_await std::move(saving);
+}
+
+QCoro::Task<> NoteEditorScreen::editWriters()
+{
+    QPointer<NoteEditorScreen> self(this);
+    auto* sheet = new WritersSheet(m_note->writers);
+    QPointer<WritersSheet> kept(sheet);
+    BottomSheetOptions options;
+    options.showDragHandle = true;
+    options.fullHeight = true;
+    QCoro::Task<QVariant> shown = showBottomSheet(this, sheet, options);
+    const QVariant saved = co_await std::move(shown);
+    if (!self || saved != QVariant(true) || !kept || !isStillShown(QPointer<QWidget>(this)))
+        co_return;
+    m_note->writers = kept->writers();
+    QCoro::Task<> saving = saveNow();
+    co_await std::move(saving);
+}
+
+QCoro::Task<> NoteEditorScreen::shareIdea()
+{
+    syncText();
+    const QString text = songShareText(m_note->title, m_note->body, m_note->lyrics);
+    if (text.isEmpty()) {
+        showMessage(QStringLiteral("Nothing to share yet."), 4000);
+        co_return;
+    }
+    const QString title = m_note->title.trimmed();
+    QCoro::Task<> sharing = shareOrCopyText(this, m_scope.sharing(), text, title.isEmpty() ? QStringLiteral("Song") : title);
+    co_await std::move(sharing);
+}
+
+QCoro::Task<> NoteEditorScreen::sendToStudio()
+{
+    QPointer<NoteEditorScreen> self(this);
+    syncText();
+    // Concepts alone do not make a demo.
+    if (m_note->title.trimmed().isEmpty() && m_note->lyrics.trimmed().isEmpty() && m_note->attachments.isEmpty()) {
+        showMessage(kEmptySongMessage, kEmptySongMessageMs);
+        co_return;
+    }
+    try {
+        QCoro::Task<> saving = saveAwaited();
+        co_await std::move(saving);
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_savedOnce = true;
+    refreshAppBar();
+    if (!isStillShown(QPointer<QWidget>(this)))
+        co_return;
+    PerformanceController& performances = m_scope.performances();
+    auto presenter = std::make_shared<PageStudioPresenter>(this, m_scope.routes());
+    QCoro::Task<> sending = sendNoteToStudio(*presenter, performances, *m_note);
+    co_await std::move(sending);
 }

@@ -102,6 +102,14 @@ public:
     QCoro::Task<> showLyricsHistory();
     void insertSection(const QString& word);
     void setEditingLyrics(bool editing);
+
+    // Versions, arrangement, writers, sharing and the studio.
+    QCoro::Task<> snapshotVersion();
+    QCoro::Task<> showVersions();
+    QCoro::Task<> arrangeSections();
+    QCoro::Task<> editWriters();
+    QCoro::Task<> shareIdea();
+    QCoro::Task<> sendToStudio();
     QString lyricsStatsText() const;
     VerseMeterView* verseMeter() const { return m_verseMeter; }
 
@@ -126,6 +134,9 @@ private:
     // Starts a write of the song without waiting; a failure shows the snack bar.
     void saveInBackground();
     QCoro::Task<> saveAwaited();
+    // Writes the song as it stands now; a failure shows the snack bar and keeps the change.
+    QCoro::Task<> saveNow();
+    void showMessage(const QString& text, int ms);
 
     void buildPage();
     QWidget* buildConceptsBlock();
