@@ -133,6 +133,9 @@ TEST_F(ReviewPictures, SongEditorSheetsRecorderTileAndTrimPage)
             {"time", [this] { editor->pickTimeSignature(); }},
             {"album", [this] { editor->pickFolder(); }},
             {"tags", [this] { editor->editTags(); }},
+            {"versions", [this] { editor->showVersions(); }},
+            {"arrange", [this] { editor->arrangeSections(); }},
+            {"writers", [this] { editor->editWriters(); }},
         };
         for (const auto& [name, show] : sheets) {
             show();

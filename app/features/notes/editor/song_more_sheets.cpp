@@ -199,6 +199,7 @@ ArrangeSheet::ArrangeSheet(QList<LyricSection> sections, QWidget* parent)
     auto* apply = new Button(QStringLiteral("Apply new order"), ButtonKind::filled, this);
     apply->setIconName(QStringLiteral("check"));
     apply->setObjectName(QStringLiteral("arrangeSheet.apply"));
+    apply->setSizePolicy(QSizePolicy::Expanding, apply->sizePolicy().verticalPolicy());
     connect(apply, &QAbstractButton::clicked, this, [this]() { closeRouteOf(this, true); });
     column->addWidget(apply);
 }
@@ -237,6 +238,7 @@ WritersSheet::WritersSheet(const QList<WriterSplit>& writers, QWidget* parent) :
     column->addLayout(foot);
     auto* save = new Button(QStringLiteral("Save"), ButtonKind::filled, this);
     save->setObjectName(QStringLiteral("writersSheet.save"));
+    save->setSizePolicy(QSizePolicy::Expanding, save->sizePolicy().verticalPolicy());
     connect(save, &QAbstractButton::clicked, this, [this]() { closeRouteOf(this, true); });
     column->addWidget(save);
     followTheme(this, [this]() { refreshTotal(); });
