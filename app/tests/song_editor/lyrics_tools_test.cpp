@@ -100,6 +100,9 @@ TEST_F(SongEditorTest, TheStatisticsFollowTheTextAndTheMeterShowsOnlyWhileEditin
     editor->lyricsController().setValue(text, TextSelection::collapsed(text.size()));
     settle();
     EXPECT_EQ(editor->lyricsStatsText(), QStringLiteral("2 syllables on this line · 7 words · ≈3s sung"));
+    // The meter follows once the keys pause.
+    EXPECT_FALSE(editor->verseMeter()->model());
+    advance(NoteEditorScreen::kMeterDelayMs);
     ASSERT_TRUE(editor->verseMeter()->model());
     EXPECT_EQ(editor->verseMeter()->model()->rows.size(), 2);
     EXPECT_FALSE(editor->verseMeter()->isHidden());

@@ -39,8 +39,29 @@ void ChordSheet::setText(const QString& text)
 {
     if (text == m_text)
         return;
+    if (!m_measured || !isVisible()) {
+        m_text = text;
+        invalidate();
+        return;
+    }
+    const double heightBefore = placed().height;
+    const int hintBefore = hintWidth();
     m_text = text;
-    invalidate();
+    m_measured = false;
+    m_placedWidth = -1;
+    m_heightWidth = -1;
+    m_sizeHint.reset();
+    m_hover.remove();
+    m_hoverChord = -1;
+    // A keystroke rarely changes the sheet's height at its width, and the columns that hold a
+    // sheet lay it out by that height: then a repaint, not a layout of the whole page.
+    const int hintAfter = hintWidth();
+    if (std::ceil(placed().height) != std::ceil(heightBefore)
+        || (hintAfter != hintBefore && std::max(hintBefore, hintAfter) > width()))
+        updateGeometry();
+    else
+        m_geometryStale = true;
+    update();
 }
 
 void ChordSheet::setTranspose(int semitones)
@@ -125,6 +146,7 @@ void ChordSheet::invalidate()
     m_sizeHint.reset();
     m_hover.remove();
     m_hoverChord = -1;
+    m_geometryStale = false;
     updateGeometry();
     update();
 }
@@ -426,6 +448,13 @@ QSize ChordSheet::sizeHint() const
 {
     if (m_measured && m_sizeHint)
         return *m_sizeHint;
+    const int w = hintWidth();
+    m_sizeHint = QSize(w, heightForWidth(w));
+    return *m_sizeHint;
+}
+
+int ChordSheet::hintWidth() const
+{
     ensureMeasured();
     double widest = 0;
     for (const Line& line : m_lines) {
@@ -434,9 +463,7 @@ QSize ChordSheet::sizeHint() const
             sum += cell.width;
         widest = std::max(widest, sum);
     }
-    const int w = static_cast<int>(std::ceil(std::min(widest, 640.0)));
-    m_sizeHint = QSize(w, heightForWidth(w));
-    return *m_sizeHint;
+    return static_cast<int>(std::ceil(std::min(widest, 640.0)));
 }
 
 QSize ChordSheet::minimumSizeHint() const { return {0, 0}; }
@@ -522,7 +549,15 @@ void ChordSheet::paintEvent(QPaintEvent* event)
     }
 }
 
-void ChordSheet::resizeEvent(QResizeEvent*) { m_placedWidth = -1; }
+void ChordSheet::resizeEvent(QResizeEvent*)
+{
+    m_placedWidth = -1;
+    // Sizes skipped while typing held for the old width only: let the layout ask again.
+    if (m_geometryStale) {
+        m_geometryStale = false;
+        updateGeometry();
+    }
+}
 
 void ChordSheet::mousePressEvent(QMouseEvent* event)
 {

@@ -59,6 +59,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // The preferred width: the widest line, at most 640.
+    int hintWidth() const;
     QSize minimumSizeHint() const override;
 
 protected:
@@ -139,6 +141,8 @@ private:
     mutable int m_heightWidth = -1; // the last heightForWidth asked of another width than placed
     mutable int m_height = 0;
     mutable int m_placedWidth = -1;
+    // A size change was not announced because the height at the sheet's width held.
+    bool m_geometryStale = false;
     mutable Placed m_placed;
 
     PressAndHold* m_hold = nullptr;

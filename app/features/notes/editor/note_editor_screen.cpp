@@ -206,6 +206,7 @@ NoteEditorScreen::~NoteEditorScreen()
     openEditors().removeAll(QPointer<NoteEditorScreen>(this));
     openEditors().removeAll(QPointer<NoteEditorScreen>());
     cancelAutosave();
+    cancelMeterUpdate();
     if (m_badgeTimer)
         m_scope.clock().cancelTimer(m_badgeTimer);
 }
@@ -1500,7 +1501,26 @@ void NoteEditorScreen::refreshLyricsStats()
     const bool caret = m_editingLyrics && selection.isValid();
     const QString line = lyricsStatsLine(text, caret ? std::optional(selection.start()) : std::nullopt);
     m_lyricsStats->setText(line);
-    m_verseMeter->setModel(caret && !line.isEmpty() ? verseMeterAt(text, selection.start()) : std::nullopt);
+    if (!caret || line.isEmpty()) {
+        cancelMeterUpdate();
+        m_verseMeter->setModel(std::nullopt);
+        return;
+    }
+    // The meter reads the whole lyric: while keys come it follows once typing pauses.
+    cancelMeterUpdate();
+    m_meterTimer = m_scope.clock().startTimer(kMeterDelayMs, [this]() {
+        m_meterTimer = 0;
+        const TextSelection now = m_lyrics.selection();
+        m_verseMeter->setModel(m_editingLyrics && now.isValid() ? verseMeterAt(m_lyrics.text(), now.start()) : std::nullopt);
+    });
+}
+
+void NoteEditorScreen::cancelMeterUpdate()
+{
+    if (m_meterTimer) {
+        m_scope.clock().cancelTimer(m_meterTimer);
+        m_meterTimer = 0;
+    }
 }
 
 QString NoteEditorScreen::lyricsStatsText() const { return m_lyricsStats->text(); }

@@ -44,6 +44,7 @@ class NoteEditorScreen : public QWidget
 public:
     static constexpr qint64 kAutosaveMs = 900;
     static constexpr qint64 kSavedBadgeMs = 2000;
+    static constexpr qint64 kMeterDelayMs = 150;
 
     NoteEditorScreen(SongEditorScope& scope, std::shared_ptr<Note> note, std::optional<QString> folderId = std::nullopt,
         bool record = false, QWidget* parent = nullptr);
@@ -151,6 +152,7 @@ private:
     void refreshLinks();
     void refreshLyricsMode();
     void refreshLyricsStats();
+    void cancelMeterUpdate();
     void finishLyrics();
     QCoro::Task<> changeChordInView(int index, QString chord);
     QCoro::Task<> addChordInView(qsizetype offset);
@@ -174,6 +176,7 @@ private:
     bool m_editingConcepts = false;
     Clock::TimerId m_autosaveTimer = 0;
     Clock::TimerId m_badgeTimer = 0;
+    Clock::TimerId m_meterTimer = 0;
     bool m_showSavedBadge = false;
     bool m_deleting = false;
     bool m_replaced = false;
