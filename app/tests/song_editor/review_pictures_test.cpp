@@ -17,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include "features/notes/editor/verse_meter_view.h"
+
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -127,6 +129,16 @@ TEST_F(ReviewPictures, SongEditorSheetsRecorderTileAndTrimPage)
         shoot(QStringLiteral("editor"), QStringLiteral("filled"), look);
         click(QStringLiteral("songEditor.lyricsEdit"));
         shoot(QStringLiteral("editor"), QStringLiteral("editing"), look);
+        {
+            // The statistics line and the verse meter under the lyrics, the caret in the second verse.
+            const QString text = editor->lyricsController().text();
+            editor->lyricsController().setValue(text, TextSelection::collapsed(text.size()));
+            advance(NoteEditorScreen::kMeterDelayMs);
+            auto* scroll = find<QScrollArea>(QStringLiteral("songEditor.scroll"));
+            scroll->ensureWidgetVisible(editor->verseMeter(), 0, 40);
+            shoot(QStringLiteral("editor"), QStringLiteral("meter"), look);
+            scroll->verticalScrollBar()->setValue(0);
+        }
         const std::pair<const char*, std::function<void()>> sheets[] = {
             {"key", [this] { editor->pickKey(); }},
             {"capo", [this] { editor->pickCapo(); }},
