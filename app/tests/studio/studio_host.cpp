@@ -13,6 +13,16 @@
 
 #include <cmath>
 
+namespace {
+
+// The value is copied into the task's frame when it is made.
+QCoro::Task<QString> answerRoute(QString route)
+{
+    co_return route;
+}
+
+} // namespace
+
 StudioHostPage::StudioHostPage(PracticeScope& scope, ProjectPtr project, StudioPlatform platform)
 {
     setObjectName(QStringLiteral("studioHost"));
@@ -77,14 +87,14 @@ StudioPlatform StudioHostTest::platform()
     p.loadNativeEngine = [] { return std::unique_ptr<NativeTakeEngine>(); };
     p.files = scope.files;
     p.tempFolder = [this] { return tempFolder; };
-    p.currentRoute = [this]() -> QCoro::Task<QString> { co_return route; };
+    p.currentRoute = [this] { return answerRoute(route); };
     p.clock = &clock;
     return p;
 }
 
-void StudioHostTest::openStudio(const ProjectPtr& project)
+void StudioHostTest::openStudio(const ProjectPtr& project, std::optional<StudioPlatform> given)
 {
-    auto* page = new StudioHostPage(scope, project, platform());
+    auto* page = new StudioHostPage(scope, project, given ? std::move(*given) : platform());
     host = page;
     QObject::connect(page->transport, &StudioTransport::changed, page, [this, page] {
         const auto& value = page->transport->value();

@@ -35,7 +35,7 @@ protected:
 
     StudioPlatform platform();
     // Pushes the host page for project with the studio's leave guard on its route.
-    void openStudio(const ProjectPtr& project);
+    void openStudio(const ProjectPtr& project, std::optional<StudioPlatform> given = std::nullopt);
     // A demo whose layers are real mono WAV files of the given lengths (a swelling 440 Hz tone).
     ProjectPtr addWavDemo(const QString& title, const QList<qint64>& layerMs);
     // Back as the app bar's back does: the route's pop guard is asked.

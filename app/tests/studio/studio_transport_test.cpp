@@ -208,40 +208,43 @@ TEST_F(StudioScreen, NarrowStudiosShowTheCompactHeader)
     EXPECT_EQ(find(QStringLiteral("studio.play"))->accessibleName(), QStringLiteral("Play the mix"));
 }
 
-TEST_F(StudioScreen, LeavingWhileATakeRecordsStopsItAndStaysUntilItIsSaved)
+TEST_F(StudioScreen, LeavingWhileATakeRecordsSavesItAndStaysWhileSaving)
 {
     loadAll();
-    openStudio(addWavDemo(QStringLiteral("Leave"), {1000}));
-    int stops = 0;
-    QObject::connect(&state(), &DemoStudioState::stopRequested, [&stops] { ++stops; });
-    state().m_recording = true;
-    state().m_rollingName = QStringLiteral("Guitar");
+    ProjectPtr demo = addDemo(QStringLiteral("Leave"));
+    openStudio(demo);
+    state().m_armedName = QStringLiteral("Guitar");
     state().rebuild();
     runUntil([] { return true; });
+    click(QStringLiteral("armedBar.record"));
+    ASSERT_TRUE(runUntil([this] { return state().m_recording; }));
+    advance(600);
     ASSERT_TRUE(host->transport->value().has_value());
     EXPECT_EQ(host->transport->value()->name, QStringLiteral("Guitar"));
+    EXPECT_EQ(host->transport->value()->elapsed, std::chrono::milliseconds(600));
+    EXPECT_FALSE(host->transport->value()->reRecording);
     EXPECT_TRUE(static_cast<bool>(host->transport->value()->onStop));
 
-    EXPECT_TRUE(back());
-    EXPECT_EQ(navigator->top()->name(), QStringLiteral("studioHost"));
+    // While the take is saved, a back does nothing and says nothing.
+    std::optional<bool> leaveWhileSaving;
+    QString snackWhileSaving;
+    QObject::connect(host->transport, &StudioTransport::changed, host, [&] {
+        const auto& value = host->transport->value();
+        if (value && value->saving && !leaveWhileSaving) {
+            EXPECT_FALSE(static_cast<bool>(value->onStop));
+            snackBars->hideCurrent();
+            leaveWhileSaving = studio()->allowLeave();
+            snackWhileSaving = snackText();
+        }
+    });
+    EXPECT_TRUE(navigator->maybePop());
     EXPECT_EQ(snackText(), QStringLiteral("Finishing your take — it’s being saved."));
-    EXPECT_EQ(stops, 1);
-
-    state().m_saving = true;
-    state().rebuild();
-    runUntil([] { return true; });
-    EXPECT_TRUE(host->transport->value()->saving);
-    EXPECT_FALSE(static_cast<bool>(host->transport->value()->onStop));
-    snackBars->hideCurrent();
-    settle();
-    EXPECT_TRUE(back());
-    EXPECT_EQ(stops, 1);
-    EXPECT_EQ(snackText(), QString());
-
-    state().m_recording = false;
-    state().m_saving = false;
-    state().rebuild();
-    runUntil([] { return true; });
+    ASSERT_TRUE(runUntil([this] { return !state().m_recording && !state().m_saving; }));
+    EXPECT_EQ(leaveWhileSaving, false);
+    EXPECT_EQ(snackWhileSaving, QString());
+    ASSERT_EQ(demo->tracks.size(), 1);
+    EXPECT_EQ(demo->tracks[0]->name, QStringLiteral("Guitar"));
+    EXPECT_EQ(navigator->top()->name(), QStringLiteral("studioHost"));
     EXPECT_FALSE(host->transport->value().has_value());
     const size_t told = transportLog.size();
     state().rebuild();

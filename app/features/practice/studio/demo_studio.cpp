@@ -52,6 +52,7 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     , m_adjustments(*m_state)
     , m_operations(*m_state)
     , m_arming(*m_state)
+    , m_pass(*m_state)
 {
     setObjectName(QStringLiteral("studio-") + m_state->project()->id);
     m_state->setView(this);
@@ -66,6 +67,8 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     m_layerOperations.pan = [this](TrackPtr track, double v, bool final) {
         fireAndForget(m_adjustments.panChanged(std::move(track), v, final));
     };
+    connect(m_state, &DemoStudioState::recordRequested, this, [this] { fireAndForget(m_pass.startRecording()); });
+    connect(m_state, &DemoStudioState::stopRequested, this, [this] { fireAndForget(m_pass.stopRecording()); });
     connect(m_state, &DemoStudioState::changed, this, &DemoStudio::scheduleRebuild);
     connect(&scope.performances(), &PerformanceController::changed, this, &DemoStudio::scheduleRebuild);
     // Cards carry colours of the look they were built in.

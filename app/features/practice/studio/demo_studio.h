@@ -14,6 +14,7 @@
 #include "features/practice/studio/studio_layer_list.h"
 #include "features/practice/studio/studio_layer_operations.h"
 #include "features/practice/studio/studio_playback.h"
+#include "features/practice/studio/studio_recording_pass.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -48,6 +49,7 @@ public:
     StudioAdjustments& adjustments() { return m_adjustments; }
     StudioLayerOperations& operations() { return m_operations; }
     StudioArming& arming() { return m_arming; }
+    StudioRecordingPass& pass() { return m_pass; }
     // Null until the demo has a layer.
     TrackTimeline* timeline() const { return m_timeline; }
 
@@ -80,6 +82,7 @@ private:
     StudioAdjustments m_adjustments;
     StudioLayerOperations m_operations;
     StudioArming m_arming;
+    StudioRecordingPass m_pass;
     StudioLayerList::Operations m_layerOperations;
     QVBoxLayout* m_column;
     StudioHeader* m_header = nullptr;

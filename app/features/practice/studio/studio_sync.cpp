@@ -44,16 +44,16 @@ void StudioSync::passToMixer()
         m_state.m_mixer->setOutputLatency(false, m_state.m_syncCalibrated, m_state.m_syncCompMs);
 }
 
-QCoro::Task<> StudioSync::refreshSyncRoute()
+QCoro::Task<> StudioSync::refreshSyncRoute(DemoStudioState& s)
 {
-    QPointer<DemoStudioState> state(&m_state);
-    QCoro::Task<QString> asking = m_state.platform().currentRoute();
+    QPointer<DemoStudioState> state(&s);
+    QCoro::Task<QString> asking = s.platform().currentRoute();
     const QString route = co_await std::move(asking);
-    if (!state || route == m_state.m_route || !m_state.stillShown())
+    if (!state || route == s.m_route || !s.stillShown())
         co_return;
-    m_state.m_route = route;
-    loadSyncPrefs(m_state.scope().preferences());
-    m_state.rebuild();
+    s.m_route = route;
+    StudioSync(s).loadSyncPrefs(s.scope().preferences());
+    s.rebuild();
 }
 
 int StudioSync::refineCalibration(int measured)
@@ -88,7 +88,7 @@ int StudioSync::refineCalibration(int measured)
     return c;
 }
 
-QCoro::Task<QList<std::pair<double, double>>> StudioSync::collectEndClockPairs()
+QCoro::Task<QList<std::pair<double, double>>> StudioSync::collectEndClockPairs(DemoStudioState& m_state)
 {
     QPointer<DemoStudioState> state(&m_state);
     QList<std::pair<double, double>> pairs;
@@ -137,9 +137,10 @@ double StudioSync::driftRatio(const QList<std::pair<double, double>>& start,
     return r;
 }
 
-QCoro::Task<double> StudioSync::estimateDrift()
+QCoro::Task<double> StudioSync::estimateDrift(DemoStudioState& s)
 {
-    QCoro::Task<QList<std::pair<double, double>>> collecting = collectEndClockPairs();
+    QPointer<DemoStudioState> state(&s);
+    QCoro::Task<QList<std::pair<double, double>>> collecting = collectEndClockPairs(s);
     const QList<std::pair<double, double>> end = co_await std::move(collecting);
-    co_return driftRatio(m_state.m_clockPairs, end);
+    co_return state ? driftRatio(s.m_clockPairs, end) : 1.0;
 }

@@ -28,18 +28,19 @@ public:
 
     // Reads the route's three values and hands the compensation to the mixer.
     void loadSyncPrefs(const Preferences& prefs);
-    // Reloads the values when the route has changed.
-    QCoro::Task<> refreshSyncRoute();
+    // Reloads the values when the route has changed. The waiting operations are static so that they
+    // never outlive a temporary StudioSync.
+    static QCoro::Task<> refreshSyncRoute(DemoStudioState& state);
     // Feeds one confidently measured lag in; answers the compensation afterwards.
     int refineCalibration(int measuredMs);
     void passToMixer();
 
     // (playback ms, captured ms) pairs while the backing still plays.
-    QCoro::Task<QList<std::pair<double, double>>> collectEndClockPairs();
+    static QCoro::Task<QList<std::pair<double, double>>> collectEndClockPairs(DemoStudioState& state);
     // The ratio of the take's head alignment: 1.0 unless 30..3,000 ppm.
     static double driftRatio(const QList<std::pair<double, double>>& start,
         const QList<std::pair<double, double>>& end);
-    QCoro::Task<double> estimateDrift();
+    static QCoro::Task<double> estimateDrift(DemoStudioState& state);
 
 private:
     DemoStudioState& m_state;
