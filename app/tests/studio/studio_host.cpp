@@ -5,6 +5,7 @@
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/jobs/mix_jobs.h"
 #include "features/practice/mixer/mixer_files.h"
+#include "platform/playback/media_player.h"
 #include "services/audio_recorder_service.h"
 #include "support/await.h"
 
@@ -85,6 +86,7 @@ StudioPlatform StudioHostTest::platform()
     p.makeRecorder = [this](Preferences& prefs) { return std::make_unique<AudioRecorderService>(microphone, prefs); };
     p.makeMixer = [m] { return new DemoMixer(m); };
     p.loadNativeEngine = [] { return std::unique_ptr<NativeTakeEngine>(); };
+    p.makeMediaPlayer = [this] { return std::make_unique<MediaPlayer>(engine, clock, MediaPlayer::EngineStart::ByCaller); };
     p.files = scope.files;
     p.tempFolder = [this] { return tempFolder; };
     p.currentRoute = [this] { return answerRoute(route); };

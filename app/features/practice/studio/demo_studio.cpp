@@ -18,6 +18,7 @@
 #include "features/practice/studio/practice_scope.h"
 #include "features/practice/studio/studio_header.h"
 #include "features/practice/studio/studio_sync.h"
+#include "features/practice/studio/sync_calibration.h"
 #include "features/practice/studio/studio_transport.h"
 #include "features/practice/studio/track_timeline.h"
 #include "services/audio_recorder_service.h"
@@ -230,7 +231,7 @@ void DemoStudio::rebuild()
         .rewind = [this] { m_playback.rewindToStart(); },
         .togglePlay = [this] { fireAndForget(m_playback.togglePlayAll()); },
         .enhanceAll = [this] { fireAndForget(m_playback.enhanceAll()); },
-        .calibrateSync = [] {},
+        .calibrateSync = [this] { fireAndForget(SyncCalibration::calibrateSync(*m_state)); },
     };
     m_header = new StudioHeader(s, std::move(actions), w, this);
     add(m_header);
