@@ -1,5 +1,6 @@
 #include "studio_host.h"
 
+#include "channel/local_messenger.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
 #include "features/practice/engine/native_take_engine.h"
@@ -88,6 +89,13 @@ StudioPlatform StudioHostTest::platform()
     p.loadNativeEngine = [] { return std::unique_ptr<NativeTakeEngine>(); };
     p.makeMediaPlayer = [this] { return std::make_unique<MediaPlayer>(engine, clock, MediaPlayer::EngineStart::ByCaller); };
     p.files = scope.files;
+    p.mixdown = [this](MixJob job) -> QFuture<QString> {
+        exportJobs.push_back(job);
+        if (mixdownFails)
+            return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(std::runtime_error("disk full")));
+        return mixTracksToWavAsync(std::move(job));
+    };
+    p.encoder = std::make_shared<LocalMessenger>();
     p.tempFolder = [this] { return tempFolder; };
     p.currentRoute = [this] { return answerRoute(route); };
     p.clock = &clock;

@@ -56,4 +56,6 @@ protected:
     std::shared_ptr<FakeMicrophoneRecording> microphone = std::make_shared<FakeMicrophoneRecording>();
     QString route = QStringLiteral("default");
     std::vector<QString> transportLog;
+    std::vector<MixJob> exportJobs;
+    bool mixdownFails = false;
 };

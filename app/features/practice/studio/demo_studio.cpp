@@ -54,6 +54,7 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     , m_operations(*m_state)
     , m_arming(*m_state)
     , m_pass(*m_state)
+    , m_export(*m_state)
 {
     setObjectName(QStringLiteral("studio-") + m_state->project()->id);
     m_state->setView(this);
@@ -227,7 +228,7 @@ void DemoStudio::rebuild()
 
     StudioHeader::Actions actions{
         .editBpm = [this] { fireAndForget(m_playback.editBpm()); },
-        .exportDemo = [] {},
+        .exportDemo = [this] { fireAndForget(m_export.exportDemo()); },
         .rewind = [this] { m_playback.rewindToStart(); },
         .togglePlay = [this] { fireAndForget(m_playback.togglePlayAll()); },
         .enhanceAll = [this] { fireAndForget(m_playback.enhanceAll()); },
@@ -269,6 +270,7 @@ void DemoStudio::rebuild()
         exportDemo->setObjectName(QStringLiteral("studio.exportDemo"));
         exportDemo->setIconName(QStringLiteral("ios_share"));
         exportDemo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(exportDemo, &Button::clicked, this, [this] { fireAndForget(m_export.exportDemo()); });
         add(exportDemo);
     }
     QTimer::singleShot(0, this, &DemoStudio::afterFrame);

@@ -11,6 +11,7 @@
 #include "features/practice/studio/studio_platform.h"
 #include "features/practice/studio/studio_adjustments.h"
 #include "features/practice/studio/studio_arming.h"
+#include "features/practice/studio/studio_export.h"
 #include "features/practice/studio/studio_layer_list.h"
 #include "features/practice/studio/studio_layer_operations.h"
 #include "features/practice/studio/studio_playback.h"
@@ -50,6 +51,7 @@ public:
     StudioLayerOperations& operations() { return m_operations; }
     StudioArming& arming() { return m_arming; }
     StudioRecordingPass& pass() { return m_pass; }
+    StudioExport& exporter() { return m_export; }
     // Null until the demo has a layer.
     TrackTimeline* timeline() const { return m_timeline; }
 
@@ -83,6 +85,7 @@ private:
     StudioLayerOperations m_operations;
     StudioArming m_arming;
     StudioRecordingPass m_pass;
+    StudioExport m_export;
     StudioLayerList::Operations m_layerOperations;
     QVBoxLayout* m_column;
     StudioHeader* m_header = nullptr;

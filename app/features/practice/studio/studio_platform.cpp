@@ -4,6 +4,7 @@
 #include "core/audio_route.h"
 #include "core/clock.h"
 #include "features/practice/engine/native_take_engine.h"
+#include "features/practice/jobs/mix_jobs.h"
 #include "features/practice/mixer/demo_mixer.h"
 #include "platform/linux_file_selection.h"
 #include "platform/linux_microphone_recording.h"
@@ -20,6 +21,7 @@ StudioPlatform StudioPlatform::processWide()
     p.makeMixer = [] { return new DemoMixer(DemoMixerPlatform::processWide()); };
     p.loadNativeEngine = [] { return NativeTakeEngine::tryLoad(); };
     p.makeMediaPlayer = [] { return std::make_unique<MediaPlayer>(); };
+    p.mixdown = [](MixJob job) { return mixTracksToWavAsync(std::move(job)); };
     p.encoder = hostMessenger();
     p.files = std::make_shared<LinuxFileSelection>();
     p.tempFolder = [] { return appTempFolder(); };

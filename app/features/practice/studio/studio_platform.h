@@ -4,6 +4,9 @@
 // is), so that tests hand in the fake take library, a mixer on its test platform, a scripted
 // capture and the manual clock.
 
+#include "features/practice/dsp/demo_mix_engine.h"
+
+#include <QFuture>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -28,6 +31,8 @@ struct StudioPlatform {
     std::function<std::unique_ptr<NativeTakeEngine>()> loadNativeEngine;
     // The media player of the latency probe's fallback.
     std::function<std::unique_ptr<MediaPlayer>()> makeMediaPlayer;
+    // The export's offline mixdown on a worker: the written path.
+    std::function<QFuture<QString>(MixJob)> mixdown;
     // The channel of the M4A encoder.
     std::shared_ptr<BinaryMessenger> encoder;
     std::shared_ptr<FileSelection> files;
