@@ -55,6 +55,7 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     , m_arming(*m_state)
     , m_pass(*m_state)
     , m_export(*m_state)
+    , m_effects(*m_state)
 {
     setObjectName(QStringLiteral("studio-") + m_state->project()->id);
     m_state->setView(this);
@@ -63,6 +64,8 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     m_column->setSpacing(12);
     m_column->setSizeConstraint(QLayout::SetNoConstraint);
     m_layerOperations.menu = [this](TrackPtr track, const QString& value) { layerMenu(std::move(track), value); };
+    m_layerOperations.toggleEnhance = [this](TrackPtr track) { fireAndForget(m_effects.toggleEnhance(std::move(track))); };
+    m_layerOperations.openEffects = [this](TrackPtr track) { fireAndForget(m_effects.openEffects(std::move(track))); };
     m_layerOperations.volume = [this](TrackPtr track, double v, bool final) {
         fireAndForget(m_adjustments.volumeChanged(std::move(track), v, final));
     };
@@ -168,6 +171,10 @@ void DemoStudio::layerMenu(TrackPtr track, const QString& value)
         fireAndForget(m_adjustments.panTrack(std::move(track)));
     else if (value == QLatin1String("trimfade"))
         fireAndForget(m_adjustments.trimFade(std::move(track)));
+    else if (value == QLatin1String("enhance"))
+        fireAndForget(m_effects.toggleEnhance(std::move(track)));
+    else if (value == QLatin1String("effects"))
+        fireAndForget(m_effects.openEffects(std::move(track)));
     else if (value == QLatin1String("attach"))
         fireAndForget(m_operations.attachAudioToTrack(std::move(track)));
     else if (value == QLatin1String("share"))

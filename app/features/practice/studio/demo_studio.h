@@ -11,6 +11,7 @@
 #include "features/practice/studio/studio_platform.h"
 #include "features/practice/studio/studio_adjustments.h"
 #include "features/practice/studio/studio_arming.h"
+#include "features/practice/studio/studio_effects.h"
 #include "features/practice/studio/studio_export.h"
 #include "features/practice/studio/studio_layer_list.h"
 #include "features/practice/studio/studio_layer_operations.h"
@@ -52,6 +53,7 @@ public:
     StudioArming& arming() { return m_arming; }
     StudioRecordingPass& pass() { return m_pass; }
     StudioExport& exporter() { return m_export; }
+    StudioEffects& effects() { return m_effects; }
     // Null until the demo has a layer.
     TrackTimeline* timeline() const { return m_timeline; }
 
@@ -86,6 +88,7 @@ private:
     StudioArming m_arming;
     StudioRecordingPass m_pass;
     StudioExport m_export;
+    StudioEffects m_effects;
     StudioLayerList::Operations m_layerOperations;
     QVBoxLayout* m_column;
     StudioHeader* m_header = nullptr;
