@@ -56,6 +56,7 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     , m_pass(*m_state)
     , m_export(*m_state)
     , m_effects(*m_state)
+    , m_generators(*m_state)
 {
     setObjectName(QStringLiteral("studio-") + m_state->project()->id);
     m_state->setView(this);
@@ -63,6 +64,9 @@ DemoStudio::DemoStudio(PracticeScope& scope, ProjectPtr project, StudioTransport
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
     m_column->setSizeConstraint(QLayout::SetNoConstraint);
+    m_arming.addGenerated = [this](QString kind) -> QCoro::Task<> {
+        return kind == QLatin1String("drums") ? m_generators.addDrumLoop() : m_generators.addBassLine();
+    };
     m_layerOperations.menu = [this](TrackPtr track, const QString& value) { layerMenu(std::move(track), value); };
     m_layerOperations.toggleEnhance = [this](TrackPtr track) { fireAndForget(m_effects.toggleEnhance(std::move(track))); };
     m_layerOperations.openEffects = [this](TrackPtr track) { fireAndForget(m_effects.openEffects(std::move(track))); };
@@ -175,6 +179,8 @@ void DemoStudio::layerMenu(TrackPtr track, const QString& value)
         fireAndForget(m_effects.toggleEnhance(std::move(track)));
     else if (value == QLatin1String("effects"))
         fireAndForget(m_effects.openEffects(std::move(track)));
+    else if (value == QLatin1String("editloop"))
+        fireAndForget(m_generators.editLoopInLab(std::move(track)));
     else if (value == QLatin1String("attach"))
         fireAndForget(m_operations.attachAudioToTrack(std::move(track)));
     else if (value == QLatin1String("share"))

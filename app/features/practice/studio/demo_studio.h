@@ -13,6 +13,7 @@
 #include "features/practice/studio/studio_arming.h"
 #include "features/practice/studio/studio_effects.h"
 #include "features/practice/studio/studio_export.h"
+#include "features/practice/studio/studio_generators.h"
 #include "features/practice/studio/studio_layer_list.h"
 #include "features/practice/studio/studio_layer_operations.h"
 #include "features/practice/studio/studio_playback.h"
@@ -54,6 +55,7 @@ public:
     StudioRecordingPass& pass() { return m_pass; }
     StudioExport& exporter() { return m_export; }
     StudioEffects& effects() { return m_effects; }
+    StudioGenerators& generators() { return m_generators; }
     // Null until the demo has a layer.
     TrackTimeline* timeline() const { return m_timeline; }
 
@@ -89,6 +91,7 @@ private:
     StudioRecordingPass m_pass;
     StudioExport m_export;
     StudioEffects m_effects;
+    StudioGenerators m_generators;
     StudioLayerList::Operations m_layerOperations;
     QVBoxLayout* m_column;
     StudioHeader* m_header = nullptr;
