@@ -36,13 +36,26 @@ protected:
         UiTheme::instance().setTheme(scope.theme->activeTheme());
         runUntil([] { return true; });
     }
-    void save(const QString& name, const Look& look)
+    void save(const QString& name, const Look& look, const QString& screen = QStringLiteral("main"))
     {
         runUntil([] { return true; });
         const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
         QDir().mkpath(dir);
-        const QString path = dir + QStringLiteral("/studio-main-%1-%2.png").arg(name, QLatin1String(look.name));
+        const QString path = dir + QStringLiteral("/studio-%1-%2-%3.png").arg(screen, name, QLatin1String(look.name));
         ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
+    }
+    // Opens a sheet or dialog by clicking part (and the menu value, when given), saves it, closes it.
+    void overlay(const QString& part, const QString& value, const QString& screen, const QString& name, const Look& look)
+    {
+        click(part);
+        runUntil([] { return true; });
+        if (!value.isEmpty()) {
+            choose(value);
+            runUntil([] { return true; });
+        }
+        save(name, look, screen);
+        navigator->maybePop();
+        runUntil([] { return true; });
     }
 };
 
@@ -74,6 +87,62 @@ TEST_F(StudioReview, MainPictures)
     for (const Look& look : looks) {
         apply(look);
         save(QStringLiteral("filled"), look);
+    }
+    navigator->popUntilFirst();
+    settle();
+
+    // The pass's states and the sheets over a small demo.
+    ProjectPtr two = addWavDemo(QStringLiteral("Two"), {20000, 14000});
+    two->tracks[0]->name = QStringLiteral("Guitar");
+    two->tracks[0]->previousTakes = {QStringLiteral("old-a.wav"), QStringLiteral("old-b.wav")};
+    two->tracks[1]->name = QStringLiteral("Lead vocal");
+    two->tracks[1]->enhance = true;
+    two->bpm = 104;
+    openStudio(two);
+    for (const Look& look : looks) {
+        apply(look);
+        state().m_armedName = QStringLiteral("Harmony");
+        state().m_punchInMs = 4000;
+        state().m_countIn = true;
+        state().rebuild();
+        save(QStringLiteral("armed"), look);
+        state().m_preparing = true;
+        state().rebuild();
+        save(QStringLiteral("preparing"), look);
+        state().m_preparing = false;
+        state().m_armedName.reset();
+        state().m_recording = true;
+        state().m_rollingName = QStringLiteral("Harmony");
+        state().m_rollingTarget = two->tracks[0];
+        state().rebuild();
+        save(QStringLiteral("recording"), look);
+        state().m_saving = true;
+        state().rebuild();
+        save(QStringLiteral("saving"), look);
+        state().m_recording = false;
+        state().m_saving = false;
+        state().m_rollingTarget = nullptr;
+        state().m_countIn = false;
+        state().m_punchInMs = 0;
+        state().rebuild();
+        runUntil([] { return true; });
+        overlay(QStringLiteral("studio.addLayer"), QString(), QStringLiteral("chooser"), QStringLiteral("open"), look);
+        overlay(QStringLiteral("studio.exportDemo"), QString(), QStringLiteral("export"), QStringLiteral("sheet"), look);
+        overlay(QStringLiteral("layerCard.1.effects"), QString(), QStringLiteral("effects"), QStringLiteral("enhanced"), look);
+        overlay(QStringLiteral("layerCard.0.menu"), QStringLiteral("trimfade"), QStringLiteral("trimfade"), QStringLiteral("open"), look);
+        overlay(QStringLiteral("layerCard.0.menu"), QStringLiteral("takes"), QStringLiteral("takes"), QStringLiteral("open"), look);
+        click(QStringLiteral("studio.addLayer"));
+        runUntil([] { return true; });
+        overlay(QStringLiteral("layerChooser.drums"), QString(), QStringLiteral("drums"), QStringLiteral("open"), look);
+        // The sync dialog after a probe that heard nothing, and after a measurement.
+        click(QStringLiteral("studio.more"));
+        choose(QStringLiteral("sync"));
+        runUntil([] { return true; });
+        click(QStringLiteral("syncDialog.measure"));
+        runUntil([this] { return find(QStringLiteral("syncDialog.done"))->isEnabled(); });
+        save(QStringLiteral("silent"), look, QStringLiteral("sync"));
+        navigator->maybePop();
+        runUntil([] { return true; });
     }
     navigator->popUntilFirst();
     settle();

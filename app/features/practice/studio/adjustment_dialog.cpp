@@ -50,3 +50,13 @@ Button* AdjustmentDialog::addCloseButton(const QString& label, ButtonKind kind, 
     m_buttons->addWidget(button);
     return button;
 }
+
+QSize AdjustmentDialog::sizeHint() const
+{
+    return {420, heightForWidth(420)};
+}
+
+int AdjustmentDialog::heightForWidth(int width) const
+{
+    return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->sizeHint().height();
+}

@@ -23,7 +23,10 @@ public:
     Button* addButton(const QString& label, ButtonKind kind, const QString& part, std::function<void()> action);
     // A button that closes the dialog.
     Button* addCloseButton(const QString& label, ButtonKind kind, const QString& part);
-    QSize sizeHint() const override { return {420, QWidget::sizeHint().height()}; }
+    // Tall enough for its wrapped text at the width it asks for.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 private:
     QString m_name;

@@ -14,6 +14,7 @@
 #include "features/practice/studio/studio_latency_probe.h"
 #include "features/practice/studio/studio_sync.h"
 
+#include <QFontMetrics>
 #include <QPointer>
 
 #include <cmath>
@@ -61,7 +62,8 @@ QCoro::Task<> SyncCalibration::calibrateSync(DemoStudioState& s)
     message->setObjectName(QStringLiteral("syncDialog.message"));
     message->setWeight(600);
     message->setWordWrap(true);
-    message->hide();
+    // Room for the longest message from the start: the dialog is sized once, when it opens.
+    message->setMinimumHeight(QFontMetrics(message->font()).lineSpacing() * 3 + 4);
     dialog->addRow(message);
     for (const char* text :
         {"The fallback for your device's speaker + microphone delay. Takes recorded over a backing measure this "
@@ -80,9 +82,9 @@ QCoro::Task<> SyncCalibration::calibrateSync(DemoStudioState& s)
     Button* measure = nullptr;
     Button* reset = nullptr;
     Button* done = nullptr;
-    auto showMessage = [message](const QString& text) {
+    auto showMessage = [message, dialog](const QString& text) {
         message->setText(text);
-        message->setVisible(true);
+        dialog->updateGeometry();
     };
     measure = dialog->addButton(QStringLiteral("Measure"), ButtonKind::text, QStringLiteral("measure"), [] {});
     measure->setIconName(QStringLiteral("equalizer"));
