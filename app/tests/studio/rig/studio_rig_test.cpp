@@ -1,0 +1,150 @@
+// The studio on the audio rig (tools/audio-rig): a layer recorded over a noise backing through the
+// real libpitchwell.so, the sink's monitor as the input, lands at song time 0. Real devices and
+// real timing: a pass the rig disturbs (another sound in the sink, a dropout) is repeated.
+
+#include "studio_host.h"
+
+#include "features/practice/engine/native_take_engine.h"
+#include "features/practice/engine/take_aligner.h"
+#include "platform/native_library.h"
+#include "support/audio_rig.h"
+#include "support/await.h"
+
+#include "build_tree.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cmath>
+#include <iostream>
+#include <random>
+
+namespace {
+
+void runFor(int ms)
+{
+    QEventLoop slice;
+    QTimer::singleShot(ms, &slice, &QEventLoop::quit);
+    slice.exec();
+}
+
+std::vector<double> monoSamples(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto wav = parseWav(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    if (!wav)
+        return {};
+    std::vector<double> out;
+    const std::size_t frames = wav->pcm.size() / std::size_t(wav->bytesPerFrame());
+    for (std::size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        for (int c = 0; c < wav->channels; ++c)
+            sum += wavSampleAt(wav->pcm, f * std::size_t(wav->channels) + std::size_t(c));
+        out.push_back(sum / wav->channels / 32768.0);
+    }
+    return out;
+}
+
+// Where the backing lies in the take (frames, positive: later) and how faithfully, over ±maxLag.
+std::pair<int, double> bestLag(const std::vector<double>& reference, const std::vector<double>& take, int maxLag)
+{
+    int best = 0;
+    double bestCoefficient = -1;
+    const std::size_t from = 44100; // past the take's first second
+    const std::size_t span = 4 * 44100;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double cross = 0, a = 0, b = 0;
+        for (std::size_t n = from; n < from + span; ++n) {
+            const long long t = (long long)n + lag;
+            if (t < 0 || std::size_t(t) >= take.size() || n >= reference.size())
+                break;
+            cross += reference[n] * take[std::size_t(t)];
+            a += reference[n] * reference[n];
+            b += take[std::size_t(t)] * take[std::size_t(t)];
+        }
+        const double c = a > 0 && b > 0 ? cross / std::sqrt(a * b) : 0;
+        if (c > bestCoefficient) {
+            bestCoefficient = c;
+            best = lag;
+        }
+    }
+    return {best, bestCoefficient};
+}
+
+class StudioRigTest : public StudioHostTest
+{
+protected:
+    static void SetUpTestSuite() { s_rigError = audio_io_test::useAudioRig(); }
+    StudioRigTest()
+    {
+        native_library::setPathOverride(test_build_tree::qtPath(PITCHWELL_LIBRARY_PATH));
+        TakeAligner::resetAvailabilityForTest();
+    }
+    ~StudioRigTest() override
+    {
+        native_library::setPathOverride(QString());
+        TakeAligner::resetAvailabilityForTest();
+    }
+    // A 10-s mono noise layer as the backing.
+    ProjectPtr noiseDemo()
+    {
+        ProjectPtr demo = addDemo(QStringLiteral("Rig"), {10'000}, false);
+        demo->tracks[0]->name = QStringLiteral("Backing");
+        std::mt19937 rng(2024);
+        std::normal_distribution<double> noise(0.0, 0.25);
+        wavfiles::Samples samples(10 * 44100);
+        for (auto& s : samples)
+            s = std::int16_t(std::lround(std::clamp(noise(rng), -1.0, 1.0) * 32767));
+        wavfiles::writeWav((recordingsDir() + QLatin1Char('/') + demo->tracks[0]->fileName).toStdString(), samples);
+        return demo;
+    }
+    static inline std::string s_rigError;
+};
+
+TEST_F(StudioRigTest, ANativePassOverTheBackingLandsAtSongTimeZero)
+{
+    ASSERT_EQ(s_rigError, "");
+    loadAll();
+    await(scope.prefs->setString(QStringLiteral("audio.inputDeviceName"), QStringLiteral("Monitor of Null Output")));
+    ProjectPtr demo = noiseDemo();
+    StudioPlatform p = platform();
+    p.loadNativeEngine = [] { return NativeTakeEngine::tryLoad(); };
+    openStudio(demo, p);
+    ASSERT_NE(state().m_nativeEngine, nullptr) << "the real library did not load";
+    const std::vector<double> reference = monoSamples(recordingsDir() + QLatin1Char('/') + demo->tracks[0]->fileName);
+
+    bool faithful = false;
+    for (int attempt = 1; attempt <= 3 && !faithful; ++attempt) {
+        state().m_armedName = QStringLiteral("Guitar");
+        state().rebuild();
+        runUntil([] { return true; });
+        click(QStringLiteral("armedBar.record"));
+        ASSERT_TRUE(runUntil([this] { return state().m_recording || !state().m_preparing; }));
+        ASSERT_TRUE(state().m_recording);
+        ASSERT_TRUE(state().m_passNative);
+        runFor(6000);
+        host->transport->value()->onStop();
+        // The stop pass waits on workers and on the studio's clock.
+        ASSERT_TRUE(runUntil([this] { return !state().m_recording && !state().m_saving; }));
+        const TrackPtr layer = demo->tracks.last();
+        ASSERT_EQ(layer->name, QStringLiteral("Guitar"));
+        EXPECT_EQ(layer->offsetMs, 0);
+        EXPECT_DOUBLE_EQ(layer->volume, 0.85);
+        EXPECT_EQ(snackText(), QStringLiteral("“Guitar” saved — record the next layer or play the mix."));
+        const auto [lag, coefficient] = bestLag(reference, monoSamples(recordingsDir() + QLatin1Char('/') + layer->fileName), 400);
+        std::cout << "[rig] attempt " << attempt << ": backing copy at " << lag << " frames (coefficient " << coefficient
+                  << ")" << std::endl;
+        faithful = coefficient > 0.9;
+        if (faithful)
+            EXPECT_LE(std::abs(lag), 24);
+        else
+            demo->tracks.removeLast(); // the next attempt records afresh
+    }
+    EXPECT_TRUE(faithful) << "no pass gave a faithful copy of the backing";
+}
+
+} // namespace
