@@ -107,6 +107,25 @@ TEST_F(StudioScreen, PlayLeavesOutLayersThatAreNotOnThisDevice)
     EXPECT_EQ(buttonText(QStringLiteral("studio.play")), QStringLiteral("Stop"));
 }
 
+TEST_F(StudioScreen, TheSpeedChipShowsOnlyWhilePlayingAndCyclesTheRate)
+{
+    loadAll();
+    openStudio(addWavDemo(QStringLiteral("Speed"), {4000}));
+    EXPECT_EQ(find(QStringLiteral("studio.speed")), nullptr);
+    play();
+    ASSERT_TRUE(playing());
+    ASSERT_NE(find(QStringLiteral("studio.speed")), nullptr);
+    EXPECT_EQ(buttonText(QStringLiteral("studio.speed")), QStringLiteral("Speed"));
+    click(QStringLiteral("studio.speed"));
+    ASSERT_TRUE(runUntil([this] { return mixer()->rate() == 0.75 && playing(); }));
+    advance(100); // the mixer's notifications come on its tick
+    EXPECT_EQ(buttonText(QStringLiteral("studio.speed")), QStringLiteral("¾ speed"));
+    click(QStringLiteral("studio.play"));
+    ASSERT_TRUE(runUntil([this] { return !playing(); }));
+    advance(100);
+    EXPECT_TRUE(find(QStringLiteral("studio.speed")) == nullptr || !find(QStringLiteral("studio.speed"))->isVisible());
+}
+
 TEST_F(StudioScreen, PlayWithEveryFileMissingSaysSoAndWithEveryLayerMutedDoesNothing)
 {
     loadAll();
