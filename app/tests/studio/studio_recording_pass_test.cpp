@@ -4,6 +4,7 @@
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/engine/take_aligner.h"
 #include "features/practice/engine/take_log_sink.h"
+#include "services/audio_recorder_service.h"
 #include "platform/native_library.h"
 #include "support/await.h"
 #include "support/fake_library_script.h"
@@ -175,6 +176,30 @@ TEST_F(RecordingPassTest, ANativeLagMeasuredWithConfidenceTrimsTheTakeAndCalibra
     EXPECT_EQ(script->lastMaxLagMs, 400);
     ASSERT_EQ(demo->tracks.size(), 2);
     EXPECT_EQ(demo->tracks[1]->durationMs, 3000) << "the engine's length when the take cannot be aligned";
+}
+
+TEST_F(RecordingPassTest, TheNativePollMovesTheTimelineAndTheMeterWithTheDevice)
+{
+    loadAll();
+    ProjectPtr demo = addWavDemo(QStringLiteral("Poll"), {8000});
+    open(demo, true);
+    arm(QStringLiteral("Vocals"));
+    record();
+    ASSERT_TRUE(state().m_passNative);
+    std::vector<double> levels;
+    QObject::connect(state().m_recorder.get(), &AudioRecorderService::levels, [&levels](double v) { levels.push_back(v); });
+    script->state.sampleRate = 44100;
+    script->state.recording = 1;
+    script->state.playedFrames = 2 * 44100;
+    script->state.inputPeak = 0.42;
+    advance(60);
+    // Two seconds played, less the uncalibrated 50-ms playhead offset.
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(mixer()->playhead()).count(), 1950);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_DOUBLE_EQ(levels.back(), 0.42);
+    advance(400);
+    EXPECT_EQ(host->transport->value()->elapsed, std::chrono::milliseconds(400));
+    stop();
 }
 
 TEST_F(RecordingPassTest, ANativePunchInWithoutAConfidentLagTrimsByTheStoredCompensation)
