@@ -7,7 +7,10 @@
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/engine/take_aligner.h"
 #include "platform/native_library.h"
+#include "platform/playback/audio_mixer.h"
+#include "platform/playback/ensure_playback_engine.h"
 #include "support/audio_rig.h"
+#include "support/monitor_tape.h"
 #include "support/await.h"
 
 #include "build_tree.h"
@@ -145,6 +148,76 @@ TEST_F(StudioRigTest, ANativePassOverTheBackingLandsAtSongTimeZero)
             demo->tracks.removeLast(); // the next attempt records afresh
     }
     EXPECT_TRUE(faithful) << "no pass gave a faithful copy of the backing";
+}
+
+// Amplitude of freq over frames [from, from + n) of one channel (Goertzel).
+double amplitude(const std::vector<float>& stereo, int channel, std::size_t from, std::size_t n, double freq)
+{
+    const double w = 2.0 * M_PI * freq / 44100.0;
+    const double coeff = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s0 = stereo[2 * (from + i) + std::size_t(channel)] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - coeff * s1 * s2, 0.0)) / double(n);
+}
+
+TEST_F(StudioRigTest, WithOneLayerSoloedOnlyItsToneIsHeard)
+{
+    ASSERT_EQ(s_rigError, "");
+    const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
+    std::unique_ptr<audio_io::Context> context;
+    ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
+    std::shared_ptr<AudioMixer> rigEngine = sharedAudioMixer();
+    if (!rigEngine->isRunning())
+        rigEngine->start(PlaybackConfig{.bufferFrames = 4'096});
+    ASSERT_TRUE(rigEngine->isRunning());
+
+    loadAll();
+    ProjectPtr demo = addDemo(QStringLiteral("Tones"), {3000, 3000}, false);
+    const double freqs[] = {500.0, 1300.0};
+    for (int i = 0; i < 2; ++i) {
+        wavfiles::Samples samples(3 * 44100);
+        for (std::size_t n = 0; n < samples.size(); ++n)
+            samples[n] = std::int16_t(std::lround(0.25 * 32767 * std::sin(2 * M_PI * freqs[i] * double(n) / 44100.0)));
+        wavfiles::writeWav((recordingsDir() + QLatin1Char('/') + demo->tracks[i]->fileName).toStdString(), samples);
+    }
+    StudioPlatform p = platform();
+    DemoMixerPlatform m = DemoMixerPlatform::processWide();
+    m.engine = rigEngine;
+    m.ensureEngine = [rigEngine]() { return ensurePlaybackEngine(*rigEngine); };
+    m.clock = &clock;
+    m.tempFolder = [this] { return tempFolder; };
+    p.makeMixer = [m] { return new DemoMixer(m); };
+    openStudio(demo, p);
+    click(QStringLiteral("layerCard.1.solo"));
+    runUntil([] { return true; });
+
+    rigtest::Tape tape(6.0, 44100);
+    auto capture = rigtest::recordMonitor(*context, tape, 44100);
+    ASSERT_TRUE(capture) << "the monitor does not record";
+    const std::size_t start = tape.recorded();
+    click(QStringLiteral("studio.play"));
+    // Real audio with the studio's clock moved along in step.
+    while (tape.recorded() < start + std::size_t(2.5 * 44100)) {
+        clock.advance(10);
+        runFor(10);
+    }
+    capture.reset();
+    ASSERT_TRUE(mixer()->playing());
+    // Where the tones play: the loudest 100 ms window of the soloed tone.
+    double soloed = 0, muted = 0;
+    for (std::size_t at = start; at + 4410 < tape.recorded(); at += 2205) {
+        soloed = std::max(soloed, amplitude(tape.data, 0, at, 4410, 1300.0));
+        muted = std::max(muted, amplitude(tape.data, 0, at, 4410, 500.0));
+    }
+    std::cout << "[rig] soloed 1300 Hz " << soloed << ", muted 500 Hz " << muted << std::endl;
+    EXPECT_GT(soloed, 0.05);
+    EXPECT_LT(muted, soloed / 100) << "the other layer is 40 dB down";
+    click(QStringLiteral("studio.play"));
+    runUntil([this] { return !mixer()->playing(); });
 }
 
 } // namespace
