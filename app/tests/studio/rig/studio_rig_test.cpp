@@ -7,7 +7,11 @@
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/engine/take_aligner.h"
 #include "platform/native_library.h"
+#include "features/practice/studio/studio_latency_probe.h"
+#include "platform/linux_microphone_recording.h"
 #include "platform/playback/audio_mixer.h"
+#include "platform/playback/media_player.h"
+#include "services/audio_recorder_service.h"
 #include "platform/playback/ensure_playback_engine.h"
 #include "support/audio_rig.h"
 #include "support/monitor_tape.h"
@@ -218,6 +222,54 @@ TEST_F(StudioRigTest, WithOneLayerSoloedOnlyItsToneIsHeard)
     EXPECT_LT(muted, soloed / 100) << "the other layer is 40 dB down";
     click(QStringLiteral("studio.play"));
     runUntil([this] { return !mixer()->playing(); });
+}
+
+TEST_F(StudioRigTest, TheFallbackProbeHearsItsPingsThroughTheMonitor)
+{
+    ASSERT_EQ(s_rigError, "");
+    std::shared_ptr<AudioMixer> rigEngine = sharedAudioMixer();
+    if (!rigEngine->isRunning())
+        rigEngine->start(PlaybackConfig{.bufferFrames = 4'096});
+    ASSERT_TRUE(rigEngine->isRunning());
+    loadAll();
+    StudioPlatform p = platform();
+    p.makeRecorder = [](Preferences& prefs) {
+        return std::make_unique<AudioRecorderService>(std::make_shared<LinuxMicrophoneRecording>(), prefs);
+    };
+    p.makeMediaPlayer = [this, rigEngine] {
+        return std::make_unique<MediaPlayer>(rigEngine, clock, MediaPlayer::EngineStart::OnPlay);
+    };
+    openStudio(addWavDemo(QStringLiteral("Probe"), {2000}), p);
+    bool found = false;
+    for (int attempt = 1; attempt <= 3 && !found; ++attempt) {
+        std::optional<ProbeResult> result;
+        bool done = false;
+        auto probe = [](DemoStudioState& s, std::optional<ProbeResult>& out, bool& finished) -> QCoro::Task<> {
+            QCoro::Task<std::optional<ProbeResult>> running = StudioLatencyProbe::run(s);
+            out = co_await std::move(running);
+            finished = true;
+        };
+        fireAndForget(probe(state(), result, done));
+        QElapsedTimer waited;
+        waited.start();
+        while (!done && waited.elapsed() < 30000) {
+            clock.advance(10);
+            runFor(10);
+        }
+        ASSERT_TRUE(done);
+        std::cout << "[rig] probe attempt " << attempt << ": "
+                  << (result ? QStringLiteral("%1 ms over %2 pings").arg(result->compMs).arg(result->matched)
+                             : QStringLiteral("nothing"))
+                         .toStdString()
+                  << std::endl;
+        found = result && result->matched >= 3;
+        if (found) {
+            EXPECT_GE(result->compMs, 0);
+            EXPECT_LE(result->compMs, 400);
+        }
+    }
+    EXPECT_TRUE(found) << "the fallback probe never heard three pings";
+    EXPECT_FALSE(QFile::exists(QDir(tempFolder).filePath(QStringLiteral("latency_probe.wav"))));
 }
 
 } // namespace
