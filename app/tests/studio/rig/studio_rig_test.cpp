@@ -6,6 +6,7 @@
 
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/engine/take_aligner.h"
+#include "features/practice/engine/take_log_sink.h"
 #include "platform/native_library.h"
 #include "features/practice/studio/studio_latency_probe.h"
 #include "platform/linux_microphone_recording.h"
@@ -109,15 +110,30 @@ protected:
         wavfiles::writeWav((recordingsDir() + QLatin1Char('/') + demo->tracks[0]->fileName).toStdString(), samples);
         return demo;
     }
+    void nativePass(bool countIn);
     static inline std::string s_rigError;
 };
 
-TEST_F(StudioRigTest, ANativePassOverTheBackingLandsAtSongTimeZero)
+// A native pass, with or without a count-in bar (whose click is then cleaned off the take): the
+// saved layer holds the backing at song time 0.
+// The studio's "demo" log lines, kept for the test.
+class KeptLines : public TakeLogSink
 {
+public:
+    KeptLines() { TakeLogSink::setForTest(this); }
+    ~KeptLines() override { TakeLogSink::setForTest(nullptr); }
+    void log(const QString&, const QString& text) override { lines << text; }
+    QStringList lines;
+};
+
+void StudioRigTest::nativePass(bool countIn)
+{
+    KeptLines log;
     ASSERT_EQ(s_rigError, "");
     loadAll();
     await(scope.prefs->setString(QStringLiteral("audio.inputDeviceName"), QStringLiteral("Monitor of Null Output")));
     ProjectPtr demo = noiseDemo();
+    demo->bpm = 120;
     StudioPlatform p = platform();
     p.loadNativeEngine = [] { return NativeTakeEngine::tryLoad(); };
     openStudio(demo, p);
@@ -127,31 +143,47 @@ TEST_F(StudioRigTest, ANativePassOverTheBackingLandsAtSongTimeZero)
     bool faithful = false;
     for (int attempt = 1; attempt <= 3 && !faithful; ++attempt) {
         state().m_armedName = QStringLiteral("Guitar");
+        state().m_countIn = countIn;
         state().rebuild();
         runUntil([] { return true; });
         click(QStringLiteral("armedBar.record"));
         ASSERT_TRUE(runUntil([this] { return state().m_recording || !state().m_preparing; }));
         ASSERT_TRUE(state().m_recording);
         ASSERT_TRUE(state().m_passNative);
-        runFor(6000);
+        EXPECT_EQ(state().m_passLeadInMs, countIn ? 2000 : 0);
+        runFor(countIn ? 8000 : 6000);
         host->transport->value()->onStop();
         // The stop pass waits on workers and on the studio's clock.
         ASSERT_TRUE(runUntil([this] { return !state().m_recording && !state().m_saving; }));
+        if (countIn) {
+            EXPECT_FALSE(log.lines.filter(QStringLiteral("metronome clean ok=")).isEmpty()) << "the click is cleaned off";
+        }
         const TrackPtr layer = demo->tracks.last();
         ASSERT_EQ(layer->name, QStringLiteral("Guitar"));
         EXPECT_EQ(layer->offsetMs, 0);
         EXPECT_DOUBLE_EQ(layer->volume, 0.85);
         EXPECT_EQ(snackText(), QStringLiteral("“Guitar” saved — record the next layer or play the mix."));
         const auto [lag, coefficient] = bestLag(reference, monoSamples(recordingsDir() + QLatin1Char('/') + layer->fileName), 400);
-        std::cout << "[rig] attempt " << attempt << ": backing copy at " << lag << " frames (coefficient " << coefficient
-                  << ")" << std::endl;
+        std::cout << "[rig] " << (countIn ? "count-in " : "") << "attempt " << attempt << ": backing copy at " << lag
+                  << " frames (coefficient " << coefficient << ")" << std::endl;
         faithful = coefficient > 0.9;
-        if (faithful)
+        if (faithful) {
             EXPECT_LE(std::abs(lag), 24);
-        else
+        } else {
             demo->tracks.removeLast(); // the next attempt records afresh
+        }
     }
     EXPECT_TRUE(faithful) << "no pass gave a faithful copy of the backing";
+}
+
+TEST_F(StudioRigTest, ANativePassOverTheBackingLandsAtSongTimeZero)
+{
+    nativePass(false);
+}
+
+TEST_F(StudioRigTest, ANativePassWithACountInLandsAtSongTimeZeroToo)
+{
+    nativePass(true);
 }
 
 // Amplitude of freq over frames [from, from + n) of one channel (Goertzel).
