@@ -40,6 +40,7 @@
 #include "features/setlist/ui/stage_settings_screen.h"
 #include "features/setlist/ui/performance_screen.h"
 #include "features/setlist/ui/song_search_screen.h"
+#include "features/setlist/ui/live_performance_sheet.h"
 #include "features/tools/tools_for_this.h"
 #include "features/tools/tools_screen.h"
 #include "features/notes/ui/songs_routes.h"
@@ -250,6 +251,9 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     scope.routes().songSearch = [&scope]() -> QWidget* { return new SongSearchScreen(scope); };
     scope.routes().demoProject = [&scope](const QString& id) -> QWidget* {
         return new PerformanceProjectScreen(scope, id);
+    };
+    scope.routes().livePerformance = [&scope](QWidget* context, const QString& setlistId, int index, const QString& title) {
+        fireAndForget(showLivePerformanceSheet(context, scope, setlistId, index, title));
     };
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);

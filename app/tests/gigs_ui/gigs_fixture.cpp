@@ -43,6 +43,7 @@ GigsTestScope::GigsTestScope(const QString& dataDir, Clock& clock)
     stage = std::make_unique<StageSettings>(*prefs);
     clockOfShow = std::make_unique<ShowClock>(*prefs, clock);
     appLifecycle = std::make_unique<FakeAppLifecycle>();
+    plugins.add<PlaybackEngine>(QStringLiteral("audio playback"), playback);
 }
 
 GigsTestScope::~GigsTestScope() = default;

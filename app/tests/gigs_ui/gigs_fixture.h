@@ -20,6 +20,8 @@
 #include "features/setlist/ui/setlist_scope.h"
 #include "platform/fakes/fake_file_selection.h"
 #include "platform/fakes/fake_sharing.h"
+#include "platform/playback/fake_playback_engine.h"
+#include "platform/plugin_registry.h"
 #include "services/lyrics_api.h"
 #include "support/temp_home.h"
 
@@ -68,6 +70,7 @@ public:
     AppLifecycle& lifecycle() const override { return *appLifecycle; }
     std::shared_ptr<Sharing> sharing() const override { return sharer; }
     LyricsEditorServices lyricsEditorServices() const override { return {*prefs, m_clock, nullptr, {}, {}}; }
+    PluginRegistry& registry() const override { return plugins; }
 
     // Fills the stage routes with recorders.
     void recordRoutes();
@@ -96,6 +99,9 @@ public:
     NoToolLookup tools;
     AppRoutes appRoutes;
     RouteLog log;
+    // Playback on the fake engine: tiles play without a device.
+    std::shared_ptr<FakePlaybackEngine> playback = std::make_shared<FakePlaybackEngine>();
+    mutable PluginRegistry plugins;
 };
 
 void settle();

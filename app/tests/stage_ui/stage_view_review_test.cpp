@@ -1,7 +1,11 @@
 #include "stage_view_fixture.h"
 
 #include "core/theme/theme_controller.h"
+#include "features/notes/recordings/audio_player_tile.h"
+#include "features/setlist/ui/live_performance_sheet.h"
 #include "features/setlist/ui/song_search_screen.h"
+
+#include <QFile>
 #include "build_tree.h"
 
 #include <QDir>
@@ -134,6 +138,55 @@ TEST_F(StageViewReview, SongSearchPictures)
         snap(QStringLiteral("filled"), look, QStringLiteral("songsearch"));
         find<QLineEdit>(QStringLiteral("songSearch.field"))->setText(QStringLiteral("xyz"));
         snap(QStringLiteral("nomatch"), look, QStringLiteral("songsearch"));
+        leaveAll();
+    }
+    UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));
+}
+
+TEST_F(StageViewReview, LiveSheetPictures)
+{
+    const auto a = song(QStringLiteral("Harbour Lights"));
+    auto gig = addGig(QStringLiteral("Friday at the Anchor"), on(3, 14), {row(a)});
+    const QString folder = await(scope.audio->folder());
+    QFile file(folder + QStringLiteral("/desk.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        useLook(look);
+        fireAndForget(showLivePerformanceSheet(firstPage, scope, gig->id, 0, a->title));
+        snap(QStringLiteral("empty"), look, QStringLiteral("livesheet"));
+        leaveAll();
+    }
+    SetlistItem filled = scope.setlistController->setlistById(gig->id)->items.first();
+    AudioAttachment desk;
+    desk.fileName = QStringLiteral("desk.wav");
+    desk.label = QStringLiteral("Desk mix — live");
+    AudioAttachment phone;
+    phone.fileName = QStringLiteral("phone.mp3");
+    phone.label = QStringLiteral("Sam's phone");
+    await(scope.setlistController->addLiveRecording(gig, 0, desk));
+    await(scope.setlistController->addLiveRecording(gig, 0, phone));
+    await(scope.setlistController->setLiveNotes(gig, 0, QStringLiteral("Crowd sang the last chorus on their own.")));
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        useLook(look);
+        fireAndForget(showLivePerformanceSheet(firstPage, scope, gig->id, 0, a->title));
+        settle();
+        // Each tile finds its file on a worker first.
+        ASSERT_TRUE(waitUntil([this] {
+            const auto tiles = window.findChildren<AudioPlayerTile*>();
+            return tiles.size() == 2 && std::all_of(tiles.begin(), tiles.end(), [](AudioPlayerTile* t) { return t->isResolved(); });
+        }));
+        settle();
+        snap(QStringLiteral("filled"), look, QStringLiteral("livesheet"));
+        leaveAll();
+    }
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        useLook(look);
+        fireAndForget(showLivePerformanceSheet(firstPage, scope, gig->id, 7, a->title));
+        snap(QStringLiteral("gone"), look, QStringLiteral("livesheet"));
         leaveAll();
     }
     UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));

@@ -11,6 +11,7 @@ class Clock;
 class LyricsController;
 class LyricsHistory;
 class NotesController;
+class PluginRegistry;
 class SetlistController;
 class Sharing;
 class ShowClock;
@@ -33,4 +34,5 @@ public:
     virtual AppLifecycle& lifecycle() const = 0;
     virtual std::shared_ptr<Sharing> sharing() const = 0;
     virtual LyricsEditorServices lyricsEditorServices() const = 0;
+    virtual PluginRegistry& registry() const = 0;
 };
