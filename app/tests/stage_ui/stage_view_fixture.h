@@ -11,6 +11,7 @@
 #include "core/ui/route.h"
 #include "core/ui/snack_bar_host.h"
 #include "core/ui/text_label.h"
+#include "features/practice/projects/metronome/practice_metronome.h"
 #include "features/setlist/stage/auto_scroller.h"
 #include "features/setlist/ui/performance_screen.h"
 #include "features/setlist/ui/set_clock.h"

@@ -1,5 +1,7 @@
 #include "stage_view_fixture.h"
 
+#include "core/ui/plain_text.h"
+
 namespace {
 
 TEST_F(StageView, OpeningHoldsTheStageAndEveryWayOutGivesItBack)
@@ -468,6 +470,45 @@ TEST_F(StageLength, BackToAutoDropsTheSongsOwnSpeed)
     EXPECT_FALSE(view->scroller().pinned());
     EXPECT_TRUE(songJson(a->id).value(QStringLiteral("scrollSpeed")).isNull());
     EXPECT_EQ(find<QAbstractButton>(QStringLiteral("stage.speed.length"))->text(), QStringLiteral("Auto · 3:20"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StageView, MetronomeButtonRunsTheClickAndMovingOnStopsIt)
+{
+    auto a = std::make_shared<Song>(Song{.title = QStringLiteral("A"), .lyrics = chordSheet()});
+    a->bpm = 120;
+    await(scope.setlistController->saveSong(a));
+    const auto b = song(QStringLiteral("B"));
+    const auto gig = addGig(QStringLiteral("Friday"), on(3, 10), {row(scope.setlistController->songById(a->id)), row(b)});
+    PerformanceScreen* view = open(scope.setlistController->songById(a->id), gig);
+    auto* button = find<QAbstractButton>(QStringLiteral("stage.metronome"));
+    ASSERT_TRUE(waitUntil([&] { return view->metronome().isReady(); }));
+    settle();
+    EXPECT_EQ(button->toolTip(), plainToolTip(QStringLiteral("Metronome (120 BPM)")));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(view->wasPerformed());
+    button->click();
+    settle();
+    EXPECT_TRUE(view->metronome().isRunning());
+    EXPECT_TRUE(view->wasPerformed());
+    button->click();
+    settle();
+    EXPECT_FALSE(view->metronome().isRunning());
+
+    button->click();
+    settle();
+    ASSERT_TRUE(view->metronome().isRunning());
+    // What the click said last before the view went: it was stopped, not just dropped.
+    QList<bool> running;
+    PracticeMetronome* click = &view->metronome();
+    QObject::connect(click, &PracticeMetronome::changed, &window, [&running, click] { running << click->isRunning(); });
+    key(Qt::Key_Right);
+    EXPECT_EQ(stage()->song().title, QStringLiteral("B"));
+    ASSERT_FALSE(running.isEmpty());
+    EXPECT_FALSE(running.last());
 }
 
 } // namespace

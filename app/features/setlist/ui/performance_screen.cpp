@@ -29,6 +29,8 @@
 #include "features/lyrics/chord_markup.h"
 #include "features/lyrics/ui/chord_diagram_card.h"
 #include "features/lyrics/ui/sectioned_sheet.h"
+#include "features/metronome/metronome_engine.h"
+#include "features/practice/projects/metronome/practice_metronome.h"
 #include "features/setlist/setlist_controller.h"
 #include "features/setlist/song_length.h"
 #include "features/setlist/stage/auto_scroller.h"
@@ -46,6 +48,8 @@
 #include "features/setlist/ui/stage_overlays.h"
 #include "features/setlist/ui/stage_panes.h"
 #include "platform/haptics.h"
+#include "platform/playback/playback_engine.h"
+#include "platform/plugin_registry.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -171,6 +175,9 @@ PerformanceScreen::PerformanceScreen(SetlistScope& scope, std::shared_ptr<Song> 
     m_position = position.get();
     m_scroller = std::make_unique<AutoScroller>(std::move(position), makeTicker(),
         m_song->scrollSpeed.value_or(settings.scrollSpeed()));
+    m_metro = new PracticeMetronome(
+        std::make_unique<MetronomeEngine>(scope.registry().get<PlaybackEngine>(QStringLiteral("audio playback"))), this);
+    fireAndForget(m_metro->init(int(m_song->bpm.value_or(100))));
     m_sections = splitSections(m_song->lyrics);
     for (int i = 0; i < m_sections.size(); ++i)
         m_sectionKeys << QStringLiteral("section%1").arg(i);
@@ -195,6 +202,7 @@ PerformanceScreen::~PerformanceScreen()
     m_blackoutTimer.cancel();
     ScreenWake::release(kStage);
     persistSong();
+    m_metro->dispose();
     // The ticker stops before the widgets it moves go.
     m_scroller->pause();
 }
@@ -223,7 +231,7 @@ bool PerformanceScreen::hasSections() const
 
 int PerformanceScreen::metronomeBpm() const
 {
-    return int(m_song->bpm.value_or(100));
+    return m_metro->bpm();
 }
 
 bool PerformanceScreen::wasPerformed() const
@@ -324,6 +332,7 @@ void PerformanceScreen::buildBar()
         row->addWidget(button);
         return button;
     };
+    row->addWidget(new MetronomeButton(*m_metro, [this] { markEngaged(); }));
     const bool transposable = hasChords() && !nashvilleKey();
     auto addTranspose = [this, row, transposable] {
         m_transposeControl = nullptr;

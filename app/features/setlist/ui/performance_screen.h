@@ -21,6 +21,7 @@ class AutoScroller;
 class BlackoutLayer;
 class CountOffScrim;
 class NextSongButton;
+class PracticeMetronome;
 class QScrollArea;
 class QtScrollPosition;
 class RoundStageButton;
@@ -53,6 +54,7 @@ public:
     ~PerformanceScreen() override;
 
     AutoScroller& scroller() { return *m_scroller; }
+    PracticeMetronome& metronome() { return *m_metro; }
     const Song& song() const { return *m_song; }
     int transpose() const { return m_transpose; }
     bool isBlackout() const { return m_blackout; }
@@ -128,6 +130,7 @@ private:
     QStringList m_cues;
 
     std::unique_ptr<AutoScroller> m_scroller;
+    PracticeMetronome* m_metro = nullptr;
     QtScrollPosition* m_position = nullptr;
     int m_transpose = 0;
     QList<LyricSection> m_sections;

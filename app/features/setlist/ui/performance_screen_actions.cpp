@@ -14,6 +14,7 @@
 #include "core/ui/undo_snack_bar.h"
 #include "features/lyrics/ui/chord_diagram_card.h"
 #include "features/lyrics/ui/sectioned_sheet.h"
+#include "features/practice/projects/metronome/practice_metronome.h"
 #include "features/setlist/setlist_controller.h"
 #include "features/setlist/stage/auto_scroller.h"
 #include "features/setlist/ui/gig_actions.h"
@@ -347,6 +348,7 @@ void PerformanceScreen::nextSong(const SetStep& step, bool markCurrent)
     m_leaving = true;
     Haptics::current().medium();
     m_scroller->pause();
+    m_metro->stop();
     persistSong();
     if (!m_rehearsal && markCurrent)
         runWrite(this, m_scope.setlists().markPlayed(m_setlist, m_song->id));
@@ -365,6 +367,7 @@ void PerformanceScreen::goPrevious()
         return;
     Haptics::current().medium();
     m_scroller->pause();
+    m_metro->stop();
     persistSong();
     replaceWith(std::move(previous), {});
 }
@@ -409,6 +412,7 @@ QCoro::Task<> PerformanceScreen::back()
     m_leaving = true;
     QPointer<PerformanceScreen> self(this);
     m_scroller->pause();
+    m_metro->stop();
     persistSong();
     if (m_setlist && !m_rehearsal && wasPerformed() && isStillShown(QPointer<QWidget>(this))) {
         const QString title = m_song->title.trimmed().isEmpty() ? QStringLiteral("Song") : m_song->title.trimmed();

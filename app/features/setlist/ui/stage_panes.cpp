@@ -1,5 +1,6 @@
 #include "features/setlist/ui/stage_panes.h"
 
+#include "core/furniture/icon_button.h"
 #include "core/theme/type_scale.h"
 #include "core/ui/button.h"
 #include "core/ui/chip.h"
@@ -8,6 +9,7 @@
 #include "core/ui/plain_text.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
+#include "features/practice/projects/metronome/practice_metronome.h"
 #include "features/setlist/stage/auto_scroller.h"
 #include "features/setlist/stage/scroll_speed.h"
 #include "models/song.h"
@@ -192,4 +194,32 @@ QWidget* makeInstrumentalStage()
         QStringLiteral("Instrumental"), QStringLiteral("No lyrics for this one — swipe left or tap Next when it’s done."));
     static_cast<QVBoxLayout*>(page->layout())->addStretch();
     return page;
+}
+
+MetronomeButton::MetronomeButton(PracticeMetronome& metronome, std::function<void()> engage, QWidget* parent)
+    : QWidget(parent)
+    , m_metronome(&metronome)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_button = new IconButton(QStringLiteral("av_timer"), QString());
+    m_button->setObjectName(QStringLiteral("stage.metronome"));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(m_button);
+    connect(m_button, &QAbstractButton::clicked, this, [this, engage = std::move(engage)] {
+        engage();
+        if (m_metronome)
+            m_metronome->toggle();
+    });
+    connect(&metronome, &PracticeMetronome::changed, this, &MetronomeButton::sync);
+    sync();
+}
+
+void MetronomeButton::sync()
+{
+    if (!m_metronome)
+        return;
+    m_button->setToolTip(plainToolTip(QStringLiteral("Metronome (%1 BPM)").arg(m_metronome->bpm())));
+    m_button->setEnabled(m_metronome->isReady());
+    m_button->setColourRole(m_metronome->isRunning() ? &ColorScheme::primary : &ColorScheme::onSurfaceVariant);
 }

@@ -8,6 +8,8 @@
 #include <memory>
 
 class AutoScroller;
+class IconButton;
+class PracticeMetronome;
 class Chip;
 class TextLabel;
 struct Song;
@@ -64,6 +66,22 @@ protected:
 private:
     TextLabel* m_text;
     std::function<void()> m_onTap;
+};
+
+// Starts and stops the stage click; its tool tip names the tempo. Usable only once the click is
+// ready, drawn in the primary colour while it runs; a press counts as working the stage.
+// Part: stage.metronome.
+class MetronomeButton final : public QWidget
+{
+    Q_OBJECT
+public:
+    MetronomeButton(PracticeMetronome& metronome, std::function<void()> engage, QWidget* parent = nullptr);
+
+private:
+    void sync();
+
+    QPointer<PracticeMetronome> m_metronome;
+    IconButton* m_button;
 };
 
 // The whole stage of a single song without lyrics. Parts: stage.noLyrics, stage.noLyrics.back.
