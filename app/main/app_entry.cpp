@@ -41,6 +41,7 @@
 #include "features/setlist/ui/performance_screen.h"
 #include "features/setlist/ui/song_search_screen.h"
 #include "features/setlist/ui/live_performance_sheet.h"
+#include "features/setlist/ui/cover_search_screen.h"
 #include "features/tools/tools_for_this.h"
 #include "features/tools/tools_screen.h"
 #include "features/notes/ui/songs_routes.h"
@@ -255,6 +256,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     scope.routes().livePerformance = [&scope](QWidget* context, const QString& setlistId, int index, const QString& title) {
         fireAndForget(showLivePerformanceSheet(context, scope, setlistId, index, title));
     };
+    scope.routes().addCover = [&scope](QWidget* context) { fireAndForget(showAddCoverSheet(context, scope)); };
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());

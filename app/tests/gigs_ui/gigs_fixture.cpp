@@ -19,7 +19,20 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-GigsTestScope::GigsTestScope(const QString& dataDir, Clock& clock)
+namespace {
+
+DefaultFirebaseOptions lyricsAt(const QString& base)
+{
+    if (base.isEmpty())
+        return DefaultFirebaseOptions{};
+    DefaultFirebaseOptions options = DefaultFirebaseOptions::buildDefaults();
+    options.lyricsUrl = base + QStringLiteral("/api");
+    return options;
+}
+
+} // namespace
+
+GigsTestScope::GigsTestScope(const QString& dataDir, Clock& clock, const QString& lyricsBase)
     : m_clock(clock)
     , prefs(std::make_unique<InMemoryPreferences>())
     , theme(std::make_unique<ThemeController>(*prefs))
@@ -32,7 +45,7 @@ GigsTestScope::GigsTestScope(const QString& dataDir, Clock& clock)
     , songStore(dataDir)
     , setlistStore(dataDir)
     , lyricsStore(dataDir)
-    , lyricsApi(DefaultFirebaseOptions{}, clock)
+    , lyricsApi(lyricsAt(lyricsBase), clock)
     , files(std::make_shared<FakeFileSelection>())
     , sharer(std::make_shared<FakeSharing>())
 {
@@ -82,9 +95,9 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-GigsTest::GigsTest()
+GigsTest::GigsTest(const QString& lyricsBase)
     : clock(*LocalDateTime::fromFields({.year = 2026, .month = 3, .day = 10, .hour = 10}))
-    , scope(home.dataDir(), clock)
+    , scope(home.dataDir(), clock, lyricsBase)
 {
     setReducedMotion(true);
     loadThemeFonts();

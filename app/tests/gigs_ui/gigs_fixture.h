@@ -49,7 +49,8 @@ struct RouteLog {
 class GigsTestScope final : public SetlistScope
 {
 public:
-    GigsTestScope(const QString& dataDir, Clock& clock);
+    // lyricsBase: the lyrics service to ask (a local test server); none by default.
+    GigsTestScope(const QString& dataDir, Clock& clock, const QString& lyricsBase = {});
     ~GigsTestScope() override;
 
     ThemeController& themeController() const override { return *theme; }
@@ -112,7 +113,7 @@ void settle();
 class GigsTest : public ::testing::Test
 {
 protected:
-    GigsTest();
+    explicit GigsTest(const QString& lyricsBase = {});
     ~GigsTest() override;
 
     QString dataDir() const { return home.dataDir(); }

@@ -50,7 +50,8 @@ inline QString chordSheet()
 class StageView : public GigsTest
 {
 protected:
-    StageView()
+    explicit StageView(const QString& lyricsBase = {})
+        : GigsTest(lyricsBase)
     {
         Haptics::install(haptics);
         ScreenWake::resetForTest();
