@@ -3,6 +3,7 @@
 // same titles in a window of the same size; offscreen at 1280 × 720, median of five alternating
 // runs per case. The last line is "gigs: ratio R (goal 3.0)" with the worst case.
 #include "../song_generator.h"
+#include "bench_setlist_scope.h"
 
 #include "core/app_lifecycle.h"
 #include "core/auth/backend_options.h"
@@ -49,89 +50,11 @@
 
 namespace {
 
+using benchgigs::BenchScope;
+using benchgigs::nowNs;
+using benchgigs::wait;
+
 constexpr int kRuns = 5;
-
-qint64 nowNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-template<class T>
-T wait(QCoro::Task<T> task)
-{
-    bool done = false;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> out;
-    auto drive = [](QCoro::Task<T> t, bool& d, auto& o) -> QCoro::Task<> {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(t);
-            o = true;
-        } else {
-            o = co_await std::move(t);
-        }
-        d = true;
-    };
-    QCoro::Task<> driver = drive(std::move(task), done, out);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*out);
-}
-
-// The gigs side's scope over one data folder.
-class BenchScope final : public SetlistScope
-{
-public:
-    BenchScope(const QString& dir, Clock& clock)
-        : m_clock(clock), theme(prefs), images(dir, clock), audio(dir, clock), trash(dir, clock), history(dir, clock),
-          noteStore(dir), folderStore(dir), songStore(dir), setlistStore(dir), lyricsStore(dir),
-          lyricsApi(DefaultFirebaseOptions{}, clock), notesController(noteStore, audio, folderStore, prefs, trash, clock),
-          setlistController(songStore, setlistStore, trash, clock), lyricsController(lyricsApi, lyricsStore, clock),
-          stage(prefs), showClockObject(prefs, clock)
-    {
-    }
-    ThemeController& themeController() const override { return const_cast<ThemeController&>(theme); }
-    Preferences& preferences() const override { return const_cast<InMemoryPreferences&>(prefs); }
-    ImageStorage& imageStorage() const override { return const_cast<ImageStorage&>(images); }
-    std::shared_ptr<FileSelection> fileSelection() const override { return nullptr; }
-    const ToolLookup& toolLookup() const override { return tools; }
-    const AppRoutes& routes() const override { return appRoutes; }
-    ShellControl* shell() const override { return nullptr; }
-    SetlistController& setlists() const override { return const_cast<SetlistController&>(setlistController); }
-    NotesController& notes() const override { return const_cast<NotesController&>(notesController); }
-    StageSettings& stageSettings() override { return stage; }
-    ShowClock& showClock() override { return showClockObject; }
-    LyricsController& lyrics() override { return lyricsController; }
-    LyricsHistory& lyricsHistory() override { return history; }
-    AudioStorage& audioStorage() const override { return const_cast<AudioStorage&>(audio); }
-    Clock& clock() const override { return m_clock; }
-    AppLifecycle& lifecycle() const override { return const_cast<FakeAppLifecycle&>(appLifecycle); }
-    std::shared_ptr<Sharing> sharing() const override { return nullptr; }
-    LyricsEditorServices lyricsEditorServices() const override { return {preferences(), m_clock, nullptr, {}, {}}; }
-
-    Clock& m_clock;
-    InMemoryPreferences prefs;
-    ThemeController theme;
-    ImageStorage images;
-    AudioStorage audio;
-    TrashStore trash;
-    LyricsHistory history;
-    JsonNoteRepository noteStore;
-    JsonFolderRepository folderStore;
-    JsonSongRepository songStore;
-    JsonSetlistRepository setlistStore;
-    JsonLyricsRepository lyricsStore;
-    LyricsApi lyricsApi;
-    NotesController notesController;
-    SetlistController setlistController;
-    LyricsController lyricsController;
-    StageSettings stage;
-    ShowClock showClockObject;
-    FakeAppLifecycle appLifecycle;
-    NoToolLookup tools;
-    AppRoutes appRoutes;
-};
 
 LocalDateTime dayFrom(const LocalDateTime& today, int days)
 {

@@ -130,6 +130,7 @@ void SongSearchScreen::refresh()
         delete item;
     }
     m_made = 0;
+    m_madeHeight = 0;
     const bool empty = m_results.isEmpty();
     if (empty) {
         m_message->setText(query.trimmed().isEmpty()
@@ -144,14 +145,18 @@ void SongSearchScreen::refresh()
 
 void SongSearchScreen::fillTo(int bottom)
 {
-    while (m_made < m_results.size() && m_listHolder->sizeHint().height() < bottom) {
+    // Heights are summed from the rows themselves: rows added to a shown list only count in its
+    // layout once they are shown, a turn of the event loop later.
+    while (m_made < m_results.size() && m_madeHeight < bottom) {
         const int end = std::min<int>(m_results.size(), m_made + kBatch);
         for (; m_made < end; ++m_made) {
             const std::shared_ptr<Song> song = m_results.at(m_made);
             SongTileParts parts;
             parts.trailing = new IconLabel(QStringLiteral("play_circle"), 28, &ColorScheme::primary);
             parts.onTap = [this, song] { open(song); };
-            m_list->insertWidget(m_list->count() - 1, new SongTile(*song, parts));
+            auto* tile = new SongTile(*song, parts);
+            m_madeHeight += tile->sizeHint().height() + m_list->spacing();
+            m_list->insertWidget(m_list->count() - 1, tile);
         }
     }
 }

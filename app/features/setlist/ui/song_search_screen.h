@@ -44,5 +44,6 @@ private:
     QVBoxLayout* m_list;
     QList<std::shared_ptr<Song>> m_results;
     int m_made = 0;
+    int m_madeHeight = 0;
     bool m_refreshQueued = false;
 };
