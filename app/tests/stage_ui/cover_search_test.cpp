@@ -4,6 +4,11 @@
 #include "features/setlist/ui/cover_search_screen.h"
 #include "support/local_http_server.h"
 
+#include "build_tree.h"
+#include "core/theme/theme_controller.h"
+
+#include <QDir>
+
 namespace {
 
 QByteArray hits(std::initializer_list<const char*> objects)
@@ -123,6 +128,59 @@ TEST_F(CoverSearch, AFailedSearchOffersTryAgainAndAddsNothing)
     settle();
     EXPECT_NE(find(QStringLiteral("coverSearch.hit.0")), nullptr);
     EXPECT_TRUE(scope.setlistController->covers().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CoverSearch, ReviewPictures)
+{
+    const struct {
+        const char* name;
+        const char* pack;
+        ThemeMode mode;
+    } looks[] = {
+        {"classic-light", "melvarra", ThemeMode::light},
+        {"classic-dark", "melvarra", ThemeMode::dark},
+        {"neonGarage", "neonGarage", ThemeMode::light},
+    };
+    const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
+    QDir().mkpath(dir);
+    auto snap = [&](const QString& name) {
+        settle();
+        ASSERT_TRUE(window.grab().save(dir + QStringLiteral("/setlist-") + name + QStringLiteral(".png")));
+    };
+    await(scope.setlistController->saveSong(std::make_shared<Song>(
+        Song{.category = SongCategory::covers, .title = QStringLiteral("River Song"), .artist = QStringLiteral("Nobody")})));
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
+        await(scope.theme->setThemeMode(look.mode));
+        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        const QString suffix = QLatin1Char('-') + QLatin1String(look.name);
+        scope.appRoutes.addCover(firstPage);
+        snap(QStringLiteral("addcover-open") + suffix);
+        QTest::mouseClick(find(QStringLiteral("addCover.search")), Qt::LeftButton);
+        settle();
+        snap(QStringLiteral("coversearch-idle") + suffix);
+        server.hold(QStringLiteral("/api/search"), 200, hits({kTimed, kRiver}));
+        type(QStringLiteral("river"));
+        advance(450);
+        ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+        snap(QStringLiteral("coversearch-busy") + suffix);
+        server.release(0);
+        ASSERT_TRUE(waitUntil([&] { return !scope.lyricsController->loading(); }));
+        snap(QStringLiteral("coversearch-results") + suffix);
+        server.answer(QStringLiteral("/api/search"), 503, "{}");
+        type(QStringLiteral("rivers"));
+        advance(450);
+        ASSERT_TRUE(waitUntil([&] { return scope.lyricsController->error().has_value(); }));
+        snap(QStringLiteral("coversearch-error") + suffix);
+        navigator->popUntilFirst();
+        settle();
+    }
+    UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));
 }
 
 } // namespace
