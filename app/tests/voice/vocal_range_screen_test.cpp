@@ -263,7 +263,9 @@ TEST_F(VocalRangeOverTunerTest, SteadyToneLocksAndSilenceLocksNothing)
     auto* screen = open();
     ASSERT_TRUE(screen);
     click(screen, QStringLiteral("vocalRange.start"));
-    ASSERT_TRUE(capture->isStreaming());
+    // The capture starts through worker threads: a loaded machine needs more than a few event turns.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return capture->isStreaming(); }, 10000));
+    settleEvents();
     feed(0, 0, 60);
     EXPECT_EQ(screen->tracker().phase(), VocalRangeTracker::Phase::low);
     EXPECT_EQ(text(screen, QStringLiteral("vocalRange.live")), QStringLiteral("—"));
