@@ -79,12 +79,12 @@ std::vector<SfRenderPlan> stemPlans()
     return {*planSfSongDrumStem(drums), *planSfSongBassStem(bass), *planSfSongPadStem(pad)};
 }
 
-JamLoopSpec worstJamLoop()
+JamLoopPlan worstJamLoop()
 {
     QList<JamSlot> chordSlots;
     for (int i = 0; i < 8; ++i)
         chordSlots.append(JamSlot{i, i % 6});
-    return jamLoopSpec(QStringLiteral("C"), chordSlots, 40.0, 7, 4, JamStrum::every);
+    return jamLoopPlan(QStringLiteral("C"), chordSlots, 40.0, 7, 4, JamStrum::every);
 }
 
 bool write(const QString& path, const std::vector<std::uint8_t>& wav)

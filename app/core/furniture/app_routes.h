@@ -15,7 +15,7 @@ struct Song;
 enum class SongCategory;
 
 // What the Loop Lab may be opened with; each absent input is left out. The studio passes a loop
-// layer's spec, its id and the project (or the project alone to add a loop); the jam pad and hum
+// layer's recipe, its id and the project (or the project alone to add a loop); the jam pad and hum
 // capture pass a chord text (chords separated by single spaces) and its key as a pitch class 0..11.
 struct LoopLabInputs
 {

@@ -66,24 +66,24 @@ QStringList jamChordNames(const QString& key, const QList<JamSlot>& chordSlots)
     return names;
 }
 
-JamLoopSpec jamLoopSpec(const QString& key, const QList<JamSlot>& chordSlots, double bpm, int beats, int barsPerChord,
+JamLoopPlan jamLoopPlan(const QString& key, const QList<JamSlot>& chordSlots, double bpm, int beats, int barsPerChord,
     JamStrum strum)
 {
-    JamLoopSpec spec;
-    spec.bpm = int(std::lround(bpm));
-    spec.beats = beats;
-    spec.bars = barsPerChord;
-    spec.hits = jamHits(strum, beats);
+    JamLoopPlan recipe;
+    recipe.bpm = int(std::lround(bpm));
+    recipe.beats = beats;
+    recipe.bars = barsPerChord;
+    recipe.hits = jamHits(strum, beats);
     for (const JamSlot& slot : chordSlots)
-        spec.voicings.push_back(jamVoicing(key, slot.degree));
-    return spec;
+        recipe.voicings.push_back(jamVoicing(key, slot.degree));
+    return recipe;
 }
 
 std::int64_t jamBeatSamples(int bpm) { return std::llround(60.0 / std::max(bpm, 1) * 44100.0); }
 
-std::int64_t jamLoopSamples(const JamLoopSpec& spec)
+std::int64_t jamLoopSamples(const JamLoopPlan& recipe)
 {
-    return jamBeatSamples(spec.bpm) * spec.beats * spec.bars * std::int64_t(spec.voicings.size());
+    return jamBeatSamples(recipe.bpm) * recipe.beats * recipe.bars * std::int64_t(recipe.voicings.size());
 }
 
 int jamPlayheadSlot(std::int64_t positionMs, double bpm, int beats, int barsPerChord, int chordSlots)

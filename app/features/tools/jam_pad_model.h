@@ -37,7 +37,7 @@ struct JamHit {
 std::vector<JamHit> jamHits(JamStrum strum, int beats);
 
 // What one loop is rendered from: plain values a worker can take.
-struct JamLoopSpec {
+struct JamLoopPlan {
     int bpm = 90;
     int beats = 4;
     int bars = 1; // per chord
@@ -49,10 +49,10 @@ struct JamLoopSpec {
 std::vector<int> jamVoicing(const QString& key, int degree);
 // The chord names of the chordSlots, in order.
 QStringList jamChordNames(const QString& key, const QList<JamSlot>& chordSlots);
-JamLoopSpec jamLoopSpec(const QString& key, const QList<JamSlot>& chordSlots, double bpm, int beats, int barsPerChord,
+JamLoopPlan jamLoopPlan(const QString& key, const QList<JamSlot>& chordSlots, double bpm, int beats, int barsPerChord,
     JamStrum strum);
 // Samples per beat, per bar, and of the whole loop.
 std::int64_t jamBeatSamples(int bpm);
-std::int64_t jamLoopSamples(const JamLoopSpec& spec);
+std::int64_t jamLoopSamples(const JamLoopPlan& recipe);
 // The slot under the playhead at a loop position (ms); -1 without chordSlots.
 int jamPlayheadSlot(std::int64_t positionMs, double bpm, int beats, int barsPerChord, int chordSlots);

@@ -20,7 +20,7 @@ JamPadPlayer::~JamPadPlayer()
         m_engine->dispose();
 }
 
-JamLoopSpec JamPadPlayer::loopSpec() const { return jamLoopSpec(key, chordSlots, bpm, beats, barsPerChord, strum); }
+JamLoopPlan JamPadPlayer::loopSpec() const { return jamLoopPlan(key, chordSlots, bpm, beats, barsPerChord, strum); }
 
 QCoro::Task<> JamPadPlayer::restart()
 {
@@ -29,15 +29,15 @@ QCoro::Task<> JamPadPlayer::restart()
     const int g = ++m_generation;
     m_preparing = true;
     emit changed();
-    const JamLoopSpec spec = loopSpec();
+    const JamLoopPlan recipe = loopSpec();
     QPointer<JamPadPlayer> self(this);
     JamLoopRenderer* renderer = m_renderer.get();
-    QCoro::Task<std::optional<QByteArray>> sf = renderer->soundFont(spec);
+    QCoro::Task<std::optional<QByteArray>> sf = renderer->soundFont(recipe);
     std::optional<QByteArray> wav = co_await std::move(sf);
     if (!self)
         co_return;
     if (!wav) {
-        QFuture<QByteArray> builtIn = renderer->builtIn(spec);
+        QFuture<QByteArray> builtIn = renderer->builtIn(recipe);
         wav = co_await builtIn;
     }
     // A newer request, or a stop, owns the loop now.

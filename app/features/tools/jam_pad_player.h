@@ -37,7 +37,7 @@ public:
     int playheadSlot() const { return m_playheadSlot; }
     int generation() const { return m_generation; }
 
-    JamLoopSpec loopSpec() const;
+    JamLoopPlan loopSpec() const;
     // Renders and restarts the loop for the settings, only while it plays.
     QCoro::Task<> restart();
     QCoro::Task<> toggle();

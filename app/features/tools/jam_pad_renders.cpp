@@ -15,7 +15,7 @@ namespace {
 
 std::int64_t nearest(double x) { return std::llround(x); }
 
-double noteSeconds(const JamLoopSpec& spec) { return std::clamp(60.0 / spec.bpm * spec.beats, 1.2, 3.0); }
+double noteSeconds(const JamLoopPlan& recipe) { return std::clamp(60.0 / recipe.bpm * recipe.beats, 1.2, 3.0); }
 
 QByteArray toBytes(const std::vector<std::uint8_t>& wav)
 {
@@ -24,34 +24,34 @@ QByteArray toBytes(const std::vector<std::uint8_t>& wav)
 
 // Calls f(start, key, velocity) for every note of the loop, in slot, bar, hit and voicing order.
 template<class F>
-void forEachNote(const JamLoopSpec& spec, F&& f)
+void forEachNote(const JamLoopPlan& recipe, F&& f)
 {
-    const std::int64_t beat = jamBeatSamples(spec.bpm);
-    const std::int64_t bar = beat * spec.beats;
-    for (std::size_t i = 0; i < spec.voicings.size(); ++i)
-        for (int j = 0; j < spec.bars; ++j)
-            for (const JamHit& hit : spec.hits) {
-                if (hit.beat >= spec.beats)
+    const std::int64_t beat = jamBeatSamples(recipe.bpm);
+    const std::int64_t bar = beat * recipe.beats;
+    for (std::size_t i = 0; i < recipe.voicings.size(); ++i)
+        for (int j = 0; j < recipe.bars; ++j)
+            for (const JamHit& hit : recipe.hits) {
+                if (hit.beat >= recipe.beats)
                     continue;
-                for (std::size_t k = 0; k < spec.voicings[i].size(); ++k)
-                    f(bar * (j + std::int64_t(spec.bars) * std::int64_t(i)) + hit.beat * beat
+                for (std::size_t k = 0; k < recipe.voicings[i].size(); ++k)
+                    f(bar * (j + std::int64_t(recipe.bars) * std::int64_t(i)) + hit.beat * beat
                             + kJamStrumStep * std::int64_t(k),
-                        spec.voicings[i][k], hit.velocity);
+                        recipe.voicings[i][k], hit.velocity);
             }
 }
 
 } // namespace
 
-SfRenderJob jamSfRenderJob(const JamLoopSpec& spec)
+SfRenderJob jamSfRenderJob(const JamLoopPlan& recipe)
 {
     SfRenderJob job;
-    const std::int64_t length = nearest(noteSeconds(spec) * 44100.0);
-    forEachNote(spec, [&](std::int64_t start, int key, double velocity) {
+    const std::int64_t length = nearest(noteSeconds(recipe) * 44100.0);
+    forEachNote(recipe, [&](std::int64_t start, int key, double velocity) {
         job.notes.push_back(SfNote{0, std::clamp(key, 0, 127), int(std::clamp<std::int64_t>(nearest(velocity * 92), 30, 120)),
             start, length});
     });
     job.programs = {{0, 0}};
-    job.frames = jamLoopSamples(spec);
+    job.frames = jamLoopSamples(recipe);
     job.tail = kSfTail;
     return job;
 }
@@ -74,14 +74,14 @@ std::vector<std::uint8_t> jamFoldedWav(const std::vector<std::int16_t>& samples,
     return buildWav(44100, 1, std::span<const std::uint8_t>(pcm));
 }
 
-std::vector<std::uint8_t> renderJamLoop(const JamLoopSpec& spec)
+std::vector<std::uint8_t> renderJamLoop(const JamLoopPlan& recipe)
 {
-    const std::int64_t T = jamLoopSamples(spec);
+    const std::int64_t T = jamLoopSamples(recipe);
     std::vector<double> buffer(std::size_t(std::max<std::int64_t>(T, 0)), 0.0);
     if (T > 0) {
-        const double seconds = noteSeconds(spec);
+        const double seconds = noteSeconds(recipe);
         std::map<int, std::vector<double>> tones; // one synthesis per pitch
-        forEachNote(spec, [&](std::int64_t start, int key, double velocity) {
+        forEachNote(recipe, [&](std::int64_t start, int key, double velocity) {
             auto it = tones.find(key);
             if (it == tones.end())
                 it = tones.emplace(key, pianoSamples(440.0 * std::pow(2.0, (key - 69) / 12.0), seconds)).first;
@@ -99,13 +99,13 @@ std::vector<std::uint8_t> renderJamLoop(const JamLoopSpec& spec)
     return encodeToneWav16(buffer);
 }
 
-QCoro::Task<std::optional<QByteArray>> BackingJamLoopRenderer::soundFont(JamLoopSpec spec)
+QCoro::Task<std::optional<QByteArray>> BackingJamLoopRenderer::soundFont(JamLoopPlan recipe)
 {
     QFuture<bool> starting = SoundFontEngine::instance().ensureStarted();
     const bool ready = co_await starting;
     if (!ready)
         co_return std::nullopt;
-    SfRenderJob job = jamSfRenderJob(spec);
+    SfRenderJob job = jamSfRenderJob(recipe);
     if (job.notes.empty())
         co_return std::nullopt;
     const std::int64_t T = job.frames;
@@ -116,7 +116,7 @@ QCoro::Task<std::optional<QByteArray>> BackingJamLoopRenderer::soundFont(JamLoop
     co_return toBytes(jamFoldedWav(*samples, T));
 }
 
-QFuture<QByteArray> BackingJamLoopRenderer::builtIn(JamLoopSpec spec)
+QFuture<QByteArray> BackingJamLoopRenderer::builtIn(JamLoopPlan recipe)
 {
-    return QtConcurrent::run([spec] { return toBytes(renderJamLoop(spec)); });
+    return QtConcurrent::run([recipe] { return toBytes(renderJamLoop(recipe)); });
 }

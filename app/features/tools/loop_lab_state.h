@@ -2,7 +2,7 @@
 
 // The Loop Lab's working groove as one record, without widgets: the song sections, the drum bars,
 // the three layers and their sounds, and what is derived from them (loop length, song sections and
-// bars, whether anything would sound). Saving and the loop spec are in loop_spec.cpp.
+// bars, whether anything would sound). Saving and the `loopSpec` text are in loop_lab_saving.cpp.
 
 #include "features/practice/dsp/drum_patterns.h"
 #include "features/practice/dsp/instrument_synth.h"
@@ -86,11 +86,11 @@ struct LoopLabState {
     // Chords × repeats (1..4) of one section, 0 without a chord.
     static int sectionBars(const LoopSection& section);
 
-    // The loop spec (version 1) of the groove: compact JSON, reals always with a fraction.
+    // The `loopSpec` text (version 1) of the groove: compact JSON, reals always with a fraction.
     QString specJson() const;
-    // Reads a loop spec over the state; stops silently at the first value it cannot read.
+    // Reads a `loopSpec` text over the state; stops silently at the first value it cannot read.
     void applySpec(const QString& text);
-    // The start-up restore: the saved keys, then the spec input, then the chords input. Answers
+    // The start-up restore: the saved keys, then the recipe input, then the chords input. Answers
     // whether a chord hand-over was applied (the caller then saves).
     bool restore(const Preferences& preferences, const LoopLabInputs& inputs);
     // Writes the looplab.* keys in their order, each awaited; legacy keys are removed.

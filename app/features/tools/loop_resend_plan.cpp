@@ -11,11 +11,11 @@ const QStringList& loopRoles()
     return roles;
 }
 
-QStringList rolesFromSpec(const std::optional<QString>& spec)
+QStringList rolesFromSpec(const std::optional<QString>& recipe)
 {
     bool on[3] = {true, true, true};
-    if (spec && !spec->isEmpty()) {
-        const auto json = nlohmann::json::parse(spec->toStdString(), nullptr, false);
+    if (recipe && !recipe->isEmpty()) {
+        const auto json = nlohmann::json::parse(recipe->toStdString(), nullptr, false);
         if (!json.is_discarded() && json.is_object()) {
             const char* keys[3] = {"drumsOn", "bassOn", "padOn"};
             for (int i = 0; i < 3; ++i) {
@@ -57,7 +57,7 @@ std::optional<QString> statedRole(const DemoTrack& track)
     return std::nullopt;
 }
 
-LoopResendPlan planLoopResend(const std::optional<QString>& specIn, const std::optional<QString>& anchorTrackId,
+LoopResendPlan planLoopResend(const std::optional<QString>& recipeIn, const std::optional<QString>& anchorTrackId,
     const QStringList& roles, const QList<DemoTrack>& tracks)
 {
     QStringList wanted;
@@ -79,17 +79,17 @@ LoopResendPlan planLoopResend(const std::optional<QString>& specIn, const std::o
     }
 
     const std::optional<QString> group = tracks[anchor].loopGroupId;
-    const std::optional<QString> spec =
-        specIn && !specIn->isEmpty() ? specIn : tracks[anchor].loopSpec;
+    const std::optional<QString> recipe =
+        recipeIn && !recipeIn->isEmpty() ? recipeIn : tracks[anchor].loopSpec;
     QList<int> members;
     for (int i = 0; i < tracks.size(); ++i) {
         const DemoTrack& t = tracks[i];
         if (i == anchor || (group && t.loopGroupId == group)
-            || (!group && !t.loopGroupId && t.loopSpec && spec && *t.loopSpec == *spec))
+            || (!group && !t.loopGroupId && t.loopSpec && recipe && *t.loopSpec == *recipe))
             members.append(i);
     }
 
-    const QStringList specRoles = rolesFromSpec(spec);
+    const QStringList specRoles = rolesFromSpec(recipe);
     QList<std::optional<QString>> memberRoles;
     for (int p = 0; p < members.size(); ++p) {
         std::optional<QString> role = statedRole(tracks[members[p]]);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Which layers of a project a loop send overwrites, adds and removes, matched by loop group, spec
+// Which layers of a project a loop send overwrites, adds and removes, matched by loop group, recipe
 // text, stated role or hand-off name. Pure: no screen state, nothing saved.
 
 #include "models/demo_track.h"
@@ -24,10 +24,10 @@ struct LoopResendPlan {
 // "drums", "bass", "pad": the order roles are always taken in.
 const QStringList& loopRoles();
 
-LoopResendPlan planLoopResend(const std::optional<QString>& spec, const std::optional<QString>& anchorTrackId,
+LoopResendPlan planLoopResend(const std::optional<QString>& recipe, const std::optional<QString>& anchorTrackId,
     const QStringList& roles, const QList<DemoTrack>& tracks);
-// The roles a spec switches on; a spec that does not read keeps the flags read so far.
-QStringList rolesFromSpec(const std::optional<QString>& spec);
+// The roles a recipe switches on; a recipe that does not read keeps the flags read so far.
+QStringList rolesFromSpec(const std::optional<QString>& recipe);
 std::optional<QString> statedRole(const DemoTrack& track);
 // Whether the name is one the hand-off itself gives a layer of that role.
 bool isAppAuthoredLoopName(const QString& name, const QString& role);

@@ -153,7 +153,7 @@ QCoro::Task<std::optional<LoopSendOutcome>> sendLoopToStudio(PerformanceControll
     const bool countIn = o.countIn && s.drumsOn;
     const int hitBar = o.ending == kEndingHit ? 1 : 0;
     const std::vector<SfSection> sections = repeated(s.songSections(), o.passes);
-    const QString spec = s.specJson();
+    const QString recipe = s.specJson();
     const QString groupId = newUuid();
     const std::vector<std::string> chords = toStd(s.chords());
 
@@ -174,7 +174,7 @@ QCoro::Task<std::optional<LoopSendOutcome>> sendLoopToStudio(PerformanceControll
             track->durationMs = durationMs;
             track->offsetMs = offsetMs;
             track->volume = 0.85;
-            track->loopSpec = spec;
+            track->loopSpec = recipe;
             track->loopGroupId = groupId;
             track->loopRole = role;
             QCoro::Task<> adding = controller.addTrack(target, track);
@@ -183,7 +183,7 @@ QCoro::Task<std::optional<LoopSendOutcome>> sendLoopToStudio(PerformanceControll
         }
         QCoro::Task<> replacing = controller.replaceTrackAudio(target, layer, fileName, durationMs);
         co_await std::move(replacing);
-        layer->loopSpec = spec;
+        layer->loopSpec = recipe;
         layer->loopGroupId = groupId;
         layer->loopRole = role;
         if (isAppAuthoredLoopName(layer->name, role))

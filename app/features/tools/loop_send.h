@@ -28,7 +28,7 @@ struct LoopSendOptions {
 // What one send works from: the groove as it was when the destination was chosen.
 struct LoopSendRequest {
     LoopLabState state;
-    std::optional<QString> loopSpec{};    // the spec the Loop Lab was opened with
+    std::optional<QString> loopSpec{};    // the recipe the Loop Lab was opened with
     std::optional<QString> loopTrackId{}; // the layer it was opened from
     LoopSendOptions options{};
     ProjectPtr project{}; // none: a new demo

@@ -16,15 +16,15 @@ namespace {
 class InstantJamRenderer final : public JamLoopRenderer
 {
 public:
-    QCoro::Task<std::optional<QByteArray>> soundFont(JamLoopSpec) override { co_return std::nullopt; }
-    QFuture<QByteArray> builtIn(JamLoopSpec spec) override
+    QCoro::Task<std::optional<QByteArray>> soundFont(JamLoopPlan) override { co_return std::nullopt; }
+    QFuture<QByteArray> builtIn(JamLoopPlan recipe) override
     {
-        specs.push_back(spec);
+        recipes.push_back(recipe);
         QByteArray wav(46, '\0');
         wav.replace(0, 4, "RIFF");
         return QtFuture::makeReadyFuture(wav);
     }
-    std::vector<JamLoopSpec> specs;
+    std::vector<JamLoopPlan> recipes;
 };
 
 class JamPadScreenTest : public ToolsTest
@@ -102,10 +102,10 @@ TEST_F(JamPadScreenTest, ReorderingAndPickingChangeTheLoop)
 
     click(QStringLiteral("jamPad.play"));
     ASSERT_TRUE(screen->player().playing());
-    ASSERT_FALSE(renderer->specs.empty());
-    EXPECT_EQ(renderer->specs.back().voicings.front(), (std::vector<int>{38, 50, 53, 57})); // Dm first
+    ASSERT_FALSE(renderer->recipes.empty());
+    EXPECT_EQ(renderer->recipes.back().voicings.front(), (std::vector<int>{38, 50, 53, 57})); // Dm first
     click(QStringLiteral("jamPad.key.C")); // the same key still renders again
-    EXPECT_EQ(renderer->specs.size(), 2u);
+    EXPECT_EQ(renderer->recipes.size(), 2u);
 }
 
 TEST_F(JamPadScreenTest, HandsTheChordsToTheLoopLabStopped)

@@ -38,8 +38,8 @@ TEST(JamPadModel, HitsFollowTheFeelAndTheMeter)
 TEST(JamPadModel, DefaultSlotsVoiceTheKeyOfC)
 {
     const QList<JamSlot> chordSlots{{0, 0}, {1, 4}, {2, 5}, {3, 3}};
-    const JamLoopSpec spec = jamLoopSpec(QStringLiteral("C"), chordSlots, 90.0, 4, 1, JamStrum::half);
-    EXPECT_EQ(spec.voicings, (std::vector<std::vector<int>>{{36, 48, 52, 55}, {43, 55, 59, 62}, {45, 57, 60, 64},
+    const JamLoopPlan recipe = jamLoopPlan(QStringLiteral("C"), chordSlots, 90.0, 4, 1, JamStrum::half);
+    EXPECT_EQ(recipe.voicings, (std::vector<std::vector<int>>{{36, 48, 52, 55}, {43, 55, 59, 62}, {45, 57, 60, 64},
                                  {41, 53, 57, 60}}));
     EXPECT_EQ(jamChordNames(QStringLiteral("Eb"), chordSlots), (QStringList{"Eb", "Bb", "Cm", "Ab"}));
     EXPECT_EQ(jamKeyPitchClass(QStringLiteral("Eb")), 3);
@@ -48,7 +48,7 @@ TEST(JamPadModel, DefaultSlotsVoiceTheKeyOfC)
 TEST(JamPadRender, TheDefaultLoopIsOneStrumPairPerBar)
 {
     const QList<JamSlot> chordSlots{{0, 0}, {1, 4}, {2, 5}, {3, 3}};
-    const SfRenderJob job = jamSfRenderJob(jamLoopSpec(QStringLiteral("C"), chordSlots, 90.0, 4, 1, JamStrum::half));
+    const SfRenderJob job = jamSfRenderJob(jamLoopPlan(QStringLiteral("C"), chordSlots, 90.0, 4, 1, JamStrum::half));
     EXPECT_EQ(job.frames, 470'400);
     EXPECT_EQ(job.tail, 22'050);
     EXPECT_EQ(job.programs, (std::map<int, int>{{0, 0}}));
@@ -60,7 +60,7 @@ TEST(JamPadRender, TheDefaultLoopIsOneStrumPairPerBar)
     EXPECT_EQ(job.notes[8].key, 43);
 
     // Every beat in 3/4 at 40 BPM: quiet strums clamp to 37, notes never ring past 3 s.
-    const SfRenderJob slow = jamSfRenderJob(jamLoopSpec(QStringLiteral("C"), {{0, 0}}, 40.0, 3, 2, JamStrum::every));
+    const SfRenderJob slow = jamSfRenderJob(jamLoopPlan(QStringLiteral("C"), {{0, 0}}, 40.0, 3, 2, JamStrum::every));
     EXPECT_EQ(slow.notes[4].velocity, 37);
     EXPECT_EQ(slow.notes[0].length, 132'300);
     EXPECT_EQ(slow.frames, 66'150 * 3 * 2);
@@ -84,16 +84,16 @@ TEST(JamPadRender, TheRingPastTheEndIsFoldedOntoTheStart)
 TEST(JamPadRender, TheBuiltInLoopIsExactlyTheLoopLongAndWrapsItsRing)
 {
     // 200 BPM in 2/4: a bar is 0.6 s, every note 1.2 s, so the last strum rings over the start.
-    JamLoopSpec spec = jamLoopSpec(QStringLiteral("C"), {{0, 0}, {1, 4}}, 200.0, 2, 1, JamStrum::one);
-    const std::int64_t T = jamLoopSamples(spec);
+    JamLoopPlan recipe = jamLoopPlan(QStringLiteral("C"), {{0, 0}, {1, 4}}, 200.0, 2, 1, JamStrum::one);
+    const std::int64_t T = jamLoopSamples(recipe);
     EXPECT_EQ(T, 13'230 * 2 * 2);
-    const auto wav = renderJamLoop(spec);
+    const auto wav = renderJamLoop(recipe);
     ASSERT_EQ(wav.size(), 44u + std::size_t(T) * 2);
     // Just before the second chord the first chord is still ringing; just before the loop ends
     // the start of the loop carries the second chord's tail on top of the first strum.
-    spec.voicings.pop_back();
-    spec.voicings.push_back({});
-    const auto firstOnly = renderJamLoop(spec);
+    recipe.voicings.pop_back();
+    recipe.voicings.push_back({});
+    const auto firstOnly = renderJamLoop(recipe);
     std::int64_t differ = 0;
     for (std::size_t i = 44; i < 44 + 2000; ++i)
         differ += wav[i] != firstOnly[i];
@@ -119,12 +119,12 @@ class HeldJamRenderer final : public JamLoopRenderer
 {
 public:
     std::vector<std::shared_ptr<QPromise<QByteArray>>> pending;
-    std::vector<JamLoopSpec> specs;
+    std::vector<JamLoopPlan> recipes;
 
-    QCoro::Task<std::optional<QByteArray>> soundFont(JamLoopSpec) override { co_return std::nullopt; }
-    QFuture<QByteArray> builtIn(JamLoopSpec spec) override
+    QCoro::Task<std::optional<QByteArray>> soundFont(JamLoopPlan) override { co_return std::nullopt; }
+    QFuture<QByteArray> builtIn(JamLoopPlan recipe) override
     {
-        specs.push_back(spec);
+        recipes.push_back(recipe);
         auto promise = std::make_shared<QPromise<QByteArray>>();
         promise->start();
         pending.push_back(promise);
@@ -177,7 +177,7 @@ TEST_F(JamPadPlayerTest, OnlyTheLastOfQuickChangesIsLooped)
     player->beats = 3;
     QCoro::Task<> third = player->restart();
     ASSERT_EQ(renderer->pending.size(), 3u);
-    EXPECT_EQ(renderer->specs[2].beats, 3);
+    EXPECT_EQ(renderer->recipes[2].beats, 3);
     renderer->answer(2, 3);
     await(std::move(third));
     renderer->answer(0, 1);

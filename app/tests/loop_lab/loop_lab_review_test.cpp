@@ -29,8 +29,8 @@ class HeldJam final : public JamLoopRenderer
 public:
     bool hold = false;
     std::vector<std::shared_ptr<QPromise<QByteArray>>> pending;
-    QCoro::Task<std::optional<QByteArray>> soundFont(JamLoopSpec) override { co_return std::nullopt; }
-    QFuture<QByteArray> builtIn(JamLoopSpec) override
+    QCoro::Task<std::optional<QByteArray>> soundFont(JamLoopPlan) override { co_return std::nullopt; }
+    QFuture<QByteArray> builtIn(JamLoopPlan) override
     {
         auto p = std::make_shared<QPromise<QByteArray>>();
         p->start();

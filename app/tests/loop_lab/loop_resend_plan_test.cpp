@@ -5,14 +5,14 @@
 namespace {
 
 DemoTrack layer(const char* id, const char* name, std::optional<QString> group = QStringLiteral("g1"),
-    std::optional<QString> role = std::nullopt, std::optional<QString> spec = QStringLiteral("S"))
+    std::optional<QString> role = std::nullopt, std::optional<QString> recipe = QStringLiteral("S"))
 {
     DemoTrack t;
     t.id = QString::fromLatin1(id);
     t.name = QString::fromUtf8(name);
     t.loopGroupId = std::move(group);
     t.loopRole = std::move(role);
-    t.loopSpec = std::move(spec);
+    t.loopSpec = std::move(recipe);
     return t;
 }
 
@@ -43,7 +43,7 @@ QString replaced(const LoopResendPlan& plan)
 
 const QStringList kAll{QStringLiteral("drums"), QStringLiteral("bass"), QStringLiteral("pad")};
 const QStringList kNoPad{QStringLiteral("drums"), QStringLiteral("bass")};
-const QString kPadOffSpec = QStringLiteral(R"({"drumsOn":true,"bassOn":true,"padOn":false})");
+const QString kPadOffRecipe = QStringLiteral(R"({"drumsOn":true,"bassOn":true,"padOn":false})");
 
 TEST(LoopResendPlan, MatchesTheProjectsLayersToTheSentRoles)
 {
@@ -62,7 +62,7 @@ TEST(LoopResendPlan, MatchesTheProjectsLayersToTheSentRoles)
 
     const struct {
         const char* name;
-        std::optional<QString> spec;
+        std::optional<QString> recipe;
         std::optional<QString> anchor;
         QStringList roles;
         QList<DemoTrack> tracks;
@@ -73,11 +73,11 @@ TEST(LoopResendPlan, MatchesTheProjectsLayersToTheSentRoles)
     } cases[] = {
         {"no anchor adds every role", std::nullopt, std::nullopt, kAll, group, "", kAll, {}, 3},
         {"unknown anchor adds every role", std::nullopt, QStringLiteral("nope"), kNoPad, group, "", kNoPad, {}, 2},
-        {"pad switched off removes its layer", kPadOffSpec, QStringLiteral("d"), kNoPad, group, "bass=b drums=d", {},
+        {"pad switched off removes its layer", kPadOffRecipe, QStringLiteral("d"), kNoPad, group, "bass=b drums=d", {},
             {QStringLiteral("p")}, -1},
         {"pad switched on adds one", std::nullopt, QStringLiteral("b"), kAll, group.mid(0, 3), "bass=b drums=d",
             {QStringLiteral("pad")}, {}, 1},
-        {"older send matched by spec text and names", std::nullopt, QStringLiteral("y"), kAll, olderSend,
+        {"older send matched by recipe text and names", std::nullopt, QStringLiteral("y"), kAll, olderSend,
             "bass=y drums=x pad=z", {}, {}, 0},
         {"the anchor's copy wins over a closer one", std::nullopt, QStringLiteral("p2"), kAll, twoCopies,
             "bass=b2 drums=d2 pad=p2", {}, {}, 0},
@@ -86,13 +86,13 @@ TEST(LoopResendPlan, MatchesTheProjectsLayersToTheSentRoles)
         {"duplicate and unknown roles fall away", std::nullopt, std::nullopt,
             {QStringLiteral("pad"), QStringLiteral("pad"), QStringLiteral("keys")}, group, "", {QStringLiteral("pad")},
             {}, 1},
-        {"spec of the anchor is used when none is given", std::nullopt, QStringLiteral("a"), kNoPad,
-            {layer("a", "Beat", std::nullopt, std::nullopt, kPadOffSpec), layer("b", "Low", std::nullopt, std::nullopt, kPadOffSpec)},
+        {"recipe of the anchor is used when none is given", std::nullopt, QStringLiteral("a"), kNoPad,
+            {layer("a", "Beat", std::nullopt, std::nullopt, kPadOffRecipe), layer("b", "Low", std::nullopt, std::nullopt, kPadOffRecipe)},
             "bass=b drums=a", {}, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const LoopResendPlan plan = planLoopResend(c.spec, c.anchor, c.roles, c.tracks);
+        const LoopResendPlan plan = planLoopResend(c.recipe, c.anchor, c.roles, c.tracks);
         EXPECT_EQ(replaced(plan), QString::fromLatin1(c.replace));
         EXPECT_EQ(plan.addRoles, c.add);
         EXPECT_EQ(ids(plan.removeTracks), c.remove);
@@ -106,7 +106,7 @@ TEST(LoopResendPlan, RolesFromSpecKeepFlagsReadBeforeAnError)
     EXPECT_EQ(rolesFromSpec(std::nullopt), kAll);
     EXPECT_EQ(rolesFromSpec(QStringLiteral("{oops")), kAll);
     EXPECT_EQ(rolesFromSpec(QStringLiteral("{}")), kAll);
-    EXPECT_EQ(rolesFromSpec(kPadOffSpec), kNoPad);
+    EXPECT_EQ(rolesFromSpec(kPadOffRecipe), kNoPad);
     EXPECT_EQ(rolesFromSpec(QStringLiteral(R"({"drumsOn":false,"bassOn":"no","padOn":false})")),
         (QStringList{QStringLiteral("bass"), QStringLiteral("pad")}));
 }

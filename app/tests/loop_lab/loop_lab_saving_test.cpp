@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kDefaultSpec =
+const char* const kDefaultRecipe =
     R"({"v":1,"bpm":90,"key":9,"swing":0.0,"kit":0,"bassProg":33,"padProg":89,"bassStyle":0,"drumsOn":true,)"
     R"("bassOn":true,"padOn":true,"drumVol":1.0,"bassVol":0.9,"padVol":0.8,"seq":[{"n":"Backbeat",)"
     R"("k":[2,0,0,0,0,0,0,0,2,0,1,0,0,0,0,0],"s":[0,0,0,0,2,0,0,0,0,0,0,0,2,0,0,0],)"
@@ -34,12 +34,12 @@ protected:
     Preferences prefs{path()};
 };
 
-TEST(LoopSpec, DefaultGrooveWritesTheExactText)
+TEST(LoopLabSaving, DefaultGrooveWritesTheExactText)
 {
-    EXPECT_EQ(started().specJson().toStdString(), kDefaultSpec);
+    EXPECT_EQ(started().specJson().toStdString(), kDefaultRecipe);
 }
 
-TEST(LoopSpec, WrittenSpecReadsBackWithLevelsLanesAndRawText)
+TEST(LoopLabSaving, WrittenSpecReadsBackWithLevelsLanesAndRawText)
 {
     LoopLabState s = started();
     s.seq[0].snare[3] = 3;
@@ -61,11 +61,11 @@ TEST(LoopSpec, WrittenSpecReadsBackWithLevelsLanesAndRawText)
     EXPECT_EQ(back.specJson(), text);
 }
 
-TEST(LoopSpec, ApplyStopsAtTheFirstBadValue)
+TEST(LoopLabSaving, ApplyStopsAtTheFirstBadValue)
 {
     const struct {
         const char* name;
-        const char* spec;
+        const char* recipe;
         void (*check)(const LoopLabState& before, const LoopLabState& after);
     } cases[] = {
         {"key as text changes only the tempo", R"({"bpm":120,"key":"D","swing":0.5,"padOn":false})",
@@ -112,7 +112,7 @@ TEST(LoopSpec, ApplyStopsAtTheFirstBadValue)
         LoopLabState before = started();
         before.lanes = BassLanes{1, 2};
         LoopLabState after = before;
-        after.applySpec(QString::fromUtf8(c.spec));
+        after.applySpec(QString::fromUtf8(c.recipe));
         c.check(before, after);
     }
 }

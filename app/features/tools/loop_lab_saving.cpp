@@ -1,4 +1,4 @@
-// The Loop Lab's saved keys and its loop spec (version 1). The spec text is compared for equality
+// The Loop Lab's saved keys and its `loopSpec` text (version 1). The recipe text is compared for equality
 // by the re-send planner, so its form (key order, no blanks, reals with a fraction, raw non-ASCII)
 // must never drift.
 
@@ -51,7 +51,7 @@ OJson lanesJson(const BassLanes& lanes)
 
 std::string dump(const OJson& json) { return json.dump(-1, ' ', false, OJson::error_handler_t::replace); }
 
-// A number as the spec means it: any JSON number, truncated toward zero, saturated to int.
+// A number as the recipe means it: any JSON number, truncated toward zero, saturated to int.
 int truncated(const OJson& value, const char* what)
 {
     if (!value.is_number())
@@ -75,7 +75,7 @@ const OJson* present(const OJson& obj, const char* key)
     return it == obj.end() || it->is_null() ? nullptr : &*it;
 }
 
-// Bars of a saved or spec "seq" list; "n" missing gives "My bar". Throws on a bad element.
+// Bars of a saved or recipe "seq" list; "n" missing gives "My bar". Throws on a bad element.
 void readSeq(const OJson& list, std::vector<DrumBar>& bars, QStringList& names)
 {
     if (!list.is_array())
@@ -228,41 +228,41 @@ QCoro::Task<> writeSavedKeys(Preferences& preferences, SavedKeys keys)
 
 QString LoopLabState::specJson() const
 {
-    OJson spec{{"v", 1}, {"bpm", bpm}, {"key", key}, {"swing", swing}, {"kit", kit}, {"bassProg", bassProg},
+    OJson recipe{{"v", 1}, {"bpm", bpm}, {"key", key}, {"swing", swing}, {"kit", kit}, {"bassProg", bassProg},
         {"padProg", padProg}, {"bassStyle", static_cast<int>(bassStyle)}, {"drumsOn", drumsOn}, {"bassOn", bassOn},
         {"padOn", padOn}, {"drumVol", drumVol}, {"bassVol", bassVol}, {"padVol", padVol}};
     if (lanes)
-        spec["lanes"] = lanesJson(*lanes);
-    spec["seq"] = seqJson(*this);
-    spec["sections"] = sectionsJson(*this);
-    return QString::fromStdString(dump(spec));
+        recipe["lanes"] = lanesJson(*lanes);
+    recipe["seq"] = seqJson(*this);
+    recipe["sections"] = sectionsJson(*this);
+    return QString::fromStdString(dump(recipe));
 }
 
 void LoopLabState::applySpec(const QString& text)
 {
     try {
-        const OJson spec = OJson::parse(text.toStdString());
-        if (!spec.is_object())
+        const OJson recipe = OJson::parse(text.toStdString());
+        if (!recipe.is_object())
             return;
-        if (const OJson* v = present(spec, "bpm"))
+        if (const OJson* v = present(recipe, "bpm"))
             bpm = clampLoopBpm(truncated(*v, "bpm"));
-        if (const OJson* v = present(spec, "key"))
+        if (const OJson* v = present(recipe, "key"))
             key = truncated(*v, "key");
-        if (const OJson* v = present(spec, "swing"))
+        if (const OJson* v = present(recipe, "swing"))
             swing = real(*v, "swing");
-        if (const OJson* v = present(spec, "kit"))
+        if (const OJson* v = present(recipe, "kit"))
             kit = truncated(*v, "kit");
-        if (const OJson* v = present(spec, "bassProg"))
+        if (const OJson* v = present(recipe, "bassProg"))
             bassProg = truncated(*v, "bassProg");
-        if (const OJson* v = present(spec, "padProg"))
+        if (const OJson* v = present(recipe, "padProg"))
             padProg = truncated(*v, "padProg");
-        if (const OJson* v = present(spec, "bassStyle")) {
+        if (const OJson* v = present(recipe, "bassStyle")) {
             const int style = truncated(*v, "bassStyle");
             if (style >= 0 && style <= 3)
                 bassStyle = bassStyleAt(style);
         }
         const auto flag = [&](const char* name, bool& field) {
-            if (const OJson* v = present(spec, name)) {
+            if (const OJson* v = present(recipe, name)) {
                 if (!v->is_boolean())
                     throw std::runtime_error(std::string(name) + " is not a flag");
                 field = v->get<bool>();
@@ -271,30 +271,30 @@ void LoopLabState::applySpec(const QString& text)
         flag("drumsOn", drumsOn);
         flag("bassOn", bassOn);
         flag("padOn", padOn);
-        if (const OJson* v = present(spec, "drumVol"))
+        if (const OJson* v = present(recipe, "drumVol"))
             drumVol = real(*v, "drumVol");
-        if (const OJson* v = present(spec, "bassVol"))
+        if (const OJson* v = present(recipe, "bassVol"))
             bassVol = real(*v, "bassVol");
-        if (const OJson* v = present(spec, "padVol"))
+        if (const OJson* v = present(recipe, "padVol"))
             padVol = real(*v, "padVol");
-        if (const OJson* v = present(spec, "lanes"))
+        if (const OJson* v = present(recipe, "lanes"))
             lanes = readLanes(*v);
         else
             lanes.reset();
-        if (const OJson* v = present(spec, "seq"); v && !(v->is_array() && v->empty())) {
+        if (const OJson* v = present(recipe, "seq"); v && !(v->is_array() && v->empty())) {
             std::vector<DrumBar> bars;
             QStringList names;
             readSeq(*v, bars, names);
             seq = std::move(bars);
             seqNames = std::move(names);
         }
-        if (const OJson* v = present(spec, "sections"); v && !(v->is_array() && v->empty())) {
+        if (const OJson* v = present(recipe, "sections"); v && !(v->is_array() && v->empty())) {
             sections = readSections(*v);
             selectedSection = 0;
             chordsText = sections.front().chords;
         }
     } catch (const std::exception&) {
-        // A spec is only ever read as far as it goes.
+        // A recipe is only ever read as far as it goes.
     }
 }
 
