@@ -21,6 +21,7 @@
 #include "build_tree.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -110,12 +111,43 @@ protected:
         wavfiles::writeWav((recordingsDir() + QLatin1Char('/') + demo->tracks[0]->fileName).toStdString(), samples);
         return demo;
     }
-    void nativePass(bool countIn);
+    // The process-wide mixer platform on the rig's playback engine and the studio's clock.
+    DemoMixerPlatform rigMixer()
+    {
+        std::shared_ptr<AudioMixer> rigEngine = sharedAudioMixer();
+        if (!rigEngine->isRunning())
+            rigEngine->start(PlaybackConfig{.bufferFrames = 4'096});
+        DemoMixerPlatform m = DemoMixerPlatform::processWide();
+        m.engine = rigEngine;
+        m.ensureEngine = [rigEngine]() { return ensurePlaybackEngine(*rigEngine); };
+        m.clock = &clock;
+        m.tempFolder = [this] { return tempFolder; };
+        return m;
+    }
+    // Real time passes with the studio's clock moved along in step.
+    void liveFor(int ms)
+    {
+        QElapsedTimer lived;
+        lived.start();
+        while (lived.elapsed() < ms) {
+            clock.advance(10);
+            runFor(10);
+        }
+    }
+public:
+    enum class Path { native, nativeCountIn, classic };
+
+protected:
+    struct Pass {
+        bool faithful = false;
+        int compBefore = 0; // the route's compensation when the checked pass began
+    };
+    // Records "Guitar" over the open demo's backing (again, up to three times, when the rig
+    // disturbs it) and checks that the saved layer holds the backing at song time 0.
+    Pass recordOverBacking(const ProjectPtr& demo, Path path, const QStringList& log);
     static inline std::string s_rigError;
 };
 
-// A native pass, with or without a count-in bar (whose click is then cleaned off the take): the
-// saved layer holds the backing at song time 0.
 // The studio's "demo" log lines, kept for the test.
 class KeptLines : public TakeLogSink
 {
@@ -126,64 +158,147 @@ public:
     QStringList lines;
 };
 
-void StudioRigTest::nativePass(bool countIn)
+StudioRigTest::Pass StudioRigTest::recordOverBacking(const ProjectPtr& demo, Path path, const QStringList& log)
 {
-    KeptLines log;
-    ASSERT_EQ(s_rigError, "");
-    loadAll();
-    await(scope.prefs->setString(QStringLiteral("audio.inputDeviceName"), QStringLiteral("Monitor of Null Output")));
-    ProjectPtr demo = noiseDemo();
-    demo->bpm = 120;
-    StudioPlatform p = platform();
-    p.loadNativeEngine = [] { return NativeTakeEngine::tryLoad(); };
-    openStudio(demo, p);
-    ASSERT_NE(state().m_nativeEngine, nullptr) << "the real library did not load";
+    const bool countIn = path == Path::nativeCountIn;
     const std::vector<double> reference = monoSamples(recordingsDir() + QLatin1Char('/') + demo->tracks[0]->fileName);
-
-    bool faithful = false;
-    for (int attempt = 1; attempt <= 3 && !faithful; ++attempt) {
+    Pass pass;
+    for (int attempt = 1; attempt <= 3 && !pass.faithful; ++attempt) {
+        pass.compBefore = state().m_syncCompMs;
         state().m_armedName = QStringLiteral("Guitar");
         state().m_countIn = countIn;
         state().rebuild();
         runUntil([] { return true; });
         click(QStringLiteral("armedBar.record"));
-        ASSERT_TRUE(runUntil([this] { return state().m_recording || !state().m_preparing; }));
-        ASSERT_TRUE(state().m_recording);
-        ASSERT_TRUE(state().m_passNative);
+        EXPECT_TRUE(runUntil([this] { return state().m_recording || !state().m_preparing; }));
+        if (!state().m_recording) {
+            ADD_FAILURE() << "the pass did not start: " << snackText().toStdString();
+            return pass;
+        }
+        EXPECT_EQ(state().m_passNative, path != Path::classic);
         EXPECT_EQ(state().m_passLeadInMs, countIn ? 2000 : 0);
-        runFor(countIn ? 8000 : 6000);
+        liveFor(countIn ? 8000 : 6000);
         host->transport->value()->onStop();
         // The stop pass waits on workers and on the studio's clock.
-        ASSERT_TRUE(runUntil([this] { return !state().m_recording && !state().m_saving; }));
+        EXPECT_TRUE(runUntil([this] { return !state().m_recording && !state().m_saving; }));
         if (countIn) {
-            EXPECT_FALSE(log.lines.filter(QStringLiteral("metronome clean ok=")).isEmpty()) << "the click is cleaned off";
+            EXPECT_FALSE(log.filter(QStringLiteral("metronome clean ok=")).isEmpty()) << "the click is cleaned off";
+        }
+        if (path == Path::classic) {
+            EXPECT_FALSE(log.filter(QStringLiteral("classic measured lag=")).isEmpty()) << "the aligner measured the take";
         }
         const TrackPtr layer = demo->tracks.last();
-        ASSERT_EQ(layer->name, QStringLiteral("Guitar"));
+        if (layer->name != QStringLiteral("Guitar")) {
+            ADD_FAILURE() << "no layer saved: " << snackText().toStdString();
+            return pass;
+        }
         EXPECT_EQ(layer->offsetMs, 0);
         EXPECT_DOUBLE_EQ(layer->volume, 0.85);
         EXPECT_EQ(snackText(), QStringLiteral("“Guitar” saved — record the next layer or play the mix."));
         const auto [lag, coefficient] = bestLag(reference, monoSamples(recordingsDir() + QLatin1Char('/') + layer->fileName), 400);
-        std::cout << "[rig] " << (countIn ? "count-in " : "") << "attempt " << attempt << ": backing copy at " << lag
+        const char* names[] = {"native", "native count-in", "classic"};
+        std::cout << "[rig] " << names[int(path)] << " attempt " << attempt << ": backing copy at " << lag
                   << " frames (coefficient " << coefficient << ")" << std::endl;
-        faithful = coefficient > 0.9;
-        if (faithful) {
+        pass.faithful = coefficient > 0.9;
+        if (pass.faithful) {
             EXPECT_LE(std::abs(lag), 24);
         } else {
             demo->tracks.removeLast(); // the next attempt records afresh
         }
     }
-    EXPECT_TRUE(faithful) << "no pass gave a faithful copy of the backing";
+    EXPECT_TRUE(pass.faithful) << "no pass gave a faithful copy of the backing";
+    return pass;
 }
 
-TEST_F(StudioRigTest, ANativePassOverTheBackingLandsAtSongTimeZero)
+class StudioRigPassTest : public StudioRigTest, public ::testing::WithParamInterface<StudioRigTest::Path>
 {
-    nativePass(false);
+};
+
+// On the take device (with and without a count-in, whose click is cleaned off the take) and on
+// the classic path (the library offers no take device; its aligner measures the take).
+TEST_P(StudioRigPassTest, APassOverTheBackingLandsAtSongTimeZero)
+{
+    ASSERT_EQ(s_rigError, "");
+    const Path path = GetParam();
+    KeptLines log;
+    loadAll();
+    await(scope.prefs->setString(QStringLiteral("audio.inputDeviceName"), QStringLiteral("Monitor of Null Output")));
+    ProjectPtr demo = noiseDemo();
+    demo->bpm = 120;
+    StudioPlatform p = platform();
+    if (path == Path::classic) {
+        p.makeRecorder = [](Preferences& prefs) {
+            return std::make_unique<AudioRecorderService>(std::make_shared<LinuxMicrophoneRecording>(), prefs);
+        };
+        p.makeMixer = [m = rigMixer()] { return new DemoMixer(m); };
+    } else {
+        p.loadNativeEngine = [] { return NativeTakeEngine::tryLoad(); };
+    }
+    openStudio(demo, p);
+    ASSERT_EQ(state().m_nativeEngine != nullptr, path != Path::classic) << "the real library did not load";
+    ASSERT_TRUE(TakeAligner::isAvailable());
+    recordOverBacking(demo, path, log.lines);
 }
 
-TEST_F(StudioRigTest, ANativePassWithACountInLandsAtSongTimeZeroToo)
+std::string pathName(const ::testing::TestParamInfo<StudioRigTest::Path>& info)
 {
-    nativePass(true);
+    const char* names[] = {"Native", "NativeCountIn", "Classic"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StudioRigPassTest,
+    ::testing::Values(StudioRigTest::Path::native, StudioRigTest::Path::nativeCountIn, StudioRigTest::Path::classic), pathName);
+
+// The probe measures the rig through the take device; Done keeps the result as the calibrated
+// compensation, and the next pass's measured lag agrees with it and refines it.
+TEST_F(StudioRigTest, MeasureThenAPassUsesTheMeasuredSync)
+{
+    ASSERT_EQ(s_rigError, "");
+    KeptLines log;
+    loadAll();
+    await(scope.prefs->setString(QStringLiteral("audio.inputDeviceName"), QStringLiteral("Monitor of Null Output")));
+    ProjectPtr demo = noiseDemo();
+    StudioPlatform p = platform();
+    p.loadNativeEngine = [] { return NativeTakeEngine::tryLoad(); };
+    openStudio(demo, p);
+    ASSERT_NE(state().m_nativeEngine, nullptr);
+
+    click(QStringLiteral("studio.more"));
+    choose(QStringLiteral("sync"));
+    runUntil([] { return true; });
+    ASSERT_NE(find(QStringLiteral("syncDialog")), nullptr);
+    const QRegularExpression measured(QStringLiteral("^Measured (\\d+) ms \\(±0 ms over 6 pings\\)\\. Saved on Done\\.$"));
+    int n = -1;
+    for (int attempt = 1; attempt <= 3 && n < 0; ++attempt) {
+        click(QStringLiteral("syncDialog.measure"));
+        EXPECT_EQ(text(QStringLiteral("syncDialog.message")), QStringLiteral("Listening… keep quiet for 6 seconds."));
+        QElapsedTimer waited;
+        waited.start();
+        while (!find(QStringLiteral("syncDialog.done"))->isEnabled() && waited.elapsed() < 30000)
+            liveFor(50);
+        const QString message = text(QStringLiteral("syncDialog.message"));
+        std::cout << "[rig] measure attempt " << attempt << ": " << message.toStdString() << std::endl;
+        const QRegularExpressionMatch match = measured.match(message);
+        if (match.hasMatch())
+            n = match.captured(1).toInt();
+    }
+    ASSERT_GE(n, 0) << "the probe never measured the rig";
+    EXPECT_LE(n, 400);
+    click(QStringLiteral("syncDialog.done"));
+    runUntil([] { return true; });
+    EXPECT_EQ(scope.prefs->getInt(QStringLiteral("demo.syncCompMs.v2.default")), n);
+    EXPECT_EQ(scope.prefs->getBool(QStringLiteral("demo.syncCompCalibrated.v2.default")), true);
+    ASSERT_EQ(state().m_syncCompMs, n);
+
+    const Pass pass = recordOverBacking(demo, Path::native, log.lines);
+    ASSERT_TRUE(pass.faithful);
+    const QStringList trims = log.lines.filter(QStringLiteral("→ trim by measured "));
+    ASSERT_FALSE(trims.isEmpty()) << "the pass measured no lag";
+    const int l = QRegularExpression(QStringLiteral("→ trim by measured (\\d+)ms")).match(trims.last()).captured(1).toInt();
+    std::cout << "[rig] probe " << n << " ms, pass lag " << l << " ms" << std::endl;
+    EXPECT_LE(std::abs(l - n), 45);
+    EXPECT_EQ(scope.prefs->getInt(QStringLiteral("demo.syncCompMs.v2.default")), std::lround(0.6 * pass.compBefore + 0.4 * l));
+    EXPECT_EQ(scope.prefs->getBool(QStringLiteral("demo.syncCompCalibrated.v2.default")), true);
 }
 
 // Amplitude of freq over frames [from, from + n) of one channel (Goertzel).
