@@ -5,10 +5,19 @@
 #include "features/practice/jobs/effect_settings_of.h"
 #include "features/practice/jobs/mix_jobs.h"
 #include "features/practice/studio/studio_export.h"
+#include "channel/local_messenger.h"
+#include "host/audio_encoder_channel.h"
+#include "host/encoder_module.h"
 #include "support/await.h"
+
+#include "build_tree.h"
 
 #include <QAbstractButton>
 #include <QFuture>
+#include <QProcess>
+
+#include <cmath>
+#include <iostream>
 
 namespace {
 
@@ -164,6 +173,98 @@ TEST_F(ExportTest, NothingUnmutedMissingLayersAndAFailingMixdownAreSaid)
     ASSERT_TRUE(runUntil([this] { return !state().m_exporting; }));
     EXPECT_EQ(snackText(), QStringLiteral("Export failed: disk full"));
     EXPECT_TRUE(scope.files->saveCalls().isEmpty());
+}
+
+// Runs a checker program to its end and answers what it wrote.
+QByteArray outputOf(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+// The M4A quality goes through the host's encoder channel in-process (the FFmpeg module loaded on
+// the first call): the offered file is AAC that decodes to the offline mixdown.
+TEST_F(ExportTest, HighQualityIsAnM4aThatDecodesToTheOfflineMixdown)
+{
+    loadAll();
+    ProjectPtr demo = addWavDemo(QStringLiteral("Night"), {3000, 2000});
+    demo->tracks[1]->offsetMs = 500;
+    demo->tracks[1]->pan = -0.5;
+    auto messenger = std::make_shared<LocalMessenger>();
+    AudioEncoderChannel channel(*messenger, EncoderModule::lazyTranscode(test_build_tree::qtPath(ENCODER_MODULE_PATH)));
+    StudioPlatform p = platform();
+    p.encoder = messenger;
+    openStudio(demo, p);
+    scope.files->queueSave(savedTo(QStringLiteral("out.m4a")));
+    click(QStringLiteral("studio.exportDemo"));
+    runUntil([] { return true; });
+    if (find<QAbstractButton>(QStringLiteral("exportSheet.polish.switch"))->isChecked())
+        click(QStringLiteral("exportSheet.polish.switch"));
+    click(QStringLiteral("exportSheet.high"));
+    // The conversion runs on the channel's own worker.
+    ASSERT_TRUE(waitUntil([this] {
+        clock.advance(1);
+        return !state().m_exporting;
+    }));
+    EXPECT_EQ(scope.files->saveCalls(), QStringList{QStringLiteral("Night (demo).m4a")});
+    const QString m4a = savedTo(QStringLiteral("out.m4a"));
+
+    const QByteArray wavBytes = reference(exportJobs.at(0), false);
+    const auto wav = parseWav(std::span(reinterpret_cast<const std::uint8_t*>(wavBytes.constData()), std::size_t(wavBytes.size())));
+    ASSERT_TRUE(wav);
+    ASSERT_EQ(wav->channels, 2);
+    const std::size_t frames = wav->pcm.size() / 4;
+    const QStringList probed = QString::fromUtf8(outputOf(QStringLiteral("ffprobe"),
+        {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name,sample_rate:format=duration", "-of",
+         "default=noprint_wrappers=1:nokey=1", m4a})).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(probed.size(), 3) << probed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(probed[0], QStringLiteral("aac"));
+    EXPECT_EQ(probed[1], QStringLiteral("44100"));
+    EXPECT_NEAR(probed[2].toDouble(), double(frames) / 44100.0, 0.1);
+
+    // Decoded, it is the mixdown up to the coding noise: at the best alignment (within the
+    // encoder's priming) the two correlate closely, and every 100 ms of each channel keeps its level.
+    const QByteArray decoded = outputOf(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-i", m4a, "-f", "s16le", "-acodec", "pcm_s16le", "-ac", "2", "-ar", "44100", "-"});
+    const auto* pcm = reinterpret_cast<const std::int16_t*>(decoded.constData());
+    const std::size_t decodedFrames = std::size_t(decoded.size()) / 4;
+    const auto mixed = [&](std::size_t f, int c) { return double(wavSampleAt(wav->pcm, f * 2 + std::size_t(c))); };
+    const auto heard = [&](std::size_t f, int lag, int c) {
+        const long long d = (long long)f + lag;
+        return d < 0 || std::size_t(d) >= decodedFrames ? 0.0 : double(pcm[std::size_t(d) * 2 + std::size_t(c)]);
+    };
+    const auto correlation = [&](int lag, std::size_t stride) {
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t f = 0; f < frames; f += stride)
+            for (int c = 0; c < 2; ++c) {
+                ab += mixed(f, c) * heard(f, lag, c);
+                aa += mixed(f, c) * mixed(f, c);
+                bb += heard(f, lag, c) * heard(f, lag, c);
+            }
+        return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+    };
+    int lag = 0;
+    for (int l = -2048; l <= 2048; ++l)
+        if (correlation(l, 7) > correlation(lag, 7))
+            lag = l;
+    const double coefficient = correlation(lag, 1);
+    std::cout << "[export] the M4A decodes at lag " << lag << ", coefficient " << coefficient << std::endl;
+    EXPECT_GT(coefficient, 0.98);
+    const std::size_t window = 4410;
+    for (std::size_t from = 0; from + window <= frames; from += window)
+        for (int c = 0; c < 2; ++c) {
+            double a = 0, b = 0;
+            for (std::size_t f = from; f < from + window; ++f) {
+                a += mixed(f, c) * mixed(f, c);
+                b += heard(f, lag, c) * heard(f, lag, c);
+            }
+            if (a < window * 100.0 * 100.0)
+                continue; // below −50 dBFS
+            EXPECT_NEAR(10 * std::log10(b / a), 0.0, 1.0) << "channel " << c << " at " << from << " frames";
+        }
 }
 
 } // namespace
