@@ -4,6 +4,7 @@
 #include "features/practice/studio/timeline_geometry.h"
 #include "features/practice/studio/track_timeline.h"
 
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -153,6 +154,53 @@ TEST_F(TimelineTest, ATapMovesTheCursorUnlessAPassLocksTheTimeline)
     timeline()->stepPlayhead(-1);
     runUntil([] { return true; });
     EXPECT_EQ(state().m_playheadMs, 11'000);
+}
+
+// What a screen reader finds on the lanes: one "Playhead" slider a second per step, its actions
+// gone while a pass locks the studio.
+TEST_F(TimelineTest, TheLanesAreOnePlayheadSliderForAssistiveTechnology)
+{
+    openAt(90, {30'000});
+    timeline()->tapAt(xAtMs(12'000));
+    runUntil([] { return true; });
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(find(QStringLiteral("timeline.lanes")));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Slider);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Playhead"));
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("0:12"));
+    QAccessibleValueInterface* value = node->valueInterface();
+    QAccessibleActionInterface* actions = node->actionInterface();
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(value->maximumValue().toLongLong(), 30'000);
+    const QString up = QAccessibleActionInterface::increaseAction();
+    const QString down = QAccessibleActionInterface::decreaseAction();
+    EXPECT_EQ(actions->actionNames(), (QStringList{up, down}));
+    EXPECT_EQ(actions->localizedActionDescription(up), QStringLiteral("0:13"));
+    EXPECT_EQ(actions->localizedActionDescription(down), QStringLiteral("0:11"));
+
+    actions->doAction(up);
+    runUntil([] { return true; });
+    EXPECT_EQ(state().m_playheadMs, 13'000);
+    value->setCurrentValue(qint64(29'600));
+    runUntil([] { return true; });
+    EXPECT_EQ(value->currentValue().toLongLong(), 29'600);
+    EXPECT_EQ(actions->localizedActionDescription(up), QStringLiteral("0:30")) << "clamped to the demo's length";
+    actions->doAction(down);
+    runUntil([] { return true; });
+    EXPECT_EQ(state().m_playheadMs, 28'600);
+
+    state().m_recording = true;
+    state().rebuild();
+    runUntil([] { return true; });
+    EXPECT_TRUE(actions->actionNames().isEmpty());
+    actions->doAction(up);
+    value->setCurrentValue(qint64(1'000));
+    runUntil([] { return true; });
+    EXPECT_EQ(state().m_playheadMs, 28'600);
+    state().m_recording = false;
+    state().rebuild();
+    runUntil([] { return true; });
 }
 
 TEST_F(TimelineTest, MixerTicksMoveThePlayheadWithoutRedrawingTheLanes)

@@ -3,6 +3,7 @@
 #include "core/ui/ui_theme.h"
 #include "features/practice/studio/demo_studio_state.h"
 #include "features/practice/studio/layer_card.h"
+#include "features/practice/studio/playhead_accessible.h"
 #include "features/practice/studio/track_timeline.h"
 
 #include <QFontMetrics>
@@ -33,6 +34,7 @@ TimelineLanes::TimelineLanes(TrackTimeline& timeline, QWidget* parent)
     setObjectName(QStringLiteral("timeline.lanes"));
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Playhead"));
+    PlayheadAccessible::install();
 }
 
 void TimelineLanes::invalidate()

@@ -23,6 +23,7 @@ public:
     // The layers, shapes, geometry or look changed.
     void invalidate();
     int repaints() const { return m_repaints; }
+    TrackTimeline& timeline() const { return m_timeline; }
     static int heightFor(int lanes) { return kRuler + kRulerGap + lanes * (kLane + kLaneGap); }
 
 protected:

@@ -11,6 +11,7 @@
 #include "features/practice/studio/timeline_lanes.h"
 #include "features/practice/studio/timeline_overlay.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -218,7 +219,10 @@ void TrackTimeline::refreshControls()
             : m_loopFirstMs       ? QStringLiteral("Loop: now tap the LAST bar — markers snap to bars")
                                   : QStringLiteral("Loop: tap the FIRST bar of the section"));
     const qint64 at = positionMs();
-    m_lanes->setAccessibleDescription(timelineTime(at));
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent moved(m_lanes, at);
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 void TrackTimeline::tapAt(double x)
@@ -282,9 +286,19 @@ void TrackTimeline::dragMarker(bool isA, double dx)
 
 void TrackTimeline::stepPlayhead(int direction)
 {
-    if (m_state.locked() || !m_onSeek)
+    seekTo(positionMs() + direction * 1000);
+}
+
+void TrackTimeline::seekTo(qint64 ms)
+{
+    if (locked() || !m_onSeek)
         return;
-    m_onSeek(positionMs() + direction * 1000);
+    m_onSeek(ms);
+}
+
+bool TrackTimeline::locked() const
+{
+    return m_state.locked();
 }
 
 void TrackTimeline::followPlayhead()

@@ -55,8 +55,10 @@ public:
     void toggleArming();
     void resetLoop();
     void dragMarker(bool isA, double dx);
-    // Accessibility's increase and decrease (none while locked).
+    // Accessibility's increase and decrease, and its set value (none while locked).
     void stepPlayhead(int direction);
+    void seekTo(qint64 ms);
+    bool locked() const;
 
     static QString shapeKey(const DemoTrack& track);
 
