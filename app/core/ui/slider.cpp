@@ -32,6 +32,12 @@ Slider::Slider(double minimum, double maximum, QWidget* parent)
     connect(&UiTheme::instance(), &UiTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
+void Slider::setColour(const QColor& colour)
+{
+    m_colour = colour;
+    update();
+}
+
 void Slider::setRange(double minimum, double maximum)
 {
     m_min = minimum;
@@ -194,8 +200,11 @@ void Slider::paintEvent(QPaintEvent*)
 {
     const ColorScheme& c = coloursOf(this);
     const bool enabled = isEnabled();
-    const QColor active = enabled ? c.primary : withOpacity(c.onSurface, 0.38);
-    const QColor inactive = enabled ? c.primaryContainer : withOpacity(c.onSurface, 0.12);
+    const bool own = m_colour.isValid();
+    const QColor active = !enabled ? withOpacity(c.onSurface, 0.38) : own ? m_colour : c.primary;
+    const QColor inactive = !enabled ? withOpacity(c.onSurface, 0.12) : own ? withOpacity(m_colour, 0.24) : c.primaryContainer;
+    // Text and ticks on an own colour: white or black, whichever reads.
+    const QColor onActive = !own ? c.onPrimary : qGray(m_colour.rgb()) < 150 ? QColor(Qt::white) : QColor(Qt::black);
 
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -214,7 +223,7 @@ void Slider::paintEvent(QPaintEvent*)
     if (m_divisions > 0 && (right - left) / m_divisions >= 6.0) {
         for (int i = 0; i <= m_divisions; ++i) {
             const double tx = left + (right - left) * i / m_divisions;
-            p.setBrush(tx <= x ? withOpacity(c.onPrimary, 0.54) : withOpacity(c.onPrimaryContainer, 0.38));
+            p.setBrush(tx <= x ? withOpacity(onActive, 0.54) : withOpacity(own ? m_colour : c.onPrimaryContainer, 0.38));
             p.drawEllipse(QPointF(tx, y), 1.0, 1.0);
         }
     }
@@ -238,6 +247,6 @@ void Slider::paintEvent(QPaintEvent*)
     p.setBrush(active);
     p.drawRoundedRect(bubble, bubbleH / 2, bubbleH / 2);
     p.setFont(font);
-    p.setPen(c.onPrimary);
+    p.setPen(onActive);
     p.drawText(bubble, Qt::AlignCenter | Qt::TextSingleLine, text);
 }

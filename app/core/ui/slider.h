@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,11 @@ public:
     // Clamped to the range and snapped to the divisions; no signal.
     void setValue(double value);
     double value() const { return m_value; }
+
+    // The colour of the filled track, the thumb and the bubble (the rest of the track takes it at
+    // 24 %) in place of the theme's primary; an invalid colour goes back to the theme.
+    void setColour(const QColor& colour);
+    QColor colour() const { return m_colour; }
 
     // The text of the bubble for a value; none by default (no bubble).
     void setValueLabel(std::function<QString(double)> label);
@@ -68,6 +74,7 @@ private:
     int m_divisions = 0;
     double m_value;
     std::function<QString(double)> m_label;
+    QColor m_colour;
     bool m_dragging = false;
     bool m_showLabel = false;
 };

@@ -1,6 +1,7 @@
 #include "studio_host.h"
 
 #include "core/ui/snack_bar_host.h"
+#include "core/ui/slider.h"
 #include "features/practice/studio/layer_card.h"
 #include "features/practice/studio/solo_mute_dot.h"
 #include "support/await.h"
@@ -52,6 +53,15 @@ TEST_F(StudioLayers_, LayersOfOneKindShareAFolderAtTheirFirstLayersPlace)
     EXPECT_EQ(text(QStringLiteral("layerFolder.voice.label")), QStringLiteral("Voices"));
     EXPECT_EQ(text(QStringLiteral("layerFolder.voice.count")), QStringLiteral("   2 layers · 1 muted"));
     EXPECT_EQ(text(QStringLiteral("layerCard.1.name")), QStringLiteral("Guitar"));
+    // Each card's sliders take the colour of the layer's place in the whole list, in a folder too.
+    for (int i = 0; i < 3; ++i)
+        for (const char* part : {"volume", "pan"}) {
+            SCOPED_TRACE(QStringLiteral("layerCard.%1.%2").arg(i).arg(QLatin1String(part)).toStdString());
+            const Slider* slider = find<Slider>(QStringLiteral("layerCard.%1.%2").arg(i).arg(QLatin1String(part)));
+            ASSERT_NE(slider, nullptr);
+            EXPECT_EQ(slider->colour(), LayerCard::layerColour(i));
+        }
+    EXPECT_NE(LayerCard::layerColour(0), LayerCard::layerColour(2));
 
     click(QStringLiteral("layerFolder.voice"));
     runUntil([] { return true; });

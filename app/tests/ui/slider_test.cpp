@@ -1,6 +1,7 @@
 #include "ui_fixture.h"
 
 #include "core/ui/slider.h"
+#include "core/ui/ui_theme.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -88,4 +89,27 @@ TEST_F(SliderTest, KeysStepByOneDivisionAndStopAtTheEnds)
     // Page keys move a tenth of the range, snapped.
     QTest::keyClick(slider, Qt::Key_PageUp);
     EXPECT_DOUBLE_EQ(slider->value(), 421);
+}
+
+TEST_F(SliderTest, AnOwnColourFillsTheTrackAndThumbUntilTheThemeIsAskedBack)
+{
+    slider->setDivisions(0); // no tick dots on the track
+    slider->setValue(440);
+    const auto pixelsAt = [this](double value) {
+        const QImage image = slider->grab().toImage();
+        const int y = slider->height() - 16;
+        return std::pair{image.pixelColor(int(slider->positionOf(value)), y).rgb(),
+            image.pixelColor(int(slider->positionOf(460)), y).rgb()};
+    };
+    const QColor layer(0x4E, 0xBC, 0xB0);
+    slider->setColour(layer);
+    const auto [filled, rest] = pixelsAt(425);
+    EXPECT_EQ(filled, layer.rgb()) << "the filled track";
+    EXPECT_EQ(pixelsAt(440).first, layer.rgb()) << "the thumb";
+    EXPECT_NE(rest, layer.rgb());
+    EXPECT_NE(rest, uiColours().primaryContainer.rgb()) << "the rest of the track is the colour, lighter";
+
+    slider->setColour(QColor());
+    EXPECT_EQ(pixelsAt(425).first, uiColours().primary.rgb());
+    EXPECT_EQ(pixelsAt(425).second, uiColours().primaryContainer.rgb());
 }

@@ -224,6 +224,7 @@ LayerCard::LayerCard(std::shared_ptr<const DemoTrack> layer, int index, Flags fl
     auto* volume = new Slider(0.0, 1.0, levels);
     volume->setObjectName(prefix + QStringLiteral("volume"));
     volume->setValue(std::clamp(track.volume, 0.0, 1.0));
+    volume->setColour(colour);
     volume->setEnabled(audible);
     levelRow->addWidget(volume, 2);
     auto* volumeText = new TextLabel(QStringLiteral("%1%").arg(std::lround(track.volume * 100)), &TypeScale::labelSmall,
@@ -241,6 +242,7 @@ LayerCard::LayerCard(std::shared_ptr<const DemoTrack> layer, int index, Flags fl
         auto* pan = new Slider(-1.0, 1.0, levels);
         pan->setObjectName(prefix + QStringLiteral("pan"));
         pan->setValue(std::clamp(track.pan, -1.0, 1.0));
+        pan->setColour(colour);
         pan->setEnabled(audible);
         levelRow->addWidget(pan, 2);
         levelRow->addWidget(new TextLabel(QStringLiteral("R"), &TypeScale::labelSmall, &ColorScheme::onSurfaceVariant, levels));
