@@ -1,6 +1,7 @@
 #include "studio_host.h"
 
 #include "core/ui/snack_bar_host.h"
+#include "core/ui/motion.h"
 #include "core/ui/slider.h"
 #include "features/practice/studio/layer_card.h"
 #include "features/practice/studio/solo_mute_dot.h"
@@ -107,6 +108,70 @@ TEST_F(StudioLayers_, SoloSilencesTheOthersInTheMixerAndDimsTheirCards)
     EXPECT_DOUBLE_EQ(card(0)->opacity(), 1.0);
     EXPECT_DOUBLE_EQ(card(1)->opacity(), 0.55);
     EXPECT_TRUE(studio()->layerList().effectiveMutes().at(demo->tracks[1]->id));
+}
+
+// Full motion for one test: the environment's and the setting's reduced motion off.
+class FullMotion
+{
+public:
+    FullMotion() : m_environment(qgetenv("MELVARRA_REDUCED_MOTION"))
+    {
+        qunsetenv("MELVARRA_REDUCED_MOTION");
+        setReducedMotion(false);
+    }
+    ~FullMotion()
+    {
+        setReducedMotion(true);
+        if (!m_environment.isNull())
+            qputenv("MELVARRA_REDUCED_MOTION", m_environment);
+    }
+
+private:
+    QByteArray m_environment;
+};
+
+// Without reduced motion a card dims and brightens over 200 ms of the studio's clock, easing out;
+// a card rebuilt mid-fade goes on from where it was.
+TEST_F(StudioLayers_, DimmingFadesOverTwoHundredMillisecondsOnTheClock)
+{
+    loadAll();
+    ProjectPtr demo = bandDemo();
+    openStudio(demo);
+    std::optional<FullMotion> motion(std::in_place);
+    click(QStringLiteral("layerCard.1.solo"));
+    runUntil([] { return true; });
+    EXPECT_DOUBLE_EQ(card(0)->opacity(), 1.0) << "the fade starts where the card was";
+    EXPECT_TRUE(card(0)->dimmed());
+    advance(100);
+    const double halfway = card(0)->opacity();
+    EXPECT_GT(halfway, 0.55);
+    EXPECT_LT(halfway, 0.775) << "easing out: more than half the way after half the time";
+    EXPECT_DOUBLE_EQ(card(1)->opacity(), 1.0);
+
+    // Solo off at 100 ms: the rebuilt card brightens from its halfway opacity.
+    click(QStringLiteral("layerCard.1.solo"));
+    runUntil([] { return true; });
+    EXPECT_NEAR(card(0)->opacity(), halfway, 0.03) << "no jump to either end";
+    advance(50);
+    EXPECT_GT(card(0)->opacity(), halfway + 0.03);
+    EXPECT_LT(card(0)->opacity(), 1.0);
+    // A rebuild that changes nothing does not restart the fade.
+    state().rebuild();
+    runUntil([] { return true; });
+    advance(150);
+    EXPECT_DOUBLE_EQ(card(0)->opacity(), 1.0);
+
+    click(QStringLiteral("layerCard.2.mute"));
+    runUntil([] { return true; });
+    advance(200);
+    EXPECT_DOUBLE_EQ(card(2)->opacity(), 0.55);
+    advance(1000);
+    EXPECT_DOUBLE_EQ(card(2)->opacity(), 0.55);
+
+    motion.reset();
+    click(QStringLiteral("layerCard.2.mute"));
+    runUntil([] { return true; });
+    EXPECT_DOUBLE_EQ(card(2)->opacity(), 1.0) << "reduced motion lands at once";
 }
 
 TEST_F(StudioLayers_, MuteIsStoredAndHeard)

@@ -12,6 +12,7 @@
 #include "core/ui/text_scale.h"
 #include "features/practice/studio/solo_mute_dot.h"
 
+#include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -22,8 +23,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kDimmedOpacity = 0.55;
 
 QColor amber()
 {
@@ -94,7 +93,20 @@ QString LayerCard::detailLine(const DemoTrack& t, bool soloed)
     return parts.join(QStringLiteral(" · "));
 }
 
-LayerCard::LayerCard(std::shared_ptr<const DemoTrack> layer, int index, Flags flags, Actions actions, QWidget* parent)
+double LayerCard::fadedOpacity(double from, double to, qint64 elapsedUs)
+{
+    // Easing out as a cubic Bézier through (0.0, 0.0) and (0.58, 1.0).
+    static const QEasingCurve easeOut = [] {
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+        return curve;
+    }();
+    const double t = std::clamp(double(elapsedUs) / double(kFadeUs), 0.0, 1.0);
+    return t >= 1.0 ? to : from + (to - from) * easeOut.valueForProgress(t);
+}
+
+LayerCard::LayerCard(std::shared_ptr<const DemoTrack> layer, int index, Flags flags, Actions actions,
+    std::optional<Fade> fade, QWidget* parent)
     : QFrame(parent)
     , m_track(std::move(layer))
     , m_index(index)
@@ -258,12 +270,45 @@ LayerCard::LayerCard(std::shared_ptr<const DemoTrack> layer, int index, Flags fl
     }
     column->addWidget(levels);
 
-    m_dimmed = flags.soloActive ? !flags.soloed : track.muted;
-    if (m_dimmed) {
-        auto* effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(kDimmedOpacity);
+    m_dimmed = isDimmed(flags, track);
+    if (fade && fade->clock && !reducedMotion() && fade->from != targetOpacity()) {
+        m_fade = *fade;
+        stepFade();
+    } else {
+        showOpacity(targetOpacity());
+    }
+}
+
+LayerCard::~LayerCard()
+{
+    if (m_fadeTimer)
+        m_fade.clock->cancelTimer(m_fadeTimer);
+}
+
+void LayerCard::stepFade()
+{
+    m_fadeTimer = 0;
+    const qint64 elapsed = m_fade.clock->monotonicMicroseconds() - m_fade.startUs;
+    showOpacity(fadedOpacity(m_fade.from, targetOpacity(), elapsed));
+    // About a frame per step, the last one at the fade's end.
+    if (elapsed < kFadeUs)
+        m_fadeTimer = m_fade.clock->startTimer(std::clamp<qint64>((kFadeUs - elapsed + 999) / 1000, 1, 16), [this] { stepFade(); });
+}
+
+void LayerCard::showOpacity(double opacity)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (opacity >= 1.0) {
+        // No effect at full opacity: the card paints directly.
+        if (effect)
+            setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
         setGraphicsEffect(effect);
     }
+    effect->setOpacity(opacity);
 }
 
 double LayerCard::opacity() const

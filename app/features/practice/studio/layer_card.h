@@ -5,6 +5,7 @@
 // Parts "layerCard.<index>.<part>": name, detail, solo, mute, enhance, effects, menu, volume,
 // volumeText, pan, panText.
 
+#include "core/clock.h"
 #include "models/demo_track.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LayerCard final : public QFrame
 {
@@ -38,10 +40,27 @@ public:
         std::function<void(double, bool)> pan;
     };
 
-    LayerCard(std::shared_ptr<const DemoTrack> track, int index, Flags flags, Actions actions, QWidget* parent = nullptr);
+    // Where the card's opacity comes from: the opacity it showed before this build, moving to its
+    // own over 200 ms from startUs on the clock.
+    struct Fade {
+        Clock* clock = nullptr;
+        double from = 1.0;
+        qint64 startUs = 0;
+    };
 
-    // Effectively muted: silent in the mix.
+    LayerCard(std::shared_ptr<const DemoTrack> track, int index, Flags flags, Actions actions,
+        std::optional<Fade> fade = std::nullopt, QWidget* parent = nullptr);
+    ~LayerCard() override;
+
+    static constexpr double kDimmedOpacity = 0.55;
+    static constexpr qint64 kFadeUs = 200'000;
+    // The opacity fade from..to shows at elapsedUs into it (easing out).
+    static double fadedOpacity(double from, double to, qint64 elapsedUs);
+
+    // Effectively muted: silent in the mix, and drawn dimmed.
+    static bool isDimmed(const Flags& flags, const DemoTrack& track) { return flags.soloActive ? !flags.soloed : track.muted; }
     bool dimmed() const { return m_dimmed; }
+    double targetOpacity() const { return m_dimmed ? kDimmedOpacity : 1.0; }
     double opacity() const;
 
     // The colour of the layer at a position of the project's list.
@@ -55,10 +74,14 @@ public:
 
 private:
     void openMenu();
+    void stepFade();
+    void showOpacity(double opacity);
 
     std::shared_ptr<const DemoTrack> m_track;
     int m_index;
     Flags m_flags;
     Actions m_actions;
     bool m_dimmed = false;
+    Fade m_fade;
+    Clock::TimerId m_fadeTimer = 0;
 };

@@ -5,6 +5,8 @@
 #include "features/practice/studio/demo_studio_state.h"
 #include "features/practice/studio/layer_card.h"
 #include "features/practice/studio/layer_folder.h"
+#include "core/clock.h"
+#include "core/ui/motion.h"
 #include "platform/haptics.h"
 
 #include <QHBoxLayout>
@@ -101,7 +103,16 @@ QList<QWidget*> StudioLayerList::build(int windowWidth, int contentWidth, const 
             .volume = [op = operations.volume, track](double v, bool final) { if (op) op(track, v, final); },
             .pan = [op = operations.pan, track](double v, bool final) { if (op) op(track, v, final); },
         };
-        auto* made = new LayerCard(track, index, flags, std::move(actions), parent);
+        // A change of dimming fades from what the card showed at that moment; a rebuild mid-fade
+        // goes on with the fade under way.
+        const qint64 nowUs = m_state.clock().monotonicMicroseconds();
+        const double target = LayerCard::isDimmed(flags, *track) ? LayerCard::kDimmedOpacity : 1.0;
+        auto [fade, isNew] = m_fades.try_emplace(track->id, CardFade{target, target, nowUs});
+        CardFade& f = fade->second;
+        if (!isNew && f.to != target)
+            f = CardFade{reducedMotion() ? target : LayerCard::fadedOpacity(f.from, f.to, nowUs - f.startUs), target, nowUs};
+        auto* made = new LayerCard(track, index, flags, std::move(actions), LayerCard::Fade{&m_state.clock(), f.from, f.startUs},
+            parent);
         if (!inset) {
             widgets << made;
             return;

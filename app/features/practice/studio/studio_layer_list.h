@@ -44,5 +44,14 @@ public:
 private:
     QCoro::Task<> sendMutes();
 
+    // The last opacity fade of each layer's card, so that a card rebuilt mid-fade goes on from
+    // where the one before it was.
+    struct CardFade {
+        double from = 1.0;
+        double to = 1.0;
+        qint64 startUs = 0;
+    };
+
     DemoStudioState& m_state;
+    std::map<QString, CardFade> m_fades;
 };
