@@ -22,6 +22,7 @@ namespace {
 constexpr int minWidth = 112;
 constexpr int maxWidth = 280;
 constexpr int separatorHeight = 17;
+constexpr int kTwoLineHeight = 56;
 
 // One row of the menu; a click or Enter chooses it.
 class MenuItemRow final : public MenuRow
@@ -40,7 +41,23 @@ public:
         label->setObjectName(objectName() + QStringLiteral(".label"));
         if (!item.enabled)
             label->setColour(withOpacity(uiColours().onSurface, 0.38));
-        row->addWidget(label, 1);
+        if (item.detail.isEmpty()) {
+            row->addWidget(label, 1);
+        } else {
+            setFixedHeight(kTwoLineHeight);
+            auto* lines = new QVBoxLayout;
+            lines->setContentsMargins(0, 0, 0, 0);
+            lines->setSpacing(0);
+            lines->addStretch(1);
+            lines->addWidget(label);
+            auto* detail = new TextLabel(item.detail, &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant);
+            detail->setObjectName(objectName() + QStringLiteral(".detail"));
+            if (!item.enabled)
+                detail->setColour(withOpacity(uiColours().onSurface, 0.38));
+            lines->addWidget(detail);
+            lines->addStretch(1);
+            row->addLayout(lines, 1);
+        }
         if (item.checked) {
             auto* check = new IconLabel(QStringLiteral("check"), 20, &ColorScheme::primary);
             check->setObjectName(objectName() + QStringLiteral(".check"));

@@ -16,6 +16,7 @@ struct PopupMenuItem
     bool enabled = true;
     bool checked = false; // a check mark after the label ("popupMenu.item.<value>.check")
     bool separator = false; // a thin rule between groups ("popupMenu.separator"); the other fields are ignored
+    QString detail{}; // a small second line under the label, plain text ("popupMenu.item.<value>.detail"); empty for none
 
     static PopupMenuItem divider()
     {

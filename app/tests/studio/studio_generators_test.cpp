@@ -90,6 +90,9 @@ TEST_F(GeneratorsTest, EditInLoopLabOpensTheLayersLoop)
     };
     openStudio(demo);
     click(QStringLiteral("layerCard.0.menu"));
+    runUntil([] { return true; });
+    EXPECT_EQ(text(QStringLiteral("popupMenu.item.editloop.label")), QStringLiteral("Edit in Loop Lab"));
+    EXPECT_EQ(text(QStringLiteral("popupMenu.item.editloop.detail")), QStringLiteral("Re-renders this loop’s layers"));
     StudioTest::choose(QStringLiteral("editloop"));
     runUntil([] { return true; });
     ASSERT_EQ(asked.size(), 1u);

@@ -289,7 +289,30 @@ TEST_F(DialogsTest, ACheckedMenuItemCarriesACheckMark)
         << "after the label";
     EXPECT_EQ(part(QStringLiteral("popupMenu.item.a.check")), nullptr);
     EXPECT_EQ(part(QStringLiteral("popupMenu.item.b"))->height(), 48);
+    EXPECT_EQ(part(QStringLiteral("popupMenu.item.b.detail")), nullptr);
     QTest::mouseClick(part(QStringLiteral("popupMenu.item.b")), Qt::LeftButton);
+    EXPECT_EQ(await(std::move(chosen)), QStringLiteral("b"));
+}
+
+TEST_F(DialogsTest, AMenuItemsDetailIsASecondLineUnderItsLabel)
+{
+    auto* anchor = new QWidget(firstPage);
+    anchor->setGeometry(100, 80, 40, 40);
+    anchor->show();
+    PopupMenuItem two{QStringLiteral("b"), QStringLiteral("Edit"), QStringLiteral("grid_view")};
+    two.detail = QStringLiteral("<b>Re-renders</b> this loop’s layers");
+    QCoro::Task<std::optional<QString>> chosen = showPopupMenu(anchor, {{QStringLiteral("a"), QStringLiteral("A"), {}}, two});
+    auto* detail = part<QLabel>(QStringLiteral("popupMenu.item.b.detail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->textFormat(), Qt::PlainText);
+    EXPECT_EQ(detail->text(), two.detail);
+    QWidget* row = part(QStringLiteral("popupMenu.item.b"));
+    QWidget* label = part(QStringLiteral("popupMenu.item.b.label"));
+    EXPECT_GE(detail->mapTo(row, QPoint()).y(), label->mapTo(row, QPoint()).y() + label->height()) << "under the label";
+    EXPECT_EQ(detail->mapTo(row, QPoint()).x(), label->mapTo(row, QPoint()).x());
+    EXPECT_LE(detail->mapTo(row, QPoint()).y() + detail->height(), row->height()) << "both lines fit the row";
+    EXPECT_GT(row->height(), part(QStringLiteral("popupMenu.item.a"))->height());
+    QTest::mouseClick(detail, Qt::LeftButton);
     EXPECT_EQ(await(std::move(chosen)), QStringLiteral("b"));
 }
 

@@ -338,8 +338,10 @@ void LayerCard::openMenu()
         add("trimfade", QStringLiteral("Trim & fade"), "content_cut");
         add("share", QStringLiteral("Share audio"), "ios_share");
     }
-    if (t.loopSpec)
+    if (t.loopSpec) {
         add("editloop", QStringLiteral("Edit in Loop Lab"), "grid_view");
+        items.last().detail = QStringLiteral("Re-renders this loop’s layers");
+    }
     add("rerecord", QStringLiteral("Re-record"), "fiber_manual_record");
     if (!t.previousTakes.isEmpty())
         add("takes", QStringLiteral("Previous takes (%1)").arg(t.previousTakes.size()), "history");
