@@ -4,6 +4,7 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/navigator.h"
 #include "core/ui/text_field.h"
+#include "core/ui/word_capitalisation.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
 
@@ -27,6 +28,8 @@ AlertDialog* makeTextPromptDialog(const TextPromptOptions& look)
         edit->setMaxLength(look.maxLength);
     field->setText(look.initial);
     edit->setInputMethodHints(look.keyboard | Qt::ImhNoAutoUppercase);
+    if (look.capitaliseWords)
+        capitaliseWordsAsTyped(edit);
     QWidget* content = field;
     TextLabel* counter = nullptr;
     if (look.extra || look.maxLength > 0) {

@@ -24,6 +24,7 @@ struct TextPromptOptions
     bool requireText = false;
     int maxLength = 0;
     QWidget* extra = nullptr;
+    bool capitaliseWords = false; // words typed start upper case (capitaliseWordsAsTyped)
 };
 
 // Parts as promptForText's below, and "promptDialog.counter".

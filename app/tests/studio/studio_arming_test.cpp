@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -90,6 +91,22 @@ TEST_F(ArmingTest, AChipArmsTheLayerAtTheCursor)
     EXPECT_FALSE(state().armed());
     EXPECT_EQ(state().m_punchInMs, 0);
     EXPECT_NE(find(QStringLiteral("studio.addLayer")), nullptr);
+}
+
+TEST_F(ArmingTest, ATypedNameIsCapitalisedWordByWordAndArmedTrimmed)
+{
+    loadAll();
+    openStudio(addWavDemo(QStringLiteral("Typed"), {3000}));
+    click(QStringLiteral("studio.addLayer"));
+    runUntil([] { return true; });
+    auto* field = find<QLineEdit>(QStringLiteral("layerChooser.field"));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("bass solo "));
+    EXPECT_EQ(field->text(), QStringLiteral("Bass Solo "));
+    click(QStringLiteral("layerChooser.continue"));
+    runUntil([] { return true; });
+    EXPECT_EQ(state().m_armedName, QStringLiteral("Bass Solo"));
 }
 
 TEST_F(ArmingTest, ThePunchInRowNeedsABackingLongerThanOneAndAHalfSeconds)

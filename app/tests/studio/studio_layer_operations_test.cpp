@@ -132,22 +132,24 @@ TEST_F(LayerOperationsTest, ImportAddsAStandardWavAndRefusesTheRestWithoutLeavin
     EXPECT_EQ(demo->tracks.size(), 2);
 }
 
-TEST_F(LayerOperationsTest, RenameTrimsAndIgnoresBlanks)
+TEST_F(LayerOperationsTest, RenameTrimsIgnoresBlanksAndCapitalisesTypedWords)
 {
     loadAll();
     ProjectPtr demo = addWavDemo(QStringLiteral("Rename"), {1000});
+    demo->tracks[0]->name = QStringLiteral("take a");
     openStudio(demo);
-    for (const char* typed : {"   ", "  Lead vox  "}) {
+    for (const char* typed : {"   ", "  lead vox  "}) {
         menu(0, QStringLiteral("rename"));
         auto* field = find<QLineEdit>(QStringLiteral("promptDialog.field"));
         ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QStringLiteral("take a")) << "the current name as it is";
         field->selectAll();
         QTest::keyClicks(field, QString::fromLatin1(typed));
         QTest::keyClick(field, Qt::Key_Return);
         runUntil([] { return true; });
     }
-    EXPECT_EQ(demo->tracks[0]->name, QStringLiteral("Lead vox"));
-    EXPECT_EQ(text(QStringLiteral("layerCard.0.name")), QStringLiteral("Lead vox"));
+    EXPECT_EQ(demo->tracks[0]->name, QStringLiteral("Lead Vox"));
+    EXPECT_EQ(text(QStringLiteral("layerCard.0.name")), QStringLiteral("Lead Vox"));
 }
 
 TEST_F(LayerOperationsTest, DeleteComesBackWithUndoAtItsPlaceAndSoloed)

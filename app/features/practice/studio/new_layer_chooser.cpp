@@ -8,6 +8,7 @@
 #include "core/ui/icon_label.h"
 #include "core/ui/navigator.h"
 #include "core/ui/text_field.h"
+#include "core/ui/word_capitalisation.h"
 #include "core/ui/text_label.h"
 
 #include <QGridLayout>
@@ -88,6 +89,7 @@ QCoro::Task<std::optional<NewLayerChoice>> showNewLayerChooser(QWidget* context,
     auto* field = new TextField(QStringLiteral("layerChooser"), sheet);
     field->setLabel(QStringLiteral("Layer name"));
     field->setText(suggested);
+    capitaliseWordsAsTyped(field->edit());
     typed->addWidget(field, 1);
     auto* next = new Button(QStringLiteral("Continue"), ButtonKind::filled, sheet);
     next->setObjectName(QStringLiteral("layerChooser.continue"));

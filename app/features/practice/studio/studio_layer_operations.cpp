@@ -236,7 +236,7 @@ QCoro::Task<> StudioLayerOperations::rename(TrackPtr track)
 {
     QPointer<DemoStudioState> state(&m_state);
     TextPromptOptions options{.title = QStringLiteral("Rename layer"), .initial = track->name,
-        .confirmLabel = QStringLiteral("Save")};
+        .confirmLabel = QStringLiteral("Save"), .capitaliseWords = true};
     QCoro::Task<std::optional<QString>> asking = promptForText(m_state.view(), options);
     const std::optional<QString> answer = co_await std::move(asking);
     if (!answer || answer->trimmed().isEmpty() || !state || !m_state.stillShown())
