@@ -1,9 +1,14 @@
 #include "studio_host.h"
 
+#include "../practice_engine/fake_take_library.h"
 #include "core/ui/navigator.h"
 #include "core/ui/ui_theme.h"
+#include "features/practice/engine/native_take_engine.h"
+#include "features/practice/engine/take_aligner.h"
 #include "features/practice/studio/track_timeline.h"
+#include "platform/native_library.h"
 #include "support/await.h"
+#include "support/fake_library_script.h"
 
 #include "build_tree.h"
 
@@ -155,6 +160,44 @@ TEST_F(StudioReview, MainPictures)
         apply(look);
         save(QStringLiteral("missing"), look);
     }
+}
+
+// The sync dialog after the take device's probe measured 120 ms (the fake take library answers).
+TEST_F(StudioReview, SyncMeasuredPictures)
+{
+    native_library::setPathOverride(test_build_tree::qtPath(FAKE_TAKE_PATH));
+    TakeAligner::resetAvailabilityForTest();
+    FakeTakeScript& script = fakeLibraryScript<FakeTakeScript>(FAKE_TAKE_PATH, kFakeTakeScriptExport);
+    script = FakeTakeScript{};
+    script.result.lagFrames = 5292;
+    script.result.sampleRate = 44100;
+    script.result.ok = 1;
+    script.result.score = 8;
+    loadAll();
+    StudioPlatform p = platform();
+    p.loadNativeEngine = [] { return NativeTakeEngine::tryLoad(); };
+    ProjectPtr demo = addWavDemo(QStringLiteral("Sync"), {20000});
+    demo->tracks[0]->name = QStringLiteral("Guitar");
+    demo->tracks[0]->loopSpec = QStringLiteral("{\"bars\":4}");
+    openStudio(demo, p);
+    for (const Look& look : looks) {
+        apply(look);
+        click(QStringLiteral("layerCard.0.menu"));
+        save(QStringLiteral("open"), look, QStringLiteral("menu"));
+        navigator->maybePop();
+        runUntil([] { return true; });
+        click(QStringLiteral("studio.more"));
+        choose(QStringLiteral("sync"));
+        runUntil([] { return true; });
+        click(QStringLiteral("syncDialog.measure"));
+        advance(5300);
+        ASSERT_TRUE(runUntil([this] { return find(QStringLiteral("syncDialog.done"))->isEnabled(); }));
+        save(QStringLiteral("measured"), look, QStringLiteral("sync"));
+        navigator->maybePop();
+        runUntil([] { return true; });
+    }
+    native_library::setPathOverride(QString());
+    TakeAligner::resetAvailabilityForTest();
 }
 
 } // namespace
