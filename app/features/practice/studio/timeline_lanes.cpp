@@ -31,10 +31,11 @@ TimelineLanes::TimelineLanes(TrackTimeline& timeline, QWidget* parent)
     : QWidget(parent)
     , m_timeline(timeline)
 {
+    // Before anything asks for the lanes' accessible node: the first answer is kept.
+    PlayheadAccessible::install();
     setObjectName(QStringLiteral("timeline.lanes"));
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Playhead"));
-    PlayheadAccessible::install();
 }
 
 void TimelineLanes::invalidate()
