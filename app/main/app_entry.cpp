@@ -42,6 +42,7 @@
 #include "features/setlist/ui/song_search_screen.h"
 #include "features/setlist/ui/live_performance_sheet.h"
 #include "features/setlist/ui/cover_search_screen.h"
+#include "features/setlist/ui/library_song_editor.h"
 #include "features/tools/tools_for_this.h"
 #include "features/tools/tools_screen.h"
 #include "features/notes/ui/songs_routes.h"
@@ -257,6 +258,9 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
         fireAndForget(showLivePerformanceSheet(context, scope, setlistId, index, title));
     };
     scope.routes().addCover = [&scope](QWidget* context) { fireAndForget(showAddCoverSheet(context, scope)); };
+    scope.routes().librarySongEditor = [&scope](std::shared_ptr<Song> song, SongCategory category) -> QWidget* {
+        return new SongEditorScreen(scope, std::move(song), category);
+    };
     auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());
