@@ -135,7 +135,7 @@ bool Navigator::maybePop(const QVariant& result)
 bool Navigator::topAllowsLeaving() const
 {
     Route* route = top();
-    return !route || isFirst(route) || route->allowsPop();
+    return !route || isFirst(route) || route->allowsLeaving();
 }
 
 void Navigator::popUntilFirst()

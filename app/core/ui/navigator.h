@@ -33,8 +33,9 @@ public:
     bool maybePop(const QVariant& result = {});
     // Pops every route above the first (no guards asked), each with nothing.
     void popUntilFirst();
-    // Asks the top route's pop guard without popping: false when it refuses (a recorder stopping
-    // its take). Jumps that would tear the stack down ask this first.
+    // Asks the top route's leave guard (or, without one, its pop guard) without popping: false
+    // when it refuses (a recorder stopping its take). Jumps that would tear the stack down ask
+    // this first.
     bool topAllowsLeaving() const;
     // Puts newRoute where oldRoute is; oldRoute leaves with nothing.
     void replace(Route* oldRoute, Route* newRoute);

@@ -68,6 +68,10 @@ public:
     // Asked by Navigator::maybePop before this route is popped; answering false keeps it (a page
     // guarding unsaved work, the shell turning back into its own step).
     void setPopGuard(std::function<bool()> guard) { m_popGuard = std::move(guard); }
+    // Asked in place of the pop guard when every page is about to close for a jump elsewhere
+    // (Navigator::topAllowsLeaving): a page whose pop guard turns a back request into its own
+    // leaving steps answers here whether it may simply go.
+    void setLeaveGuard(std::function<bool()> guard) { m_leaveGuard = std::move(guard); }
 
     // On a navigator's stack (false before the push and from the moment it is popped or removed).
     bool isActive() const { return m_active; }
@@ -89,6 +93,7 @@ private:
     friend class RouteFrame;
 
     bool allowsPop() const { return !m_popGuard || m_popGuard(); }
+    bool allowsLeaving() const { return m_leaveGuard ? m_leaveGuard() : allowsPop(); }
     void complete(const QVariant& result);
 
     RouteKind m_kind;
@@ -100,6 +105,7 @@ private:
     std::optional<SheetHeight> m_sheetHeight;
     QRect m_anchor;
     std::function<bool()> m_popGuard;
+    std::function<bool()> m_leaveGuard;
 
     bool m_active = false;
     QPointer<Navigator> m_navigator;

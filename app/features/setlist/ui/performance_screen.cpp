@@ -631,6 +631,9 @@ void PerformanceScreen::showEvent(QShowEvent* event)
                 fireAndForget(self->back());
             return false;
         });
+        // A jump to a space closes the stage as it is (what it holds is given back as it goes);
+        // only a back request marks the song as played.
+        route->setLeaveGuard([] { return true; });
     }
     QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
 }
