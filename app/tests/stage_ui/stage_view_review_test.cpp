@@ -9,6 +9,7 @@
 #include "build_tree.h"
 
 #include <QDir>
+#include <QSet>
 
 namespace {
 
@@ -40,6 +41,9 @@ protected:
         QDir().mkpath(dir);
         const QString path =
             dir + QStringLiteral("/setlist-%1-%2-%3.png").arg(screen, state, QLatin1String(look.name));
+        // Each state has its own picture: a second shot under the same name would replace it.
+        ASSERT_FALSE(m_written.contains(path)) << path.toStdString() << " written twice";
+        m_written.insert(path);
         ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
     }
     void leaveAll()
@@ -47,6 +51,9 @@ protected:
         navigator->popUntilFirst();
         settle();
     }
+
+private:
+    QSet<QString> m_written;
 };
 
 TEST_F(StageViewReview, Pictures)
@@ -73,8 +80,6 @@ TEST_F(StageViewReview, Pictures)
         open(leadSong, gig, false, {QStringLiteral("Thank the sound engineer")});
         advance(12 * 60'000 + 34'000);
         snap(QStringLiteral("filled"), look);
-        find<QAbstractButton>(QStringLiteral("stage.panelButton"))->click();
-        snap(QStringLiteral("controls"), look);
         find<QAbstractButton>(QStringLiteral("stage.countOff"))->click();
         snap(QStringLiteral("countoff"), look);
         advance(3'000);
@@ -85,9 +90,10 @@ TEST_F(StageViewReview, Pictures)
         snap(QStringLiteral("display"), look);
         leaveAll();
 
+        // Without the set's clock and cues above it, the whole side panel shows.
         open(leadSong);
         find<QAbstractButton>(QStringLiteral("stage.panelButton"))->click();
-        settle();
+        snap(QStringLiteral("controls"), look);
         find<QAbstractButton>(QStringLiteral("stage.speed.length"))->click();
         snap(QStringLiteral("length"), look);
         leaveAll();
