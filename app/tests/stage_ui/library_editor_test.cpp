@@ -315,6 +315,30 @@ TEST_F(LibraryEditor, MenuActionsOnEmptyAndFilledSongs)
         << scope.log.calls.first().toStdString();
 }
 
+TEST_F(LibraryEditor, RestoringAVersionKeepsTheReplacedLyricsAndSavesTheChoice)
+{
+    const auto held = cover(QStringLiteral("Harbour Lights"));
+    await(scope.history->snapshot(held->id, QStringLiteral("[C]An older take")));
+    countWrites();
+    open(held);
+    fireAndForget(editor()->runMenuValue(QStringLiteral("history")));
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tile = find(QStringLiteral("lyricsHistory.tile.0"))) != nullptr; }));
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, 20));
+    settle();
+    auto* restore = tile->findChild<QWidget*>(QStringLiteral("lyricsHistory.restore"));
+    ASSERT_NE(restore, nullptr);
+    QTest::mouseClick(restore, Qt::LeftButton, {}, restore->rect().center());
+    ASSERT_TRUE(waitUntil([this] { return lyricsBox()->toPlainText() == QLatin1String("[C]An older take"); }));
+    advance(SongEditorScreen::kAutosaveMs);
+    ASSERT_TRUE(waitUntil([this] { return writes == 1; }));
+    EXPECT_EQ(scope.setlistController->songById(held->id)->lyrics, QStringLiteral("[C]An older take"));
+    QStringList texts;
+    for (const LyricsSnapshot& s : snapshots(held->id))
+        texts << s.text;
+    EXPECT_EQ(texts, (QStringList{kOpened, QStringLiteral("[C]An older take")})) << "the replaced lyrics come first";
+}
+
 TEST_F(LibraryEditor, DeleteAsksThenClosesWithUndo)
 {
     const auto held = cover(QStringLiteral("Harbour Lights"));
