@@ -1,5 +1,6 @@
 #include "../gigs_ui/gigs_fixture.h"
 
+#include "core/furniture/close_flush.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
@@ -204,6 +205,19 @@ TEST_F(LibraryEditor, FirstEditIsSavedAfterQuietAndTheOpenedLyricsBecomeTheNewes
 
     leave();
     EXPECT_EQ(writes, 2) << "leaving right after a save writes nothing";
+}
+
+TEST_F(LibraryEditor, QuittingInsideTheAutosaveDelayKeepsWhatWasTyped)
+{
+    const auto held = cover(QStringLiteral("Harbour Lights"));
+    holdCloseForFlushes(&window);
+    open(held);
+    type(QStringLiteral("title"), QStringLiteral("Harbour Nights"));
+    advance(SongEditorScreen::kAutosaveMs / 2);
+    window.close();
+    ASSERT_TRUE(waitUntil([this] { return !window.isVisible(); }));
+    EXPECT_EQ(scope.setlistController->songById(held->id)->title, QStringLiteral("Harbour Nights"));
+    EXPECT_TRUE(storedJson().contains(QStringLiteral("Harbour Nights")));
 }
 
 TEST_F(LibraryEditor, EmptiedCoverInAGigIsDeletedOnLeavingAndUndoBringsItBackWithItsRows)

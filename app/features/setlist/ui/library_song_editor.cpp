@@ -3,6 +3,7 @@
 #include "core/app_log.h"
 #include "core/async.h"
 #include "core/furniture/app_routes.h"
+#include "core/furniture/close_flush.h"
 #include "core/furniture/icon_button.h"
 #include "core/furniture/page_app_bar.h"
 #include "core/ui/button.h"
@@ -136,6 +137,7 @@ SongEditorScreen::SongEditorScreen(SetlistScope& scope, std::shared_ptr<Song> so
         connect(field->edit(), &QLineEdit::textChanged, this, [this] { scheduleAutosave(); });
     connect(m_lyrics, &ChordHighlightController::changed, this, [this] { scheduleAutosave(); });
     m_key->edit()->installEventFilter(this);
+    addCloseFlush(this, [this] { return flushForClose(); });
     connect(&scope.notes(), &NotesController::changed, this, [this] { refreshEditOriginal(); });
     refreshEditOriginal();
 }
@@ -341,6 +343,15 @@ QCoro::Task<> SongEditorScreen::persist()
     // Nothing below reads the page: it goes once its route has left.
     QCoro::Task<> writing = writeOnLeaving(std::move(write));
     co_await std::move(writing);
+}
+
+QCoro::Task<> SongEditorScreen::flushForClose()
+{
+    SetlistController& setlists = m_scope.setlists();
+    QCoro::Task<> leaving = persist();
+    co_await std::move(leaving);
+    QCoro::Task<> settling = setlists.settleWrites();
+    co_await std::move(settling);
 }
 
 void SongEditorScreen::normaliseKey()

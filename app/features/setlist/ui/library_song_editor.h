@@ -59,6 +59,8 @@ private:
     void scheduleAutosave();
     QCoro::Task<> autosaveNow();
     QCoro::Task<> persist();
+    // A quit inside the autosave delay: what was typed is written before the window goes.
+    QCoro::Task<> flushForClose();
     void normaliseKey();
     void refreshEditOriginal();
     void openOriginal();
