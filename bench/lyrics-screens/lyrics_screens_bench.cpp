@@ -3,6 +3,7 @@
 // the 20 "title — artist" rows; and of the view page on a 2,000-line chord version, against a
 // QPlainTextEdit holding the same text. Offscreen at 1280 × 720, median of five alternating runs
 // per case. The last line is "lyrics-screens: ratio R (goal 3.0)" with the worst case.
+#include "core/assets.h"
 #include "core/auth/backend_options.h"
 #include "core/clock.h"
 #include "core/furniture/app_routes.h"
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
     qputenv("MELVARRA_REDUCED_MOTION", "1");
     QApplication app(argc, argv);
     setReducedMotion(true);
+    setAssetRoot(QStringLiteral(MELVARRA_ASSET_ROOT));
     loadThemeFonts();
     loadIconFont();
     UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));

@@ -7,6 +7,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
+#include "core/ui/ui_theme.h"
 #include "data/audio_storage.h"
 #include "data/image_storage.h"
 #include "data/lyrics_history.h"
@@ -18,15 +19,21 @@
 #include "features/setlist/setlist_controller.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "services/lyrics_api.h"
+#include "features/lyrics/screens/lyrics_hit_list.h"
 #include "support/await.h"
 #include "support/local_http_server.h"
 #include "ui_fixture.h"
 #include "lyrics_test_scope.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QToolTip>
 
 namespace {
 
@@ -87,17 +94,35 @@ protected:
             out << QString::fromLatin1(r.method + ' ' + r.target);
         return out;
     }
+    LyricsHitList* hitList() const
+    {
+        auto* list = part<LyricsHitList>(QStringLiteral("lyricsSearch.hits"));
+        return list && list->isVisible() ? list : nullptr;
+    }
+    // Each shown hit as "title | subtitle", with " ✓" when it carries the check.
     QStringList cardTitles() const
     {
         QStringList out;
-        for (int i = 0;; ++i) {
-            QWidget* card = part(QStringLiteral("lyricsSearch.hit.%1").arg(i));
-            if (!card)
-                return out;
-            out << card->findChild<QLabel*>(QStringLiteral("lyricsSearch.hit.title"))->text() + QStringLiteral(" | ")
-                       + card->findChild<QLabel*>(QStringLiteral("lyricsSearch.hit.subtitle"))->text()
-                       + (card->findChild<QWidget*>(QStringLiteral("lyricsSearch.hit.inCovers")) ? " ✓" : "");
+        LyricsHitList* list = hitList();
+        for (int i = 0; list && i < list->model()->rowCount(); ++i) {
+            const QModelIndex hit = list->model()->index(i, 0);
+            out << hit.data().toString() + QStringLiteral(" | ") + hit.data(LyricsHitList::subtitleRole).toString()
+                       + (hit.data(LyricsHitList::inCoversRole).toBool() ? " ✓" : "");
         }
+        return out;
+    }
+    void searchFor(const QString& text)
+    {
+        type(text);
+        QTest::keyClick(field(), Qt::Key_Return);
+        ASSERT_TRUE(idle());
+        settle();
+    }
+    // The lyrics of the hit that opened, or "<none>".
+    QString openedLyrics() const
+    {
+        auto* plain = part<QTextEdit>(QStringLiteral("lyricsView.plain"));
+        return plain ? plain->toPlainText() : QStringLiteral("<none>");
     }
 
     QTemporaryDir dir;
@@ -248,7 +273,42 @@ TEST_F(LyricsSearchTest, HitsAlreadyAmongTheCoversCarryTheCheck)
     ASSERT_TRUE(idle());
     settle();
     EXPECT_EQ(cardTitles(), (QStringList{"River Song | Nobody", "Hallelujah Road | The Fakes · Dust ✓"}));
-    EXPECT_EQ(part(QStringLiteral("lyricsSearch.hit.inCovers"))->toolTip(), "Already in your Covers");
+    {
+        // The check paints in the primary colour where the other hit has its chevron, names
+        // itself on hover and is read out with the hit.
+        LyricsHitList* list = hitList();
+        ASSERT_NE(list, nullptr);
+        const QImage painted = list->viewport()->grab().toImage();
+        const auto showsPrimary = [&](int row) {
+            const QRect mark = list->markRect(row);
+            const QColor primary = uiColours().primary;
+            for (int y = mark.top(); y <= mark.bottom(); ++y)
+                for (int x = mark.left(); x <= mark.right(); ++x) {
+                    const QColor c = painted.pixelColor(x, y);
+                    if (std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
+                            + std::abs(c.blue() - primary.blue()) < 24)
+                        return true;
+                }
+            return false;
+        };
+        EXPECT_FALSE(showsPrimary(0));
+        EXPECT_TRUE(showsPrimary(1));
+        const auto tipAt = [&](const QPoint& at) {
+            QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(list->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        EXPECT_EQ(tipAt(list->markRect(0).center()), "");
+        EXPECT_EQ(tipAt(list->markRect(1).center()), "Already in your Covers");
+        QToolTip::hideText();
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list);
+        ASSERT_NE(read, nullptr);
+        QStringList heard;
+        for (int i = 0; i < read->childCount(); ++i)
+            heard << read->child(i)->text(QAccessible::Name) + QStringLiteral(" / ")
+                         + read->child(i)->text(QAccessible::Description);
+        EXPECT_EQ(heard, (QStringList{"River Song / Nobody", "Hallelujah Road / The Fakes · Dust. Already in your Covers"}));
+    }
 
     // A cover added elsewhere marks its hit at once; reopening shows the last state, field empty.
     auto river = std::make_shared<Song>();
@@ -264,6 +324,60 @@ TEST_F(LyricsSearchTest, HitsAlreadyAmongTheCoversCarryTheCheck)
     EXPECT_EQ(field()->text(), "");
     EXPECT_EQ(cardTitles().size(), 2);
     EXPECT_EQ(richLabels(screen), QStringList{});
+}
+
+TEST_F(LyricsSearchTest, AHitOpensOnAClickOrFromTheKeyboard)
+{
+    server.answer(QStringLiteral("/api/search"), 200, hits({kRiver, kRoad}));
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString lyrics;
+    };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    const Case cases[] = {
+        {"a click on the second",
+         [&] {
+             LyricsHitList* list = hitList();
+             const QRect second = list->visualRect(list->model()->index(1, 0));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+         },
+         QStringLiteral("Walking down\nthe road")},
+        {"Tab from the field, then Enter", [&] { press(Qt::Key_Tab); press(Qt::Key_Return); }, QStringLiteral("Rolling on")},
+        {"Tab, Down, then Space",
+         [&] {
+             press(Qt::Key_Tab);
+             press(Qt::Key_Down);
+             press(Qt::Key_Space);
+         },
+         QStringLiteral("Walking down\nthe road")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        QApplication::setActiveWindow(&window);
+        field()->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), field());
+        searchFor(QStringLiteral("road"));
+        ASSERT_NE(hitList(), nullptr);
+        c.act();
+        settle();
+        EXPECT_EQ(openedLyrics(), c.lyrics);
+        navigator->popUntilFirst();
+        settle();
+    }
+
+    // A press that slides off its hit opens nothing.
+    open();
+    LyricsHitList* list = hitList();
+    ASSERT_NE(list, nullptr);
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseMove(list->viewport(), second.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, second.center());
+    settle();
+    EXPECT_EQ(openedLyrics(), "<none>");
 }
 
 TEST_F(LyricsSearchTest, AServiceOutOfReachOrSilentHasItsOwnMessage)

@@ -4,6 +4,7 @@
 #include "core/ui/route.h"
 #include "core/ui/snack_bar_host.h"
 #include "core/ui/button.h"
+#include "features/lyrics/screens/lyrics_hit_list.h"
 #include "features/lyrics/ui/chord_sheet.h"
 #include "lyrics_test_scope.h"
 #include "support/await.h"
@@ -79,6 +80,13 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
         settle();
     }
+    void openFirstHit()
+    {
+        auto* hits = part<LyricsHitList>(QStringLiteral("lyricsSearch.hits"));
+        ASSERT_NE(hits, nullptr);
+        QTest::mouseClick(hits->viewport(), Qt::LeftButton, {}, hits->visualRect(hits->model()->index(0, 0)).center());
+        settle();
+    }
     QPlainTextEdit* editor() const { return part<QPlainTextEdit>(QStringLiteral("lyricsView.editor")); }
     QJsonArray favouritesOnDisk() const
     {
@@ -114,9 +122,12 @@ TEST_F(LyricsViewTest, AHitOpensAndItsSavedChordsComeBackAsATransposableSheet)
     auto* field = part<QLineEdit>(QStringLiteral("lyricsSearch.search.field"));
     QTest::keyClicks(field, QStringLiteral("road"));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return part(QStringLiteral("lyricsSearch.hit.0")) != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* hits = part<LyricsHitList>(QStringLiteral("lyricsSearch.hits"));
+        return hits && hits->count() > 0;
+    }, 10000));
     settle();
-    click(QStringLiteral("lyricsSearch.hit.0"));
+    openFirstHit();
     view = part<LyricsViewScreen>(QStringLiteral("lyricsView"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(label(QStringLiteral("lyricsView.plain")), kLyrics);
@@ -150,7 +161,7 @@ TEST_F(LyricsViewTest, AHitOpensAndItsSavedChordsComeBackAsATransposableSheet)
     // Back to the hit and in again: the sheet and "Edit"; two steps up read "+2" and move the chords.
     navigator->maybePop();
     settle();
-    click(QStringLiteral("lyricsSearch.hit.0"));
+    openFirstHit();
     view = part<LyricsViewScreen>(QStringLiteral("lyricsView"));
     ASSERT_NE(part(QStringLiteral("lyricsView.sheet")), nullptr);
     EXPECT_EQ(label(QStringLiteral("lyricsView.edit")), "Edit");

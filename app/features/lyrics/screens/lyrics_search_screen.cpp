@@ -4,7 +4,6 @@
 #include "core/furniture/icon_button.h"
 #include "core/furniture/tool_scaffold.h"
 #include "core/theme/qt_colour.h"
-#include "core/ui/card.h"
 #include "core/ui/circular_progress.h"
 #include "core/ui/gradient_box.h"
 #include "core/ui/icon_label.h"
@@ -12,6 +11,7 @@
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
 #include "features/lyrics/lyrics_controller.h"
+#include "features/lyrics/screens/lyrics_hit_list.h"
 #include "features/lyrics/screens/lyrics_scope.h"
 #include "features/lyrics/screens/lyrics_view_screen.h"
 #include "features/lyrics/screens/paste_lyrics_screen.h"
@@ -23,32 +23,26 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-LinearGradient badgeGradient()
-{
-    LinearGradient gradient;
-    gradient.colors = {toArgb(uiColours().secondary), toArgb(uiColours().primary)};
-    return gradient;
-}
-
-// A white glyph on the theme's gradient: the badge of a message, the cover of a hit.
-GradientBox* gradientTile(const QString& glyph, int size, double radius, double glyphSize, bool glow)
+// A white glyph on the theme's gradient, glowing: the badge over a message.
+GradientBox* messageBadge(const QString& glyph)
 {
     auto* box = new GradientBox;
-    const LinearGradient gradient = badgeGradient();
+    LinearGradient gradient;
+    gradient.colors = {toArgb(uiColours().secondary), toArgb(uiColours().primary)};
     box->setGradient(gradient);
-    box->setCornerRadii(CornerRadii::all(radius));
-    if (glow)
-        box->setShadow(glowShadow(toQColor(gradient.middleColor())));
-    box->setFixedSize(size, size);
+    box->setCornerRadii(CornerRadii::all(36));
+    box->setShadow(glowShadow(toQColor(gradient.middleColor())));
+    box->setFixedSize(72, 72);
     auto* centre = new QHBoxLayout(box);
     centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(new IconLabel(glyph, glyphSize, QColor(Qt::white)), 0, Qt::AlignCenter);
+    centre->addWidget(new IconLabel(glyph, 34, QColor(Qt::white)), 0, Qt::AlignCenter);
     return box;
 }
 
@@ -60,7 +54,7 @@ QWidget* centeredMessage(const QString& glyph, const QString& title, const QStri
     column->setContentsMargins(32, 48, 32, 32);
     column->setSpacing(12);
     column->addStretch(1);
-    auto* badge = gradientTile(glyph, 72, 36, 34, true);
+    auto* badge = messageBadge(glyph);
     badge->setObjectName(QStringLiteral("lyricsSearch.message.icon.") + glyph);
     column->addWidget(badge, 0, Qt::AlignHCenter);
     column->addSpacing(8);
@@ -100,40 +94,45 @@ QWidget* busy()
     return panel;
 }
 
-Card* hitCard(const LyricsHit& hit, int index, bool isCover)
+// Which hits are already covers: the hits' keys sorted once, then each cover's key looked up,
+// written into one buffer so a large library costs no allocation per song.
+std::vector<bool> coverMarks(const QList<LyricsHit>& hits, const RecordList<Song>& songs)
 {
-    auto* card = new Card;
-    card->setClickable(true);
-    card->setObjectName(QStringLiteral("lyricsSearch.hit.%1").arg(index));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(14);
-    row->addWidget(gradientTile(QStringLiteral("music_note"), 48, 12, 24, false), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* title = new TextLabel(hit.trackName, &TypeScale::titleMedium);
-    title->setObjectName(QStringLiteral("lyricsSearch.hit.title"));
-    title->setMaximumLines(2);
-    texts->addWidget(title);
-    QString by = hit.artistName;
-    if (hit.albumName && !hit.albumName->isEmpty())
-        by += QStringLiteral(" · ") + *hit.albumName;
-    auto* artist = new TextLabel(by, &TypeScale::bodyMedium, &ColorScheme::onSurfaceVariant);
-    artist->setObjectName(QStringLiteral("lyricsSearch.hit.subtitle"));
-    artist->setMaximumLines(2);
-    texts->addWidget(artist);
-    row->addLayout(texts, 1);
-    if (isCover) {
-        auto* check = new IconLabel(QStringLiteral("check_circle"), 24, &ColorScheme::primary);
-        check->setObjectName(QStringLiteral("lyricsSearch.hit.inCovers"));
-        check->setToolTip(QStringLiteral("Already in your Covers"));
-        row->addWidget(check, 0, Qt::AlignVCenter);
-    } else {
-        auto* chevron = new IconLabel(QStringLiteral("chevron_right"), 24, &ColorScheme::onSurfaceVariant);
-        chevron->setObjectName(QStringLiteral("lyricsSearch.hit.chevron"));
-        row->addWidget(chevron, 0, Qt::AlignVCenter);
+    QStringList keys;
+    keys.reserve(hits.size());
+    for (const LyricsHit& hit : hits)
+        keys << favouriteKey(hit.artistName, hit.trackName);
+    QStringList sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    QList<QString> covered;
+    QString key;
+    for (const auto& song : songs) {
+        if (song->category != SongCategory::covers)
+            continue;
+        key.resize(0);
+        key.append(QStringView(song->artist).trimmed());
+        key.append(u'|');
+        key.append(QStringView(song->title).trimmed());
+        bool ascii = true;
+        for (QChar& c : key) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (u >= u'A' && u <= u'Z')
+                c = QChar(u + (u'a' - u'A'));
+        }
+        const QString& found = ascii ? key : (key = key.toLower());
+        const auto at = std::lower_bound(sorted.cbegin(), sorted.cend(), found);
+        if (at != sorted.cend() && *at == found)
+            covered << found;
     }
-    return card;
+    std::vector<bool> marks;
+    marks.reserve(keys.size());
+    for (const QString& k : keys)
+        marks.push_back(covered.contains(k));
+    return marks;
 }
 
 } // namespace
@@ -161,19 +160,7 @@ LyricsSearchScreen::LyricsSearchScreen(LyricsScope& scope, QWidget* parent) : QW
     connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(); });
     connect(m_clear, &QAbstractButton::clicked, this, [this] { clear(); });
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("lyricsSearch.scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_results = new QWidget;
-    m_results->setObjectName(QStringLiteral("lyricsSearch.results"));
-    m_resultsColumn = new QVBoxLayout(m_results);
-    m_resultsColumn->setContentsMargins(0, 4, 0, 16);
-    m_resultsColumn->setSpacing(10);
-    scroll->setWidget(m_results);
-    column->addWidget(scroll, 1);
+    m_column = column;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -245,43 +232,67 @@ void LyricsSearchScreen::startSearch(const QString& text)
     fireAndForget(m_scope.lyrics().search(text));
 }
 
-void LyricsSearchScreen::rebuildResults()
+void LyricsSearchScreen::showMessage(QWidget* message)
 {
-    while (QLayoutItem* item = m_resultsColumn->takeAt(0)) {
+    if (!m_messageArea) {
+        m_messageArea = new QScrollArea;
+        m_messageArea->setObjectName(QStringLiteral("lyricsSearch.scroll"));
+        m_messageArea->setFrameShape(QFrame::NoFrame);
+        m_messageArea->setWidgetResizable(true);
+        m_messageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_messageArea->viewport()->setAutoFillBackground(false);
+        auto* results = new QWidget;
+        results->setObjectName(QStringLiteral("lyricsSearch.results"));
+        m_messageColumn = new QVBoxLayout(results);
+        m_messageColumn->setContentsMargins(0, 4, 0, 16);
+        m_messageArea->setWidget(results);
+        m_column->addWidget(m_messageArea, 1);
+    }
+    while (QLayoutItem* item = m_messageColumn->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
+    m_messageColumn->addWidget(message);
+    if (m_hits)
+        m_hits->hide();
+    m_messageArea->show();
+}
+
+void LyricsSearchScreen::showHits(const QList<LyricsHit>& hits)
+{
+    if (!m_hits) {
+        m_hits = new LyricsHitList;
+        m_hits->setObjectName(QStringLiteral("lyricsSearch.hits"));
+        connect(m_hits, &LyricsHitList::opened, this, [this](int row) {
+            const LyricsHit hit = m_hits->hit(row);
+            openLyrics(hit.artistName, hit.plainLyrics, hit.trackName);
+        });
+        m_column->addWidget(m_hits, 1);
+        // Made after the header's buttons, yet Tab from the field comes here first.
+        QWidget::setTabOrder(m_field, m_hits);
+    }
+    m_hits->setHits(hits, coverMarks(hits, m_scope.setlists().heldSongs()));
+    if (m_messageArea)
+        m_messageArea->hide();
+    m_hits->show();
+}
+
+void LyricsSearchScreen::rebuildResults()
+{
     const LyricsController& lyrics = m_scope.lyrics();
-    if (lyrics.loading()) {
-        m_resultsColumn->addWidget(busy());
-        return;
-    }
-    if (lyrics.error()) {
-        m_resultsColumn->addWidget(centeredMessage(QStringLiteral("cloud_off"), *lyrics.error(), {}));
-        return;
-    }
-    if (!lyrics.hasSearched()) {
-        m_resultsColumn->addWidget(centeredMessage(QStringLiteral("lyrics"), QStringLiteral("Find any song"),
-                                                   QStringLiteral("Type a song title or artist to look up its lyrics.")));
-        return;
-    }
-    if (lyrics.results().isEmpty()) {
-        m_resultsColumn->addWidget(centeredMessage(QStringLiteral("search_off"), QStringLiteral("No matches"),
-                                                   QStringLiteral("Try a different spelling or add the artist’s name.")));
-        return;
-    }
-    QSet<QString> coverKeys;
-    for (const auto& song : m_scope.setlists().covers())
-        coverKeys.insert(favouriteKey(song->artist, song->title));
-    int index = 0;
-    for (const LyricsHit& hit : lyrics.results()) {
-        const bool isCover = coverKeys.contains(favouriteKey(hit.artistName, hit.trackName));
-        Card* card = hitCard(hit, index++, isCover);
-        connect(card, &Card::clicked, this, [this, hit] { openLyrics(hit.artistName, hit.plainLyrics, hit.trackName); });
-        m_resultsColumn->addWidget(card);
-    }
-    m_resultsColumn->addStretch(1);
+    if (lyrics.loading())
+        showMessage(busy());
+    else if (lyrics.error())
+        showMessage(centeredMessage(QStringLiteral("cloud_off"), *lyrics.error(), {}));
+    else if (!lyrics.hasSearched())
+        showMessage(centeredMessage(QStringLiteral("lyrics"), QStringLiteral("Find any song"),
+                                    QStringLiteral("Type a song title or artist to look up its lyrics.")));
+    else if (lyrics.results().isEmpty())
+        showMessage(centeredMessage(QStringLiteral("search_off"), QStringLiteral("No matches"),
+                                    QStringLiteral("Try a different spelling or add the artist’s name.")));
+    else
+        showHits(lyrics.results());
 }
 
 void LyricsSearchScreen::openLyrics(const QString& artist, const QString& lyrics, const QString& title)

@@ -5,9 +5,12 @@
 #include <QWidget>
 
 class LyricsScope;
-class QLineEdit;
-class QVBoxLayout;
 class IconButton;
+class LyricsHitList;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+struct LyricsHit;
 
 // The Lyrics tool: searches the public lyrics service as the user types and lists its hits,
 // marking those already among the covers. The search state is the app's one LyricsController, so
@@ -30,12 +33,18 @@ private:
     void cancelPending();
     void startSearch(const QString& text);
     void rebuildResults();
+    // The result area holds either a message (in a scroll box, for small windows) or the hits;
+    // each is made the first time it is needed.
+    void showMessage(QWidget* message);
+    void showHits(const QList<LyricsHit>& hits);
     void openLyrics(const QString& artist, const QString& lyrics, const QString& title);
 
     LyricsScope& m_scope;
     QLineEdit* m_field;
     IconButton* m_clear;
-    QWidget* m_results;
-    QVBoxLayout* m_resultsColumn;
+    QVBoxLayout* m_column;
+    QScrollArea* m_messageArea = nullptr;
+    QVBoxLayout* m_messageColumn = nullptr;
+    LyricsHitList* m_hits = nullptr;
     Clock::TimerId m_pending = 0;
 };

@@ -1,0 +1,423 @@
+#include "features/lyrics/screens/lyrics_hit_list.h"
+
+#include "core/theme/qt_colour.h"
+#include "core/ui/corner_radii.h"
+#include "core/ui/focus_visibility.h"
+#include "core/ui/icon_font.h"
+#include "core/ui/ui_theme.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractListModel>
+#include <QFocusEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace {
+
+// The card's box: padding, the cover tile, the gap to the texts and the trailing mark.
+constexpr int kPad = 12;
+constexpr int kTile = 48;
+constexpr double kTileRadius = 12;
+constexpr int kGap = 14;
+constexpr int kMark = 24;
+constexpr int kTextGap = 2;
+constexpr int kMaxLines = 2;
+// Between cards, and around the whole column.
+constexpr int kCardGap = 10;
+constexpr int kTop = 4;
+constexpr int kBottom = 16;
+
+const QString kInCovers = QStringLiteral("Already in your Covers");
+
+int textWidth(int cardWidth) { return std::max(1, cardWidth - 2 * kPad - kTile - 2 * kGap - kMark); }
+
+// text wrapped at words over at most two lines of width; the second line ends in "…" when
+// more is left. Line breaks in the text are kept, as a label shows them.
+QStringList wrapped(const QString& text, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    if (!text.contains(u'\n') && metrics.horizontalAdvance(text) <= width)
+        return {text};
+    QString flowing = text;
+    flowing.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(flowing, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < kMaxLines; line = layout.createLine()) {
+        line.setLineWidth(width);
+        const qsizetype end = line.textStart() + line.textLength();
+        QString part = lines.size() == kMaxLines - 1 && end < flowing.size()
+            ? metrics.elidedText(flowing.mid(line.textStart()).replace(QChar::LineSeparator, u' '), Qt::ElideRight, width)
+            : flowing.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
+            part.chop(1);
+        lines << part;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+// One hit as shown, with its lines wrapped for the width they were last asked at.
+struct HitRow {
+    LyricsHit hit;
+    QString subtitle;
+    bool inCovers = false;
+    int wrappedWidth = -1;
+    QStringList titleLines{};
+    QStringList subtitleLines{};
+};
+
+class LyricsHitModel final : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rows.size())
+            return {};
+        const HitRow& row = rows[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return row.hit.trackName;
+        case LyricsHitList::subtitleRole:
+            return row.subtitle;
+        case LyricsHitList::inCoversRole:
+            return row.inCovers;
+        case Qt::AccessibleDescriptionRole:
+            return row.inCovers ? row.subtitle + QStringLiteral(". ") + kInCovers : row.subtitle;
+        default:
+            return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    // The row with its lines wrapped for a card of width.
+    HitRow& laidOut(int r, int cardWidth, const QFont& titleFont, const QFont& subtitleFont)
+    {
+        HitRow& row = rows[r];
+        if (row.wrappedWidth != cardWidth) {
+            row.wrappedWidth = cardWidth;
+            row.titleLines = wrapped(row.hit.trackName, titleFont, textWidth(cardWidth));
+            row.subtitleLines = wrapped(row.subtitle, subtitleFont, textWidth(cardWidth));
+        }
+        return row;
+    }
+    void reset(QList<HitRow> fresh)
+    {
+        beginResetModel();
+        rows = std::move(fresh);
+        endResetModel();
+    }
+    void forgetWrapping()
+    {
+        for (HitRow& row : rows)
+            row.wrappedWidth = -1;
+    }
+
+    QList<HitRow> rows;
+};
+
+class LyricsHitDelegate final : public QAbstractItemDelegate
+{
+public:
+    explicit LyricsHitDelegate(LyricsHitList* list) : QAbstractItemDelegate(list), m_list(list) {}
+
+    // The card's height for its lines: the texts, or the tile when taller, inside the padding.
+    int cardHeight(const HitRow& row) const
+    {
+        return std::max(kTile, textsHeight(row)) + 2 * kPad;
+    }
+    QRect cardRect(const QRect& itemRect, int row) const
+    {
+        const HitRow& hit = laidOut(row);
+        return QRect(itemRect.left(), itemRect.top() + (row == 0 ? kTop : 0), itemRect.width(), cardHeight(hit));
+    }
+    static QRect markRect(const QRect& card)
+    {
+        return QRect(card.right() + 1 - kPad - kMark, card.top() + (card.height() - kMark) / 2, kMark, kMark);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const int row = index.row();
+        const bool last = row == m_list->m_model->rowCount() - 1;
+        return QSize(cardWidth(), (row == 0 ? kTop : 0) + cardHeight(laidOut(row)) + (last ? kBottom : kCardGap));
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const Theme& theme = themeOf(m_list);
+        const ColorScheme& colours = theme.colors;
+        const HitRow& row = laidOut(index.row());
+        const QRect card = cardRect(option.rect, index.row());
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QPainterPath box = roundedPath(QRectF(card), CornerRadii::all(theme.components.card.radius));
+        p->fillPath(box, theme.components.card.background);
+        if (const double layer = m_list->layerOpacity(index.row()); layer > 0)
+            p->fillPath(box, withOpacity(colours.onSurface, layer));
+
+        const QRectF tile(card.left() + kPad, card.top() + kPad, kTile, kTile);
+        LinearGradient gradient;
+        gradient.colors = {toArgb(colours.secondary), toArgb(colours.primary)};
+        p->fillPath(roundedPath(tile, CornerRadii::all(kTileRadius)), QBrush(toQLinearGradient(gradient, tile)));
+        p->setRenderHint(QPainter::TextAntialiasing);
+        paintIcon(*p, tile, QStringLiteral("music_note"), 24, Qt::white);
+
+        // Like two labels in a column: the room left over beside the taller tile is shared
+        // between them and each centres its lines in its share.
+        const int left = int(tile.right()) + kGap;
+        const int width = textWidth(card.width());
+        const int titleHeight = linesHeight(row.titleLines, m_list->m_titleFont);
+        const int subtitleHeight = linesHeight(row.subtitleLines, m_list->m_subtitleFont);
+        const int spare = std::max(0, kTile - (titleHeight + kTextGap + subtitleHeight));
+        const int titleTop = card.top() + kPad + spare / 4;
+        const int subtitleTop = card.top() + kPad + titleHeight + spare / 2 + kTextGap + (spare - spare / 2) / 2;
+        paintLines(*p, row.titleLines, m_list->m_titleFont, colours.onSurface, left, titleTop, width);
+        paintLines(*p, row.subtitleLines, m_list->m_subtitleFont, colours.onSurfaceVariant, left, subtitleTop, width);
+
+        paintIcon(*p, QRectF(markRect(card)), row.inCovers ? QStringLiteral("check_circle") : QStringLiteral("chevron_right"),
+                  24, row.inCovers ? colours.primary : colours.onSurfaceVariant);
+        p->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return false;
+        const QRect mark = markRect(cardRect(option.rect, index.row()));
+        if (!laidOut(index.row()).inCovers || !mark.contains(event->pos())) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), kInCovers, view->viewport(), mark);
+        return true;
+    }
+
+private:
+    int cardWidth() const { return m_list->viewport()->width(); }
+    HitRow& laidOut(int row) const
+    {
+        return m_list->m_model->laidOut(row, cardWidth(), m_list->m_titleFont, m_list->m_subtitleFont);
+    }
+    int textsHeight(const HitRow& row) const
+    {
+        return linesHeight(row.titleLines, m_list->m_titleFont) + kTextGap
+            + linesHeight(row.subtitleLines, m_list->m_subtitleFont);
+    }
+    // As a wrapping label measures its lines, at most two lines' worth.
+    static int linesHeight(const QStringList& lines, const QFont& font)
+    {
+        const qsizetype count = std::max<qsizetype>(1, lines.size());
+        return std::min(int(std::ceil(count * QFontMetricsF(font).height())), kMaxLines * QFontMetrics(font).lineSpacing());
+    }
+    static void paintLines(QPainter& p, const QStringList& lines, const QFont& font, const QColor& colour, int left,
+                           int top, int width)
+    {
+        const QFontMetricsF metrics(font);
+        p.setFont(font);
+        p.setPen(colour);
+        double baseline = top + metrics.ascent();
+        for (const QString& line : lines) {
+            // A right-to-left name reads from the card's far edge, as a label sets it.
+            const double x = line.isRightToLeft() ? left + width - metrics.horizontalAdvance(line) : left;
+            p.drawText(QPointF(x, baseline), line);
+            baseline += metrics.height();
+        }
+    }
+
+    LyricsHitList* m_list;
+};
+
+LyricsHitList::LyricsHitList(QWidget* parent) : QListView(parent), m_model(new LyricsHitModel(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(true);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setModel(m_model);
+    setItemDelegate(new LyricsHitDelegate(this));
+    followTheme(this, [this] {
+        m_titleFont = themeOf(this).text.titleMedium.font();
+        m_subtitleFont = themeOf(this).text.bodyMedium.font();
+        m_model->forgetWrapping();
+        scheduleDelayedItemsLayout();
+        viewport()->update();
+    });
+}
+
+void LyricsHitList::setHits(const QList<LyricsHit>& hits, const std::vector<bool>& inCovers)
+{
+    const auto sameHits = [&] {
+        if (hits.size() != m_model->rows.size())
+            return false;
+        for (qsizetype i = 0; i < hits.size(); ++i)
+            if (!(hits[i] == m_model->rows[i].hit))
+                return false;
+        return true;
+    };
+    if (sameHits()) {
+        for (qsizetype i = 0; i < hits.size(); ++i)
+            m_model->rows[i].inCovers = i < qsizetype(inCovers.size()) && inCovers[i];
+        if (!hits.isEmpty())
+            emit m_model->dataChanged(m_model->index(0), m_model->index(int(hits.size()) - 1));
+        return;
+    }
+    QList<HitRow> rows;
+    rows.reserve(hits.size());
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        const LyricsHit& hit = hits[i];
+        QString by = hit.artistName;
+        if (hit.albumName && !hit.albumName->isEmpty())
+            by += QStringLiteral(" · ") + *hit.albumName;
+        rows.append(HitRow{.hit = hit, .subtitle = by, .inCovers = i < qsizetype(inCovers.size()) && inCovers[i]});
+    }
+    m_model->reset(std::move(rows));
+    m_hovered = -1;
+    m_pressed = -1;
+}
+
+const LyricsHit& LyricsHitList::hit(int row) const { return m_model->rows[row].hit; }
+
+int LyricsHitList::count() const { return int(m_model->rows.size()); }
+
+QRect LyricsHitList::markRect(int row) const
+{
+    if (row < 0 || row >= count())
+        return {};
+    auto* delegate = static_cast<LyricsHitDelegate*>(itemDelegate());
+    return LyricsHitDelegate::markRect(delegate->cardRect(visualRect(m_model->index(row)), row));
+}
+
+void LyricsHitList::updateRow(int row)
+{
+    if (row >= 0 && row < count())
+        viewport()->update(visualRect(m_model->index(row)));
+}
+
+void LyricsHitList::setHovered(int row)
+{
+    if (row == m_hovered)
+        return;
+    updateRow(m_hovered);
+    m_hovered = row;
+    updateRow(m_hovered);
+    viewport()->setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void LyricsHitList::setPressed(int row)
+{
+    if (row == m_pressed)
+        return;
+    updateRow(m_pressed);
+    m_pressed = row;
+    updateRow(m_pressed);
+}
+
+double LyricsHitList::layerOpacity(int row) const
+{
+    // As on a clickable card: hover 8 %, press and keyboard focus 10 %.
+    if (row == m_pressed || (m_focusShown && hasFocus() && currentIndex().row() == row))
+        return 0.10;
+    return row == m_hovered ? 0.08 : 0;
+}
+
+void LyricsHitList::mousePressEvent(QMouseEvent* event)
+{
+    m_focusShown = false;
+    if (event->button() == Qt::LeftButton)
+        setPressed(indexAt(event->position().toPoint()).row());
+    QListView::mousePressEvent(event);
+}
+
+void LyricsHitList::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int pressed = m_pressed;
+    setPressed(-1);
+    if (pressed >= 0 && indexAt(event->position().toPoint()).row() == pressed)
+        emit opened(pressed);
+}
+
+void LyricsHitList::mouseMoveEvent(QMouseEvent* event)
+{
+    setHovered(indexAt(event->position().toPoint()).row());
+    QListView::mouseMoveEvent(event);
+}
+
+void LyricsHitList::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const int row = currentIndex().row();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && row >= 0) {
+        emit opened(row);
+        return;
+    }
+    const int before = row;
+    QListView::keyPressEvent(event);
+    if (currentIndex().row() != before || !m_focusShown) {
+        m_focusShown = true;
+        updateRow(before);
+        updateRow(currentIndex().row());
+    }
+}
+
+void LyricsHitList::focusInEvent(QFocusEvent* event)
+{
+    m_focusShown = showsFocus(event->reason());
+    QListView::focusInEvent(event);
+    updateRow(currentIndex().row());
+}
+
+void LyricsHitList::focusOutEvent(QFocusEvent* event)
+{
+    m_focusShown = false;
+    QListView::focusOutEvent(event);
+    updateRow(currentIndex().row());
+}
+
+void LyricsHitList::resizeEvent(QResizeEvent* event)
+{
+    // Lines wrap with the width, so the cards' heights follow it; the list lays out again before
+    // its next paint rather than after the view's usual pause.
+    if (event->size().width() != event->oldSize().width()) {
+        m_model->forgetWrapping();
+        scheduleDelayedItemsLayout();
+    }
+    QListView::resizeEvent(event);
+}
+
+bool LyricsHitList::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Enter) // also when the list appears under a resting pointer
+        setHovered(indexAt(static_cast<QEnterEvent*>(event)->position().toPoint()).row());
+    if (event->type() == QEvent::Leave) {
+        setHovered(-1);
+        setPressed(-1);
+    }
+    return QListView::viewportEvent(event);
+}
