@@ -13,10 +13,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QToolTip>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -37,13 +40,26 @@ const QString kInCovers = QStringLiteral("Already in your Covers");
 
 int textWidth(int cardWidth) { return std::max(1, cardWidth - 2 * kPad - kTile - 2 * kGap - kMark); }
 
+// One line of a card's text, laid out once and then painted from its glyphs.
+QStaticText lineText(const QString& text, const QFont& font)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
 // text wrapped at words over at most two lines of width; the second line ends in "…" when
 // more is left. Line breaks in the text are kept, as a label shows them.
-QStringList wrapped(const QString& text, const QFont& font, int width)
+QList<QStaticText> wrapped(const QString& text, const QFont& font, int width)
 {
+    if (!text.contains(u'\n')) {
+        QStaticText whole = lineText(text, font);
+        if (whole.size().width() <= width)
+            return {whole};
+    }
     const QFontMetrics metrics(font);
-    if (!text.contains(u'\n') && metrics.horizontalAdvance(text) <= width)
-        return {text};
     QString flowing = text;
     flowing.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(flowing, font);
@@ -51,7 +67,7 @@ QStringList wrapped(const QString& text, const QFont& font, int width)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    QStringList lines;
+    QList<QStaticText> lines;
     for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < kMaxLines; line = layout.createLine()) {
         line.setLineWidth(width);
         const qsizetype end = line.textStart() + line.textLength();
@@ -60,7 +76,7 @@ QStringList wrapped(const QString& text, const QFont& font, int width)
             : flowing.mid(line.textStart(), line.textLength());
         while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
             part.chop(1);
-        lines << part;
+        lines << lineText(part, font);
     }
     layout.endLayout();
     return lines;
@@ -74,8 +90,8 @@ struct HitRow {
     QString subtitle;
     bool inCovers = false;
     int wrappedWidth = -1;
-    QStringList titleLines{};
-    QStringList subtitleLines{};
+    QList<QStaticText> titleLines{};
+    QList<QStaticText> subtitleLines{};
 };
 
 class LyricsHitModel final : public QAbstractListModel
@@ -169,21 +185,27 @@ public:
         const QRect card = cardRect(option.rect, index.row());
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const QPainterPath box = roundedPath(QRectF(card), CornerRadii::all(theme.components.card.radius));
-        p->fillPath(box, theme.components.card.background);
-        if (const double layer = m_list->layerOpacity(index.row()); layer > 0)
-            p->fillPath(box, withOpacity(colours.onSurface, layer));
-
-        const QRectF tile(card.left() + kPad, card.top() + kPad, kTile, kTile);
-        LinearGradient gradient;
-        gradient.colors = {toArgb(colours.secondary), toArgb(colours.primary)};
-        p->fillPath(roundedPath(tile, CornerRadii::all(kTileRadius)), QBrush(toQLinearGradient(gradient, tile)));
         p->setRenderHint(QPainter::TextAntialiasing);
-        paintIcon(*p, tile, QStringLiteral("music_note"), 24, Qt::white);
+        const qreal dpr = p->device()->devicePixelRatioF();
+        const double radius = theme.components.card.radius;
+        paintBox(*p, card, radius, theme.components.card.background, dpr);
+        if (const double layer = m_list->layerOpacity(index.row()); layer > 0)
+            paintBox(*p, card, radius, withOpacity(colours.onSurface, layer), dpr);
+
+        const QPoint tile(card.left() + kPad, card.top() + kPad);
+        p->drawPixmap(tile, stamp(QStringLiteral("tile %1 %2").arg(colours.secondary.rgba()).arg(colours.primary.rgba()),
+                                  QSize(kTile, kTile), dpr, [&](QPainter& q) {
+                                      const QRectF box(0, 0, kTile, kTile);
+                                      LinearGradient gradient;
+                                      gradient.colors = {toArgb(colours.secondary), toArgb(colours.primary)};
+                                      q.fillPath(roundedPath(box, CornerRadii::all(kTileRadius)),
+                                                 QBrush(toQLinearGradient(gradient, box)));
+                                      paintIcon(q, box, QStringLiteral("music_note"), 24, Qt::white);
+                                  }));
 
         // Like two labels in a column: the room left over beside the taller tile is shared
         // between them and each centres its lines in its share.
-        const int left = int(tile.right()) + kGap;
+        const int left = tile.x() + kTile + kGap;
         const int width = textWidth(card.width());
         const int titleHeight = linesHeight(row.titleLines, m_list->m_titleFont);
         const int subtitleHeight = linesHeight(row.subtitleLines, m_list->m_subtitleFont);
@@ -193,10 +215,15 @@ public:
         paintLines(*p, row.titleLines, m_list->m_titleFont, colours.onSurface, left, titleTop, width);
         paintLines(*p, row.subtitleLines, m_list->m_subtitleFont, colours.onSurfaceVariant, left, subtitleTop, width);
 
-        paintIcon(*p, QRectF(markRect(card)), row.inCovers ? QStringLiteral("check_circle") : QStringLiteral("chevron_right"),
-                  24, row.inCovers ? colours.primary : colours.onSurfaceVariant);
+        const QString glyph = row.inCovers ? QStringLiteral("check_circle") : QStringLiteral("chevron_right");
+        const QColor tint = row.inCovers ? colours.primary : colours.onSurfaceVariant;
+        p->drawPixmap(markRect(card).topLeft(),
+                      stamp(QStringLiteral("mark %1 %2").arg(glyph).arg(tint.rgba()), QSize(kMark, kMark), dpr,
+                            [&](QPainter& q) { paintIcon(q, QRectF(0, 0, kMark, kMark), glyph, 24, tint); }));
         p->restore();
     }
+
+    void forgetStamps() { m_stamps.clear(); }
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override
@@ -224,27 +251,74 @@ private:
             + linesHeight(row.subtitleLines, m_list->m_subtitleFont);
     }
     // As a wrapping label measures its lines, at most two lines' worth.
-    static int linesHeight(const QStringList& lines, const QFont& font)
+    static int linesHeight(const QList<QStaticText>& lines, const QFont& font)
     {
         const qsizetype count = std::max<qsizetype>(1, lines.size());
         return std::min(int(std::ceil(count * QFontMetricsF(font).height())), kMaxLines * QFontMetrics(font).lineSpacing());
     }
-    static void paintLines(QPainter& p, const QStringList& lines, const QFont& font, const QColor& colour, int left,
-                           int top, int width)
+    static void paintLines(QPainter& p, const QList<QStaticText>& lines, const QFont& font, const QColor& colour,
+                           int left, int top, int width)
     {
         const QFontMetricsF metrics(font);
         p.setFont(font);
         p.setPen(colour);
-        double baseline = top + metrics.ascent();
-        for (const QString& line : lines) {
+        double y = top;
+        for (const QStaticText& line : lines) {
             // A right-to-left name reads from the card's far edge, as a label sets it.
-            const double x = line.isRightToLeft() ? left + width - metrics.horizontalAdvance(line) : left;
-            p.drawText(QPointF(x, baseline), line);
-            baseline += metrics.height();
+            const QString text = line.text();
+            const double x = text.isRightToLeft() ? left + width - metrics.horizontalAdvance(text) : left;
+            p.drawStaticText(QPointF(x, y), line);
+            y += metrics.height();
         }
     }
 
+    // Pictures drawn once per look and screen density, then copied onto each card: filling the
+    // same rounded shapes and drawing the same glyphs for every card took most of the paint.
+    QPixmap stamp(const QString& key, QSize size, qreal dpr, const std::function<void(QPainter&)>& draw) const
+    {
+        const QString id = key + QStringLiteral(" @") + QString::number(dpr);
+        if (const auto it = m_stamps.constFind(id); it != m_stamps.cend())
+            return *it;
+        QPixmap pixmap((QSizeF(size) * dpr).toSize());
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter q(&pixmap);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setRenderHint(QPainter::TextAntialiasing);
+            draw(q);
+        }
+        m_stamps.insert(id, pixmap);
+        return pixmap;
+    }
+
+    // A rounded box: its four corners from a stamp, the straight-edged rest as plain fills.
+    void paintBox(QPainter& p, const QRect& box, double radius, const QColor& colour, qreal dpr) const
+    {
+        const int corner = int(std::ceil(radius));
+        if (dpr != std::floor(dpr) || 2 * corner >= box.width() || 2 * corner >= box.height()) {
+            p.fillPath(roundedPath(QRectF(box), CornerRadii::all(radius)), colour);
+            return;
+        }
+        const int side = 2 * corner + 1;
+        const QPixmap corners = stamp(QStringLiteral("box %1 %2").arg(colour.rgba()).arg(radius), QSize(side, side), dpr,
+                                      [&](QPainter& q) {
+                                          q.fillPath(roundedPath(QRectF(0, 0, side, side), CornerRadii::all(radius)), colour);
+                                      });
+        const int right = box.right() + 1 - corner;
+        const int bottom = box.bottom() + 1 - corner;
+        const auto piece = [&](int x, int y) { return QRectF(x * dpr, y * dpr, corner * dpr, corner * dpr); };
+        p.drawPixmap(QRectF(box.left(), box.top(), corner, corner), corners, piece(0, 0));
+        p.drawPixmap(QRectF(right, box.top(), corner, corner), corners, piece(side - corner, 0));
+        p.drawPixmap(QRectF(box.left(), bottom, corner, corner), corners, piece(0, side - corner));
+        p.drawPixmap(QRectF(right, bottom, corner, corner), corners, piece(side - corner, side - corner));
+        p.fillRect(QRect(box.left() + corner, box.top(), box.width() - 2 * corner, box.height()), colour);
+        p.fillRect(QRect(box.left(), box.top() + corner, corner, box.height() - 2 * corner), colour);
+        p.fillRect(QRect(right, box.top() + corner, corner, box.height() - 2 * corner), colour);
+    }
+
     LyricsHitList* m_list;
+    mutable QHash<QString, QPixmap> m_stamps;
 };
 
 LyricsHitList::LyricsHitList(QWidget* parent) : QListView(parent), m_model(new LyricsHitModel(this))
@@ -263,6 +337,7 @@ LyricsHitList::LyricsHitList(QWidget* parent) : QListView(parent), m_model(new L
         m_titleFont = themeOf(this).text.titleMedium.font();
         m_subtitleFont = themeOf(this).text.bodyMedium.font();
         m_model->forgetWrapping();
+        static_cast<LyricsHitDelegate*>(itemDelegate())->forgetStamps();
         scheduleDelayedItemsLayout();
         viewport()->update();
     });
