@@ -380,6 +380,23 @@ TEST_F(LyricsSearchTest, AHitOpensOnAClickOrFromTheKeyboard)
     EXPECT_EQ(openedLyrics(), "<none>");
 }
 
+TEST_F(LyricsSearchTest, LongNamesWrapTheirCardsOverAtMostTwoLines)
+{
+    const char* longer = R"({"trackName":"A title long enough to need a second line on a narrow card and then some more words to reach a third and a fourth line","artistName":"Anon","plainLyrics":"x"})";
+    const char* twoLines = R"({"trackName":"A title that runs onto a second line","artistName":"Anon","plainLyrics":"x"})";
+    server.answer(QStringLiteral("/api/search"), 200, hits({longer, twoLines, kRiver}));
+    window.resize(420, 720);
+    open();
+    searchFor(QStringLiteral("long"));
+    LyricsHitList* list = hitList();
+    ASSERT_NE(list, nullptr);
+    const auto rect = [&](int row) { return list->visualRect(list->model()->index(row, 0)); };
+    EXPECT_GT(rect(1).height(), rect(2).height());
+    EXPECT_EQ(rect(0).height(), rect(1).height() + 4) << "cut at two lines; the first card also holds the top margin";
+    EXPECT_LT(rect(0).bottom(), rect(1).top());
+    EXPECT_LT(rect(1).bottom(), rect(2).top());
+}
+
 TEST_F(LyricsSearchTest, AServiceOutOfReachOrSilentHasItsOwnMessage)
 {
     SilentServer silent;

@@ -14,12 +14,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QStaticText>
 #include <QTextLayout>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -40,26 +43,27 @@ const QString kInCovers = QStringLiteral("Already in your Covers");
 
 int textWidth(int cardWidth) { return std::max(1, cardWidth - 2 * kPad - kTile - 2 * kGap - kMark); }
 
-// One line of a card's text, laid out once and then painted from its glyphs.
-QStaticText lineText(const QString& text, const QFont& font)
+// Whether text surely fits on one line of width without shaping it: text of the font's own
+// basic letters is no wider than its widest glyph per character. Anything else (other scripts
+// come from fallback fonts) is measured.
+bool surelyFits(const QString& text, const QFont& font, const QFontMetrics& metrics, int width)
 {
-    QStaticText line(text);
-    line.setTextFormat(Qt::PlainText);
-    line.setPerformanceHint(QStaticText::AggressiveCaching);
-    line.prepare(QTransform(), font);
-    return line;
+    if (font.letterSpacing() != 0 && font.letterSpacingType() != QFont::AbsoluteSpacing)
+        return false;
+    const double perChar = metrics.maxWidth() + std::max(0.0, font.letterSpacing());
+    if (text.size() * perChar > width)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x250; });
 }
 
 // text wrapped at words over at most two lines of width; the second line ends in "…" when
 // more is left. Line breaks in the text are kept, as a label shows them.
-QList<QStaticText> wrapped(const QString& text, const QFont& font, int width)
+QStringList wrapped(const QString& text, const QFont& font, int width)
 {
-    if (!text.contains(u'\n')) {
-        QStaticText whole = lineText(text, font);
-        if (whole.size().width() <= width)
-            return {whole};
-    }
     const QFontMetrics metrics(font);
+    if (surelyFits(text, font, metrics, width)
+        || (!text.contains(u'\n') && metrics.horizontalAdvance(text) <= width))
+        return {text};
     QString flowing = text;
     flowing.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(flowing, font);
@@ -67,7 +71,7 @@ QList<QStaticText> wrapped(const QString& text, const QFont& font, int width)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    QList<QStaticText> lines;
+    QStringList lines;
     for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < kMaxLines; line = layout.createLine()) {
         line.setLineWidth(width);
         const qsizetype end = line.textStart() + line.textLength();
@@ -76,11 +80,50 @@ QList<QStaticText> wrapped(const QString& text, const QFont& font, int width)
             : flowing.mid(line.textStart(), line.textLength());
         while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
             part.chop(1);
-        lines << lineText(part, font);
+        lines << part;
     }
     layout.endLayout();
     return lines;
 }
+
+// Lines laid out once, when their card is first painted, then painted from their glyphs.
+const QList<QStaticText>& prepared(QList<QStaticText>& texts, const QStringList& lines, const QFont& font)
+{
+    if (texts.isEmpty()) {
+        for (const QString& line : lines) {
+            QStaticText text(line);
+            text.setTextFormat(Qt::PlainText);
+            text.setPerformanceHint(QStaticText::AggressiveCaching);
+            text.prepare(QTransform(), font);
+            texts << text;
+        }
+    }
+    return texts;
+}
+
+// A picture drawn once per look and screen density and then copied onto every card: filling the
+// same rounded shapes and drawing the same glyphs for each card took most of the paint. Kept in
+// the application's pixmap cache, so a list opened again finds them.
+QPixmap stamp(const QString& key, QSize size, qreal dpr, const std::function<void(QPainter&)>& draw)
+{
+    const QString id = QStringLiteral("lyricsHit ") + key + QStringLiteral(" @") + QString::number(dpr);
+    QPixmap pixmap;
+    if (QPixmapCache::find(id, &pixmap))
+        return pixmap;
+    pixmap = QPixmap((QSizeF(size) * dpr).toSize());
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter q(&pixmap);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::TextAntialiasing);
+        draw(q);
+    }
+    QPixmapCache::insert(id, pixmap);
+    return pixmap;
+}
+
+QString colourKey(const QColor& c) { return QString::number(c.rgba(), 16); }
 
 } // namespace
 
@@ -90,8 +133,10 @@ struct HitRow {
     QString subtitle;
     bool inCovers = false;
     int wrappedWidth = -1;
-    QList<QStaticText> titleLines{};
-    QList<QStaticText> subtitleLines{};
+    QStringList titleLines{};
+    QStringList subtitleLines{};
+    QList<QStaticText> titleTexts{};
+    QList<QStaticText> subtitleTexts{};
 };
 
 class LyricsHitModel final : public QAbstractListModel
@@ -132,6 +177,8 @@ public:
             row.wrappedWidth = cardWidth;
             row.titleLines = wrapped(row.hit.trackName, titleFont, textWidth(cardWidth));
             row.subtitleLines = wrapped(row.subtitle, subtitleFont, textWidth(cardWidth));
+            row.titleTexts.clear();
+            row.subtitleTexts.clear();
         }
         return row;
     }
@@ -174,14 +221,19 @@ public:
     {
         const int row = index.row();
         const bool last = row == m_list->m_model->rowCount() - 1;
-        return QSize(cardWidth(), (row == 0 ? kTop : 0) + cardHeight(laidOut(row)) + (last ? kBottom : kCardGap));
+        // Until the list is shown its width is a guess, and lines wrapped for it would be laid
+        // out again at the real one: count one line each meanwhile.
+        if (!m_list->isVisible())
+            m_list->m_guessed = true;
+        const int card = m_list->isVisible() ? cardHeight(laidOut(row)) : kTile + 2 * kPad;
+        return QSize(cardWidth(), (row == 0 ? kTop : 0) + card + (last ? kBottom : kCardGap));
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const Theme& theme = themeOf(m_list);
         const ColorScheme& colours = theme.colors;
-        const HitRow& row = laidOut(index.row());
+        HitRow& row = laidOut(index.row());
         const QRect card = cardRect(option.rect, index.row());
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -193,7 +245,7 @@ public:
             paintBox(*p, card, radius, withOpacity(colours.onSurface, layer), dpr);
 
         const QPoint tile(card.left() + kPad, card.top() + kPad);
-        p->drawPixmap(tile, stamp(QStringLiteral("tile %1 %2").arg(colours.secondary.rgba()).arg(colours.primary.rgba()),
+        p->drawPixmap(tile, stamp(QStringLiteral("tile ") + colourKey(colours.secondary) + u' ' + colourKey(colours.primary),
                                   QSize(kTile, kTile), dpr, [&](QPainter& q) {
                                       const QRectF box(0, 0, kTile, kTile);
                                       LinearGradient gradient;
@@ -212,18 +264,19 @@ public:
         const int spare = std::max(0, kTile - (titleHeight + kTextGap + subtitleHeight));
         const int titleTop = card.top() + kPad + spare / 4;
         const int subtitleTop = card.top() + kPad + titleHeight + spare / 2 + kTextGap + (spare - spare / 2) / 2;
-        paintLines(*p, row.titleLines, m_list->m_titleFont, colours.onSurface, left, titleTop, width);
-        paintLines(*p, row.subtitleLines, m_list->m_subtitleFont, colours.onSurfaceVariant, left, subtitleTop, width);
+        const QFont& titleFont = m_list->m_titleFont;
+        const QFont& subtitleFont = m_list->m_subtitleFont;
+        paintLines(*p, prepared(row.titleTexts, row.titleLines, titleFont), titleFont, colours.onSurface, left, titleTop, width);
+        paintLines(*p, prepared(row.subtitleTexts, row.subtitleLines, subtitleFont), subtitleFont, colours.onSurfaceVariant,
+                   left, subtitleTop, width);
 
         const QString glyph = row.inCovers ? QStringLiteral("check_circle") : QStringLiteral("chevron_right");
         const QColor tint = row.inCovers ? colours.primary : colours.onSurfaceVariant;
         p->drawPixmap(markRect(card).topLeft(),
-                      stamp(QStringLiteral("mark %1 %2").arg(glyph).arg(tint.rgba()), QSize(kMark, kMark), dpr,
+                      stamp(QStringLiteral("mark ") + glyph + u' ' + colourKey(tint), QSize(kMark, kMark), dpr,
                             [&](QPainter& q) { paintIcon(q, QRectF(0, 0, kMark, kMark), glyph, 24, tint); }));
         p->restore();
     }
-
-    void forgetStamps() { m_stamps.clear(); }
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override
@@ -251,7 +304,7 @@ private:
             + linesHeight(row.subtitleLines, m_list->m_subtitleFont);
     }
     // As a wrapping label measures its lines, at most two lines' worth.
-    static int linesHeight(const QList<QStaticText>& lines, const QFont& font)
+    static int linesHeight(const QStringList& lines, const QFont& font)
     {
         const qsizetype count = std::max<qsizetype>(1, lines.size());
         return std::min(int(std::ceil(count * QFontMetricsF(font).height())), kMaxLines * QFontMetrics(font).lineSpacing());
@@ -272,26 +325,6 @@ private:
         }
     }
 
-    // Pictures drawn once per look and screen density, then copied onto each card: filling the
-    // same rounded shapes and drawing the same glyphs for every card took most of the paint.
-    QPixmap stamp(const QString& key, QSize size, qreal dpr, const std::function<void(QPainter&)>& draw) const
-    {
-        const QString id = key + QStringLiteral(" @") + QString::number(dpr);
-        if (const auto it = m_stamps.constFind(id); it != m_stamps.cend())
-            return *it;
-        QPixmap pixmap((QSizeF(size) * dpr).toSize());
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter q(&pixmap);
-            q.setRenderHint(QPainter::Antialiasing);
-            q.setRenderHint(QPainter::TextAntialiasing);
-            draw(q);
-        }
-        m_stamps.insert(id, pixmap);
-        return pixmap;
-    }
-
     // A rounded box: its four corners from a stamp, the straight-edged rest as plain fills.
     void paintBox(QPainter& p, const QRect& box, double radius, const QColor& colour, qreal dpr) const
     {
@@ -301,7 +334,7 @@ private:
             return;
         }
         const int side = 2 * corner + 1;
-        const QPixmap corners = stamp(QStringLiteral("box %1 %2").arg(colour.rgba()).arg(radius), QSize(side, side), dpr,
+        const QPixmap corners = stamp(QStringLiteral("box ") + colourKey(colour) + u' ' + QString::number(radius), QSize(side, side), dpr,
                                       [&](QPainter& q) {
                                           q.fillPath(roundedPath(QRectF(0, 0, side, side), CornerRadii::all(radius)), colour);
                                       });
@@ -318,7 +351,6 @@ private:
     }
 
     LyricsHitList* m_list;
-    mutable QHash<QString, QPixmap> m_stamps;
 };
 
 LyricsHitList::LyricsHitList(QWidget* parent) : QListView(parent), m_model(new LyricsHitModel(this))
@@ -337,7 +369,6 @@ LyricsHitList::LyricsHitList(QWidget* parent) : QListView(parent), m_model(new L
         m_titleFont = themeOf(this).text.titleMedium.font();
         m_subtitleFont = themeOf(this).text.bodyMedium.font();
         m_model->forgetWrapping();
-        static_cast<LyricsHitDelegate*>(itemDelegate())->forgetStamps();
         scheduleDelayedItemsLayout();
         viewport()->update();
     });
@@ -484,6 +515,13 @@ void LyricsHitList::resizeEvent(QResizeEvent* event)
         scheduleDelayedItemsLayout();
     }
     QListView::resizeEvent(event);
+}
+
+void LyricsHitList::showEvent(QShowEvent* event)
+{
+    if (std::exchange(m_guessed, false))
+        scheduleDelayedItemsLayout();
+    QListView::showEvent(event);
 }
 
 bool LyricsHitList::viewportEvent(QEvent* event)

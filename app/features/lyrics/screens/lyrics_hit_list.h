@@ -39,6 +39,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -56,4 +57,6 @@ private:
     int m_hovered = -1;
     int m_pressed = -1;
     bool m_focusShown = false;
+    // Laid out while hidden, at one line a hit.
+    bool m_guessed = false;
 };

@@ -232,6 +232,14 @@ void LyricsSearchScreen::startSearch(const QString& text)
     fireAndForget(m_scope.lyrics().search(text));
 }
 
+// Only what was hidden is shown: showing a new part early would style it before it reaches the
+// window and again on the way there.
+void LyricsSearchScreen::showAgain(QWidget* part)
+{
+    if (part->testAttribute(Qt::WA_WState_ExplicitShowHide) && part->isHidden())
+        part->show();
+}
+
 void LyricsSearchScreen::showMessage(QWidget* message)
 {
     if (!m_messageArea) {
@@ -256,7 +264,7 @@ void LyricsSearchScreen::showMessage(QWidget* message)
     m_messageColumn->addWidget(message);
     if (m_hits)
         m_hits->hide();
-    m_messageArea->show();
+    showAgain(m_messageArea);
 }
 
 void LyricsSearchScreen::showHits(const QList<LyricsHit>& hits)
@@ -275,7 +283,7 @@ void LyricsSearchScreen::showHits(const QList<LyricsHit>& hits)
     m_hits->setHits(hits, coverMarks(hits, m_scope.setlists().heldSongs()));
     if (m_messageArea)
         m_messageArea->hide();
-    m_hits->show();
+    showAgain(m_hits);
 }
 
 void LyricsSearchScreen::rebuildResults()

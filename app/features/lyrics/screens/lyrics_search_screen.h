@@ -37,6 +37,7 @@ private:
     // each is made the first time it is needed.
     void showMessage(QWidget* message);
     void showHits(const QList<LyricsHit>& hits);
+    static void showAgain(QWidget* part);
     void openLyrics(const QString& artist, const QString& lyrics, const QString& title);
 
     LyricsScope& m_scope;
