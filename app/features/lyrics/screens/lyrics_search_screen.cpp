@@ -11,6 +11,7 @@
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
 #include "features/lyrics/lyrics_controller.h"
+#include "features/lyrics/screens/cover_keys.h"
 #include "features/lyrics/screens/lyrics_hit_list.h"
 #include "features/lyrics/screens/lyrics_scope.h"
 #include "features/lyrics/screens/lyrics_view_screen.h"
@@ -25,8 +26,6 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -92,47 +91,6 @@ QWidget* busy()
     column->addWidget(text);
     column->addStretch(2);
     return panel;
-}
-
-// Which hits are already covers: the hits' keys sorted once, then each cover's key looked up,
-// written into one buffer so a large library costs no allocation per song.
-std::vector<bool> coverMarks(const QList<LyricsHit>& hits, const RecordList<Song>& songs)
-{
-    QStringList keys;
-    keys.reserve(hits.size());
-    for (const LyricsHit& hit : hits)
-        keys << favouriteKey(hit.artistName, hit.trackName);
-    QStringList sorted = keys;
-    std::sort(sorted.begin(), sorted.end());
-    QList<QString> covered;
-    QString key;
-    for (const auto& song : songs) {
-        if (song->category != SongCategory::covers)
-            continue;
-        key.resize(0);
-        key.append(QStringView(song->artist).trimmed());
-        key.append(u'|');
-        key.append(QStringView(song->title).trimmed());
-        bool ascii = true;
-        for (QChar& c : key) {
-            const char16_t u = c.unicode();
-            if (u >= 0x80) {
-                ascii = false;
-                break;
-            }
-            if (u >= u'A' && u <= u'Z')
-                c = QChar(u + (u'a' - u'A'));
-        }
-        const QString& found = ascii ? key : (key = key.toLower());
-        const auto at = std::lower_bound(sorted.cbegin(), sorted.cend(), found);
-        if (at != sorted.cend() && *at == found)
-            covered << found;
-    }
-    std::vector<bool> marks;
-    marks.reserve(keys.size());
-    for (const QString& k : keys)
-        marks.push_back(covered.contains(k));
-    return marks;
 }
 
 } // namespace
@@ -280,7 +238,11 @@ void LyricsSearchScreen::showHits(const QList<LyricsHit>& hits)
         // Made after the header's buttons, yet Tab from the field comes here first.
         QWidget::setTabOrder(m_field, m_hits);
     }
-    m_hits->setHits(hits, coverMarks(hits, m_scope.setlists().heldSongs()));
+    QStringList keys;
+    keys.reserve(hits.size());
+    for (const LyricsHit& hit : hits)
+        keys << favouriteKey(hit.artistName, hit.trackName);
+    m_hits->setHits(hits, coversAmong(keys, m_scope.setlists().heldSongs()));
     if (m_messageArea)
         m_messageArea->hide();
     showAgain(m_hits);

@@ -14,6 +14,7 @@
 #include "core/ui/ui_theme.h"
 #include "features/lyrics/chord_markup.h"
 #include "features/lyrics/lyrics_controller.h"
+#include "features/lyrics/screens/cover_keys.h"
 #include "features/lyrics/screens/lyrics_scope.h"
 #include "features/lyrics/screens/spaced_plain_text.h"
 #include "features/lyrics/ui/chord_sheet.h"
@@ -103,7 +104,10 @@ LyricsViewScreen::LyricsViewScreen(LyricsScope& scope, QString artist, QString t
     m_bar = new PageAppBar(m_title, m_artist, {m_coversSlot});
     m_bar->setObjectName(QStringLiteral("lyricsView.appBar"));
     m_page->addWidget(m_bar);
-    connect(&scope.setlists(), &SetlistController::changed, this, [this] { refreshCoversControl(); });
+    connect(&scope.setlists(), &SetlistController::changed, this, [this] {
+        m_libraryChanged = true;
+        refreshCoversControl();
+    });
     refreshCoversControl();
     rebuildBody();
 }
@@ -137,11 +141,7 @@ bool LyricsViewScreen::sheetForm() const { return m_chordText && hasChordMarkers
 
 bool LyricsViewScreen::inCovers() const
 {
-    const QString key = favouriteKey(m_artist, m_title);
-    for (const auto& song : m_scope.setlists().covers())
-        if (favouriteKey(song->artist, song->title) == key)
-            return true;
-    return false;
+    return coversAmong({favouriteKey(m_artist, m_title)}, m_scope.setlists().heldSongs()).front();
 }
 
 QString LyricsViewScreen::startingText() const
@@ -154,7 +154,12 @@ QString LyricsViewScreen::startingText() const
 void LyricsViewScreen::refreshCoversControl()
 {
     const bool compact = textScaleFactor() > kCompactAboveScale || width() < kCompactBelowWidth;
-    const bool covered = inCovers();
+    // Resizing asks again whether the control is compact; whether the song is a cover is read
+    // only when the library changed.
+    if (!m_inCoversShown || m_libraryChanged)
+        m_covered = inCovers();
+    m_libraryChanged = false;
+    const bool covered = m_covered;
     if (m_compactShown == compact && m_inCoversShown == covered)
         return;
     m_compactShown = compact;

@@ -56,6 +56,8 @@ private:
     bool m_guarded = false;
     std::optional<bool> m_compactShown;
     std::optional<bool> m_inCoversShown;
+    bool m_covered = false;
+    bool m_libraryChanged = false;
     PageAppBar* m_bar;
     QWidget* m_coversSlot;
     QWidget* m_body = nullptr;
