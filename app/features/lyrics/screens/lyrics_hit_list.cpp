@@ -75,9 +75,13 @@ QStringList wrapped(const QString& text, const QFont& font, int width)
     for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < kMaxLines; line = layout.createLine()) {
         line.setLineWidth(width);
         const qsizetype end = line.textStart() + line.textLength();
-        QString part = lines.size() == kMaxLines - 1 && end < flowing.size()
-            ? metrics.elidedText(flowing.mid(line.textStart()).replace(QChar::LineSeparator, u' '), Qt::ElideRight, width)
-            : flowing.mid(line.textStart(), line.textLength());
+        QString part;
+        if (lines.size() == kMaxLines - 1 && end < flowing.size()) {
+            const QString rest = flowing.mid(line.textStart()).replace(QChar::LineSeparator, u' ');
+            part = metrics.elidedText(rest, Qt::ElideRight, width);
+        } else {
+            part = flowing.mid(line.textStart(), line.textLength());
+        }
         while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
             part.chop(1);
         lines << part;
@@ -128,7 +132,7 @@ QString colourKey(const QColor& c) { return QString::number(c.rgba(), 16); }
 } // namespace
 
 // One hit as shown, with its lines wrapped for the width they were last asked at.
-struct HitRow {
+struct LyricsHitRow {
     LyricsHit hit;
     QString subtitle;
     bool inCovers = false;
@@ -149,7 +153,7 @@ public:
     {
         if (!index.isValid() || index.row() >= rows.size())
             return {};
-        const HitRow& row = rows[index.row()];
+        const LyricsHitRow& row = rows[index.row()];
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
@@ -170,9 +174,9 @@ public:
     }
 
     // The row with its lines wrapped for a card of width.
-    HitRow& laidOut(int r, int cardWidth, const QFont& titleFont, const QFont& subtitleFont)
+    LyricsHitRow& laidOut(int r, int cardWidth, const QFont& titleFont, const QFont& subtitleFont)
     {
-        HitRow& row = rows[r];
+        LyricsHitRow& row = rows[r];
         if (row.wrappedWidth != cardWidth) {
             row.wrappedWidth = cardWidth;
             row.titleLines = wrapped(row.hit.trackName, titleFont, textWidth(cardWidth));
@@ -182,7 +186,7 @@ public:
         }
         return row;
     }
-    void reset(QList<HitRow> fresh)
+    void reset(QList<LyricsHitRow> fresh)
     {
         beginResetModel();
         rows = std::move(fresh);
@@ -190,11 +194,11 @@ public:
     }
     void forgetWrapping()
     {
-        for (HitRow& row : rows)
+        for (LyricsHitRow& row : rows)
             row.wrappedWidth = -1;
     }
 
-    QList<HitRow> rows;
+    QList<LyricsHitRow> rows;
 };
 
 class LyricsHitDelegate final : public QAbstractItemDelegate
@@ -203,13 +207,13 @@ public:
     explicit LyricsHitDelegate(LyricsHitList* list) : QAbstractItemDelegate(list), m_list(list) {}
 
     // The card's height for its lines: the texts, or the tile when taller, inside the padding.
-    int cardHeight(const HitRow& row) const
+    int cardHeight(const LyricsHitRow& row) const
     {
         return std::max(kTile, textsHeight(row)) + 2 * kPad;
     }
     QRect cardRect(const QRect& itemRect, int row) const
     {
-        const HitRow& hit = laidOut(row);
+        const LyricsHitRow& hit = laidOut(row);
         return QRect(itemRect.left(), itemRect.top() + (row == 0 ? kTop : 0), itemRect.width(), cardHeight(hit));
     }
     static QRect markRect(const QRect& card)
@@ -223,9 +227,11 @@ public:
         const bool last = row == m_list->m_model->rowCount() - 1;
         // Until the list is shown its width is a guess, and lines wrapped for it would be laid
         // out again at the real one: count one line each meanwhile.
-        if (!m_list->isVisible())
+        int card = kTile + 2 * kPad;
+        if (m_list->isVisible())
+            card = cardHeight(laidOut(row));
+        else
             m_list->m_guessed = true;
-        const int card = m_list->isVisible() ? cardHeight(laidOut(row)) : kTile + 2 * kPad;
         return QSize(cardWidth(), (row == 0 ? kTop : 0) + card + (last ? kBottom : kCardGap));
     }
 
@@ -233,7 +239,7 @@ public:
     {
         const Theme& theme = themeOf(m_list);
         const ColorScheme& colours = theme.colors;
-        HitRow& row = laidOut(index.row());
+        LyricsHitRow& row = laidOut(index.row());
         const QRect card = cardRect(option.rect, index.row());
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -245,15 +251,14 @@ public:
             paintBox(*p, card, radius, withOpacity(colours.onSurface, layer), dpr);
 
         const QPoint tile(card.left() + kPad, card.top() + kPad);
-        p->drawPixmap(tile, stamp(QStringLiteral("tile ") + colourKey(colours.secondary) + u' ' + colourKey(colours.primary),
-                                  QSize(kTile, kTile), dpr, [&](QPainter& q) {
-                                      const QRectF box(0, 0, kTile, kTile);
-                                      LinearGradient gradient;
-                                      gradient.colors = {toArgb(colours.secondary), toArgb(colours.primary)};
-                                      q.fillPath(roundedPath(box, CornerRadii::all(kTileRadius)),
-                                                 QBrush(toQLinearGradient(gradient, box)));
-                                      paintIcon(q, box, QStringLiteral("music_note"), 24, Qt::white);
-                                  }));
+        const QString tileKey = QStringLiteral("tile ") + colourKey(colours.secondary) + u' ' + colourKey(colours.primary);
+        p->drawPixmap(tile, stamp(tileKey, QSize(kTile, kTile), dpr, [&](QPainter& q) {
+            const QRectF box(0, 0, kTile, kTile);
+            LinearGradient gradient;
+            gradient.colors = {toArgb(colours.secondary), toArgb(colours.primary)};
+            q.fillPath(roundedPath(box, CornerRadii::all(kTileRadius)), QBrush(toQLinearGradient(gradient, box)));
+            paintIcon(q, box, QStringLiteral("music_note"), 24, Qt::white);
+        }));
 
         // Like two labels in a column: the room left over beside the taller tile is shared
         // between them and each centres its lines in its share.
@@ -266,9 +271,10 @@ public:
         const int subtitleTop = card.top() + kPad + titleHeight + spare / 2 + kTextGap + (spare - spare / 2) / 2;
         const QFont& titleFont = m_list->m_titleFont;
         const QFont& subtitleFont = m_list->m_subtitleFont;
-        paintLines(*p, prepared(row.titleTexts, row.titleLines, titleFont), titleFont, colours.onSurface, left, titleTop, width);
-        paintLines(*p, prepared(row.subtitleTexts, row.subtitleLines, subtitleFont), subtitleFont, colours.onSurfaceVariant,
-                   left, subtitleTop, width);
+        paintLines(*p, prepared(row.titleTexts, row.titleLines, titleFont), titleFont, colours.onSurface, left,
+                   titleTop, width);
+        paintLines(*p, prepared(row.subtitleTexts, row.subtitleLines, subtitleFont), subtitleFont,
+                   colours.onSurfaceVariant, left, subtitleTop, width);
 
         const QString glyph = row.inCovers ? QStringLiteral("check_circle") : QStringLiteral("chevron_right");
         const QColor tint = row.inCovers ? colours.primary : colours.onSurfaceVariant;
@@ -294,11 +300,11 @@ public:
 
 private:
     int cardWidth() const { return m_list->viewport()->width(); }
-    HitRow& laidOut(int row) const
+    LyricsHitRow& laidOut(int row) const
     {
         return m_list->m_model->laidOut(row, cardWidth(), m_list->m_titleFont, m_list->m_subtitleFont);
     }
-    int textsHeight(const HitRow& row) const
+    int textsHeight(const LyricsHitRow& row) const
     {
         return linesHeight(row.titleLines, m_list->m_titleFont) + kTextGap
             + linesHeight(row.subtitleLines, m_list->m_subtitleFont);
@@ -307,7 +313,8 @@ private:
     static int linesHeight(const QStringList& lines, const QFont& font)
     {
         const qsizetype count = std::max<qsizetype>(1, lines.size());
-        return std::min(int(std::ceil(count * QFontMetricsF(font).height())), kMaxLines * QFontMetrics(font).lineSpacing());
+        const int measured = int(std::ceil(count * QFontMetricsF(font).height()));
+        return std::min(measured, kMaxLines * QFontMetrics(font).lineSpacing());
     }
     static void paintLines(QPainter& p, const QList<QStaticText>& lines, const QFont& font, const QColor& colour,
                            int left, int top, int width)
@@ -334,10 +341,10 @@ private:
             return;
         }
         const int side = 2 * corner + 1;
-        const QPixmap corners = stamp(QStringLiteral("box ") + colourKey(colour) + u' ' + QString::number(radius), QSize(side, side), dpr,
-                                      [&](QPainter& q) {
-                                          q.fillPath(roundedPath(QRectF(0, 0, side, side), CornerRadii::all(radius)), colour);
-                                      });
+        const QString key = QStringLiteral("box ") + colourKey(colour) + u' ' + QString::number(radius);
+        const QPixmap corners = stamp(key, QSize(side, side), dpr, [&](QPainter& q) {
+            q.fillPath(roundedPath(QRectF(0, 0, side, side), CornerRadii::all(radius)), colour);
+        });
         const int right = box.right() + 1 - corner;
         const int bottom = box.bottom() + 1 - corner;
         const auto piece = [&](int x, int y) { return QRectF(x * dpr, y * dpr, corner * dpr, corner * dpr); };
@@ -391,14 +398,15 @@ void LyricsHitList::setHits(const QList<LyricsHit>& hits, const std::vector<bool
             emit m_model->dataChanged(m_model->index(0), m_model->index(int(hits.size()) - 1));
         return;
     }
-    QList<HitRow> rows;
+    QList<LyricsHitRow> rows;
     rows.reserve(hits.size());
     for (qsizetype i = 0; i < hits.size(); ++i) {
         const LyricsHit& hit = hits[i];
         QString by = hit.artistName;
         if (hit.albumName && !hit.albumName->isEmpty())
             by += QStringLiteral(" · ") + *hit.albumName;
-        rows.append(HitRow{.hit = hit, .subtitle = by, .inCovers = i < qsizetype(inCovers.size()) && inCovers[i]});
+        const bool covered = i < qsizetype(inCovers.size()) && inCovers[i];
+        rows.append(LyricsHitRow{.hit = hit, .subtitle = by, .inCovers = covered});
     }
     m_model->reset(std::move(rows));
     m_hovered = -1;
