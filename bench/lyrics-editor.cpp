@@ -5,6 +5,7 @@
 // text. Reference: a bare QPlainTextEdit of the page's size with the same text and caret. The
 // highlighter alone (the bare box with ChordHighlighter) is printed for information. The last
 // line is "lyrics-editor: ratio R (goal 3.0)", R = our median ÷ the reference's.
+#include "core/assets.h"
 #include "core/clock.h"
 #include "core/preferences.h"
 #include "core/theme/theme_fonts.h"
@@ -148,6 +149,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The fonts and rhyme lists the user has: a missing list would leave the rhyme panel idle.
+    setAssetRoot(QStringLiteral(MELVARRA_ASSET_ROOT));
     setReducedMotion(true);
     loadThemeFonts();
     loadIconFont();
