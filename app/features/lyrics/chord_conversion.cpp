@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 // The matchers below are written by hand rather than as regular expressions: QRegularExpression
@@ -405,14 +406,15 @@ QList<QStringView> splitLines(QStringView text)
 
 namespace {
 
-bool chordLinesLookLikeASheet(const QList<QStringView>& lines, const std::vector<bool>& chordLine)
+bool linesLookLikeASheet(const std::vector<char>& chordLine, const std::vector<char>& blankLine)
 {
     int lyricFollowers = 0;
     int chordFollowers = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!chordLine[std::size_t(i)])
+    const std::size_t count = chordLine.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!chordLine[i])
             continue;
-        if (i + 1 >= lines.size() || isBlank(lines[i + 1]) || chordLine[std::size_t(i + 1)])
+        if (i + 1 >= count || blankLine[i + 1] || chordLine[i + 1])
             ++chordFollowers;
         else
             ++lyricFollowers;
@@ -420,50 +422,99 @@ bool chordLinesLookLikeASheet(const QList<QStringView>& lines, const std::vector
     return lyricFollowers >= 2 || chordFollowers >= 3;
 }
 
+// The lines of text from offset on, each line's start (counted from base) and verdicts appended.
+void appendLines(QStringView text, qsizetype base, std::vector<qsizetype>& starts, std::vector<char>& chordLine,
+                 std::vector<char>& blankLine)
+{
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(u'\n', start);
+        const QStringView line = text.mid(start, (end < 0 ? text.size() : end) - start);
+        starts.push_back(base + start);
+        chordLine.push_back(isChordLine(line));
+        blankLine.push_back(isBlank(line));
+        if (end < 0)
+            return;
+        start = end + 1;
+    }
+}
+
+// Compared in blocks: a keystroke leaves all but a few characters of a long lyric alike.
+constexpr qsizetype kCompareBlock = 256;
+
+qsizetype commonPrefix(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i + kCompareBlock <= n && std::memcmp(a.data() + i, b.data() + i, kCompareBlock * sizeof(QChar)) == 0)
+        i += kCompareBlock;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+qsizetype commonSuffix(QStringView a, QStringView b, qsizetype limit)
+{
+    const QChar* endA = a.data() + a.size();
+    const QChar* endB = b.data() + b.size();
+    qsizetype i = 0;
+    while (i + kCompareBlock <= limit
+           && std::memcmp(endA - i - kCompareBlock, endB - i - kCompareBlock, kCompareBlock * sizeof(QChar)) == 0)
+        i += kCompareBlock;
+    while (i < limit && endA[-i - 1] == endB[-i - 1])
+        ++i;
+    return i;
+}
+
 } // namespace
 
 bool looksLikeChordsOverLyrics(QStringView text)
 {
-    const QList<QStringView> lines = splitLines(text);
-    // Each line's chord-line test is needed twice (as a line and as a follower): do it once.
-    std::vector<bool> chordLine(std::size_t(lines.size()));
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        chordLine[std::size_t(i)] = isChordLine(lines[i]);
-    return chordLinesLookLikeASheet(lines, chordLine);
+    std::vector<qsizetype> starts;
+    std::vector<char> chordLine;
+    std::vector<char> blankLine;
+    appendLines(text, 0, starts, chordLine, blankLine);
+    return linesLookLikeASheet(chordLine, blankLine);
 }
 
-bool ChordsOverLyricsCheck::operator()(QStringView text)
+bool ChordsOverLyricsCheck::operator()(const QString& text)
 {
-    const QList<QStringView> lines = splitLines(text);
-    const std::size_t oldCount = std::size_t(m_lines.size());
-    const std::size_t newCount = std::size_t(lines.size());
-    std::size_t head = 0;
-    while (head < oldCount && head < newCount && m_lines[qsizetype(head)] == lines[qsizetype(head)])
-        ++head;
-    std::size_t tail = 0;
-    while (tail < oldCount - head && tail < newCount - head
-        && m_lines[qsizetype(oldCount - 1 - tail)] == lines[qsizetype(newCount - 1 - tail)])
-        ++tail;
-    std::vector<bool> chordLine(newCount);
-    QStringList kept;
-    kept.reserve(qsizetype(newCount));
-    for (std::size_t i = 0; i < newCount; ++i) {
-        if (i < head)
-            chordLine[i] = m_chordLine[i];
-        else if (i >= newCount - tail)
-            chordLine[i] = m_chordLine[i - newCount + oldCount];
-        else
-            chordLine[i] = isChordLine(lines[qsizetype(i)]);
-        if (i < head)
-            kept.append(m_lines[qsizetype(i)]);
-        else if (i >= newCount - tail)
-            kept.append(m_lines[qsizetype(i - newCount + oldCount)]);
-        else
-            kept.append(lines[qsizetype(i)].toString());
+    if (m_starts.empty()) {
+        appendLines(text, 0, m_starts, m_chordLine, m_blankLine);
+    } else {
+        const QStringView before = m_text;
+        const qsizetype prefix = commonPrefix(before, text);
+        if (prefix == before.size() && prefix == text.size())
+            return m_verdict;
+        const qsizetype suffix = commonSuffix(before, text, std::min(before.size(), text.size()) - prefix);
+        // The lines from the one holding the first change to the one holding the last are read
+        // again; the rest keep their verdicts and move by the change in length.
+        const auto lineOf = [this](qsizetype offset) {
+            return std::size_t(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin() - 1);
+        };
+        const std::size_t first = lineOf(prefix);
+        const std::size_t last = lineOf(before.size() - suffix);
+        const qsizetype lastEnd = last + 1 < m_starts.size() ? m_starts[last + 1] - 1 : before.size();
+        const qsizetype delta = text.size() - before.size();
+        const qsizetype from = m_starts[first];
+
+        std::vector<qsizetype> starts;
+        std::vector<char> chordLine;
+        std::vector<char> blankLine;
+        appendLines(QStringView(text).mid(from, lastEnd + delta - from), from, starts, chordLine, blankLine);
+        for (std::size_t i = last + 1; i < m_starts.size(); ++i)
+            m_starts[i] += delta;
+        const auto splice = [first, last](auto& kept, auto& fresh) {
+            kept.erase(kept.begin() + std::ptrdiff_t(first), kept.begin() + std::ptrdiff_t(last) + 1);
+            kept.insert(kept.begin() + std::ptrdiff_t(first), fresh.begin(), fresh.end());
+        };
+        splice(m_starts, starts);
+        splice(m_chordLine, chordLine);
+        splice(m_blankLine, blankLine);
     }
-    m_lines = std::move(kept);
-    m_chordLine = std::move(chordLine);
-    return chordLinesLookLikeASheet(lines, m_chordLine);
+    m_text = text;
+    m_verdict = linesLookLikeASheet(m_chordLine, m_blankLine);
+    return m_verdict;
 }
 
 ConvertedSheet convertChordsOverLyrics(const QString& text)

@@ -35,11 +35,15 @@ bool looksLikeChordsOverLyrics(QStringView text);
 class ChordsOverLyricsCheck
 {
 public:
-    bool operator()(QStringView text);
+    bool operator()(const QString& text);
 
 private:
-    QStringList m_lines;
-    std::vector<bool> m_chordLine;
+    QString m_text;
+    // Per line: where it starts in m_text, and whether it is a chord line or blank.
+    std::vector<qsizetype> m_starts;
+    std::vector<char> m_chordLine;
+    std::vector<char> m_blankLine;
+    bool m_verdict = false;
 };
 
 // The inline chord markup of a chords-over-lyrics sheet, with key, title, artist and chord count.

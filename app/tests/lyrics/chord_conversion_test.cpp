@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -232,4 +233,25 @@ TEST(ChordConversion, TheRememberingCheckAgreesWithTheWholeTextOnEveryEdit)
     ChordsOverLyricsCheck check;
     for (const QString& text : versions)
         EXPECT_EQ(check(text), looksLikeChordsOverLyrics(text)) << text.toStdString();
+
+    // Seeded edits that join, split, empty and refill lines of a sheet long enough that the
+    // unchanged head and tail are compared in blocks.
+    const QStringList pieces{"Am", "G", "\n", " ", "\n\n", "salt", "C    F\n", "x", ""};
+    std::mt19937 rng(7);
+    QString text = QStringLiteral("Am   G\nSalt on the window\n").repeated(40);
+    ChordsOverLyricsCheck typing;
+    int flips = 0;
+    bool last = typing(text);
+    for (int step = 0; step < 3000; ++step) {
+        const qsizetype at = qsizetype(rng() % std::uint32_t(text.size() + 1));
+        const qsizetype cut = std::min<qsizetype>(text.size() - at, qsizetype(rng() % 4) * (step % 5 == 0 ? 40 : 1));
+        text.replace(at, cut, pieces[qsizetype(rng() % std::uint32_t(pieces.size()))]);
+        if (text.size() > 4000)
+            text.truncate(qsizetype(rng() % 200));
+        const bool verdict = typing(text);
+        ASSERT_EQ(verdict, looksLikeChordsOverLyrics(text)) << step << ": " << text.toStdString();
+        flips += verdict != last;
+        last = verdict;
+    }
+    EXPECT_GT(flips, 10); // the edits do move the answer both ways
 }
