@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -77,6 +78,8 @@ TEST(RhymeTargets, EndWordsOfTheLinesAboveThenTheCaretLine)
         {"Love\nlove\n", {"love"}},
         {"", {}},
         {"one\ntwo\nthree\nfour\nfive\nsix", {"five", "four", "three", "two"}},
+        {"hold me [C]clo[G]se,\n\n\nnear", {"close", "near"}},
+        {"\nfar", {"far"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rhymeTargets(c.text, {}), c.targets) << c.text.toStdString();
@@ -279,6 +282,40 @@ TEST_F(RailTest, RhymePanelShowsOnlyTheLatestAnswerAndInserts)
     settle();
     EXPECT_EQ(controller->text(), "the night is long longer-perfect\nwe hum the");
     EXPECT_EQ(editor->rhymePanel(), nullptr);
+}
+
+TEST_F(RailTest, TargetChipsFollowTheTypedLine)
+{
+    Gates gates;
+    LyricsChordEditor* editor = makeEditor(QStringLiteral("moon\nsoon\nwe"), gates.lookup());
+    focusLyrics(editor);
+    QTextCursor cursor = editor->field()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor->field()->setTextCursor(cursor);
+    editor->toggleRhyme();
+    settle();
+    const auto chipNames = [&] {
+        QStringList names;
+        for (QWidget* chip : window.findChildren<QWidget*>(QRegularExpression("^rhymePanel\\.target\\.")))
+            names.append(chip->objectName().mid(18));
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(chipNames(), (QStringList{"moon", "soon", "we"}));
+
+    QTest::keyClick(editor->field(), Qt::Key_T);
+    settle();
+    EXPECT_EQ(chipNames(), (QStringList{"moon", "soon", "wet"}));
+    auto* wet = window.findChild<QWidget*>(QStringLiteral("rhymePanel.target.wet"));
+    ASSERT_NE(wet, nullptr);
+    QTest::mouseClick(wet, Qt::LeftButton);
+    EXPECT_EQ(editor->rhymePanel()->field()->text(), "wet");
+
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(editor->field(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(controller->text(), "moon\nsoon\n");
+    EXPECT_EQ(chipNames(), (QStringList{"moon", "soon"}));
 }
 
 TEST_F(RailTest, AnEmptyContextAsksForAWord)

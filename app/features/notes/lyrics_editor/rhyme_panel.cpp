@@ -31,6 +31,19 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
+    void setLabel(const QString& label, bool selected)
+    {
+        if (label != m_label) {
+            m_label = label;
+            setAccessibleName(label);
+            updateGeometry();
+        } else if (selected == m_selected) {
+            return;
+        }
+        m_selected = selected;
+        update();
+    }
+
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
@@ -138,22 +151,29 @@ void RhymePanel::setTargets(const QStringList& targets)
     rebuildChips();
 }
 
+// The targets follow every keystroke on the caret's line: the chips are relabelled in place.
 void RhymePanel::rebuildChips()
 {
     auto* layout = m_chips->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
+    const qsizetype wanted = m_targets.size() >= 2 ? m_targets.size() : 0;
+    m_chips->setVisible(wanted > 0);
+    while (layout->count() > wanted) {
+        QLayoutItem* item = layout->takeAt(layout->count() - 1);
         delete item->widget();
         delete item;
     }
-    m_chips->setVisible(m_targets.size() >= 2);
-    if (m_targets.size() < 2)
-        return;
     const QString typed = m_field->text().trimmed();
-    for (const QString& target : std::as_const(m_targets)) {
-        auto* chip = new WordChip(target, WordChip::Kind::target, target.compare(typed, Qt::CaseInsensitive) == 0,
-                                  [this, target] { m_field->setText(target); }, m_chips);
-        chip->setObjectName(QStringLiteral("rhymePanel.target.") + target);
-        layout->addWidget(chip);
+    for (qsizetype i = 0; i < wanted; ++i) {
+        const QString& target = m_targets[i];
+        const bool selected = target.compare(typed, Qt::CaseInsensitive) == 0;
+        if (i < layout->count()) {
+            static_cast<WordChip*>(layout->itemAt(int(i))->widget())->setLabel(target, selected);
+        } else {
+            auto* chip = new WordChip(target, WordChip::Kind::target, selected,
+                                      [this, i] { m_field->setText(m_targets.value(i)); }, m_chips);
+            layout->addWidget(chip);
+        }
+        layout->itemAt(int(i))->widget()->setObjectName(QStringLiteral("rhymePanel.target.") + target);
     }
 }
 

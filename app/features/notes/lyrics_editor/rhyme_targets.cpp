@@ -2,29 +2,45 @@
 
 #include "features/lyrics/lyrics_text_ops.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace {
 
-QString endWord(QString line)
+bool isWordChar(QChar c)
 {
-    const QList<HighlightRun> runs = chordHighlightRuns(line);
-    for (auto run = runs.crbegin(); run != runs.crend(); ++run)
-        line.remove(run->start, run->length);
-    static const QRegularExpression last(QStringLiteral("([A-Za-z']+)[^A-Za-z']*$"));
-    const QRegularExpressionMatch match = last.match(line);
-    return match.hasMatch() ? match.captured(1) : QString();
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'\'';
+}
+
+// The last run of letters and apostrophes once bracket tokens are taken out (a chord inside a
+// word joins its halves).
+QString endWord(QStringView line)
+{
+    QString plain;
+    plain.reserve(line.size());
+    qsizetype from = 0;
+    for (const HighlightRun& run : chordHighlightRuns(line)) {
+        plain += line.mid(from, run.start - from);
+        from = run.start + run.length;
+    }
+    plain += line.mid(from);
+    qsizetype end = plain.size();
+    while (end > 0 && !isWordChar(plain[end - 1]))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && isWordChar(plain[start - 1]))
+        --start;
+    return plain.mid(start, end - start);
 }
 
 } // namespace
 
+// Reads back from the caret line by line: the panel asks on every keystroke of long lyrics, and
+// four end words are usually a few lines up.
 QStringList rhymeTargets(const QString& text, TextSelection selection)
 {
     const qsizetype caret =
         std::clamp<qsizetype>(selection.isValid() ? selection.start() : text.size(), 0, text.size());
-    const QStringList lines = text.left(caret).split(QLatin1Char('\n'));
+    const QStringView before = QStringView(text).left(caret);
     QStringList targets;
     auto add = [&targets](const QString& word) {
         if (word.isEmpty() || word.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0)
@@ -34,10 +50,15 @@ QStringList rhymeTargets(const QString& text, TextSelection selection)
                 return;
         targets.append(word);
     };
-    for (qsizetype i = lines.size() - 2; i >= 0 && targets.size() < 4; --i)
-        add(endWord(lines[i]));
+    const qsizetype caretLineStart = before.lastIndexOf(u'\n') + 1;
+    qsizetype end = caretLineStart - 1; // the line feed closing the line above
+    while (end >= 0 && targets.size() < 4) {
+        const qsizetype start = end > 0 ? before.lastIndexOf(u'\n', end - 1) + 1 : 0;
+        add(endWord(before.mid(start, end - start)));
+        end = start - 1;
+    }
     if (targets.size() < 4)
-        add(endWord(lines.last()));
+        add(endWord(before.mid(caretLineStart)));
     return targets;
 }
 
