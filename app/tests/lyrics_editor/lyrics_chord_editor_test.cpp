@@ -15,6 +15,10 @@
 #include "wait_for.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,6 +234,64 @@ TEST_F(LyricsChordEditorTest, TextRoundTripsThroughTheBoxUntouched)
     QTest::keyClicks(field, QStringLiteral("!"));
     EXPECT_EQ(controller->text(), "one\ntwo\nthree!");
     EXPECT_EQ(writes->count(), 1) << "one keystroke, one write";
+}
+
+TEST_F(LyricsChordEditorTest, ALongLyricInAScrolledPageShowsAndTakesEachLineWhereItStands)
+{
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("line %1 of salt and rope").arg(i);
+    controller = std::make_unique<ChordHighlightController>(lines.join(u'\n'));
+    auto* scroll = new QScrollArea(firstPage);
+    scroll->setWidgetResizable(true);
+    auto* body = new QWidget;
+    new QVBoxLayout(body);
+    auto* editor = new LyricsChordEditor(*controller, {}, LyricsEditorServices{preferences, clock, nullptr, {}, {}});
+    body->layout()->addWidget(editor);
+    scroll->setWidget(body);
+    firstPage->layout()->addWidget(scroll);
+    settle();
+    LyricsField* field = editor->field();
+    const QTextDocument* document = field->document();
+    const qreal lineHeight = document->documentLayout()->blockBoundingRect(document->firstBlock()).height();
+    const int textTop = field->contentsRect().top() + int(document->documentMargin());
+    // The line drawn at a height of the box, the way the box is laid out unscrolled.
+    const auto lineAt = [&](int y) { return std::min(document->blockCount() - 1, int((y - textTop) / lineHeight)); };
+    const auto shownOfBox = [&] {
+        const QRect page(field->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size());
+        return page & field->rect();
+    };
+
+    QScrollBar* pageBar = scroll->verticalScrollBar();
+    for (const double at : {0.0, 0.37, 0.8, 1.0}) {
+        pageBar->setValue(int(at * pageBar->maximum()));
+        settle();
+        const QRect shown = shownOfBox();
+        ASSERT_FALSE(shown.isEmpty()) << at;
+        EXPECT_TRUE(field->viewport()->geometry().contains(shown & field->contentsRect())) << at;
+        for (const int y : {shown.top() + int(lineHeight), shown.center().y(), shown.bottom() - int(lineHeight)}) {
+            const QPoint inBox(40, y);
+            QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->mapFrom(field, inBox));
+            EXPECT_EQ(field->textCursor().blockNumber(), lineAt(y)) << at << " y " << y;
+        }
+    }
+
+    // Typing new lines past the bottom of the page: the page follows the caret, which stays
+    // drawn at its own line.
+    pageBar->setValue(pageBar->maximum() / 3);
+    settle();
+    const QRect shown = shownOfBox();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {},
+                      field->viewport()->mapFrom(field, QPoint(40, shown.bottom() - int(lineHeight))));
+    const int from = field->textCursor().blockNumber();
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(field->textCursor().blockNumber(), from + 40);
+    const QRect caret(field->viewport()->mapTo(field, field->cursorRect().topLeft()), field->cursorRect().size());
+    EXPECT_TRUE(shownOfBox().contains(caret.center()));
+    EXPECT_EQ(lineAt(caret.center().y()), from + 40);
+    EXPECT_EQ(controller->text().count(u'\n'), 399 + 40);
 }
 
 TEST_F(LyricsChordEditorTest, DictateWithoutASpeechFacilitySaysSo)

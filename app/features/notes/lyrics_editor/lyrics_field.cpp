@@ -6,9 +6,14 @@
 #include "features/lyrics/chord_highlighter.h"
 
 #include <QContextMenuEvent>
-#include <QScrollArea>
 #include <QPlainTextDocumentLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
+
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +70,8 @@ LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Any line may be the viewport's first, also near the end of the text.
+    setCenterOnScroll(true);
     followTheme(this, [this] {
         TextStyle style = uiTheme().text.bodyLarge;
         setFont(style.font());
@@ -85,7 +92,20 @@ LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
         revealCaret();
     });
     connect(&m_controller, &ChordHighlightController::changed, this, [this] { pullFromController(); });
+    // The edit scrolled itself (to the caret, or after lines came or went above): the viewport
+    // moves with its first line at once, then goes back over what the page shows.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int line) {
+        if (m_slicing)
+            return;
+        placeSlice(line, std::nullopt);
+        requestSlice();
+    });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int) {
+        if (from < m_anchorPosition)
+            forgetAnchor();
+    });
     pullFromController();
+    watchAncestors();
 }
 
 QString LyricsField::rawText() const
@@ -167,14 +187,198 @@ void LyricsField::contextMenuEvent(QContextMenuEvent* event)
 
 void LyricsField::resizeEvent(QResizeEvent* event)
 {
+    // A new width wraps the lines anew.
+    if (event->oldSize().width() != event->size().width())
+        forgetAnchor();
     QPlainTextEdit::resizeEvent(event);
     grow();
+}
+
+void LyricsField::wheelEvent(QWheelEvent* event)
+{
+    // The page scrolls, never the box.
+    event->ignore();
+}
+
+bool LyricsField::event(QEvent* event)
+{
+    const bool result = QPlainTextEdit::event(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        forgetAnchor();
+        requestSlice();
+        break;
+    case QEvent::ParentChange:
+        watchAncestors();
+        requestSlice();
+        break;
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+        requestSlice();
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+bool LyricsField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this && watched->isWidgetType()) {
+        switch (event->type()) {
+        case QEvent::ParentChange:
+            watchAncestors();
+            requestSlice();
+            break;
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+            requestSlice();
+            break;
+        default:
+            break;
+        }
+    }
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+void LyricsField::watchAncestors()
+{
+    for (const QPointer<QWidget>& ancestor : std::as_const(m_ancestors)) {
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    }
+    m_ancestors.clear();
+    for (QWidget* up = parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget()) {
+        up->installEventFilter(this);
+        m_ancestors.append(up);
+    }
+}
+
+void LyricsField::requestSlice()
+{
+    if (m_sliceQueued)
+        return;
+    m_sliceQueued = true;
+    // Before the next paint, once the page's scroll or layout has settled.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_sliceQueued = false;
+            syncSlice();
+        },
+        Qt::QueuedConnection);
+}
+
+QRect LyricsField::shownRect() const
+{
+    constexpr int kFar = 1 << 24;
+    QRect shown(-kFar, -kFar, 2 * kFar, 2 * kFar);
+    QPoint origin; // the ancestor's top left in the box's coordinates
+    for (const QWidget* w = this; !w->isWindow() && w->parentWidget();) {
+        origin -= w->pos();
+        w = w->parentWidget();
+        shown &= QRect(origin, w->size());
+    }
+    return shown;
+}
+
+void LyricsField::forgetAnchor()
+{
+    m_anchorBlock = 0;
+    m_anchorPosition = 0;
+    m_anchorTop = 0;
+}
+
+QTextBlock LyricsField::walkFromAnchor(const std::function<int(const QTextBlock&, qreal top, qreal height)>& direction)
+{
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    QTextBlock block = document()->findBlockByNumber(m_anchorBlock);
+    qreal top = m_anchorTop;
+    int number = m_anchorBlock;
+    if (!block.isValid()) {
+        block = document()->firstBlock();
+        top = 0;
+        number = 0;
+    }
+    for (;;) {
+        const int step = direction(block, top, layout->blockBoundingRect(block).height());
+        if (step > 0 && block.next().isValid()) {
+            top += layout->blockBoundingRect(block).height();
+            block = block.next();
+            ++number;
+        } else if (step < 0 && block.previous().isValid()) {
+            block = block.previous();
+            top -= layout->blockBoundingRect(block).height();
+            --number;
+        } else {
+            break;
+        }
+    }
+    m_anchorBlock = number;
+    m_anchorPosition = block.position();
+    m_anchorTop = top;
+    return block;
+}
+
+void LyricsField::placeSlice(int topLine, std::optional<int> bottom)
+{
+    const QScopedValueRollback<bool> guard(m_slicing, true);
+    const QTextBlock first = document()->findBlockByLineNumber(topLine);
+    if (!first.isValid())
+        return;
+    const int target = first.blockNumber();
+    const QTextBlock block = walkFromAnchor([target](const QTextBlock& b, qreal, qreal) {
+        return target > b.blockNumber() ? 1 : target < b.blockNumber() ? -1 : 0;
+    });
+    // Where the edit puts this line at the viewport's top (the first line keeps the margin).
+    const int lineInBlock = topLine - block.firstLineNumber();
+    qreal top = 0;
+    if (block.blockNumber() > 0 || lineInBlock > 0) {
+        top = document()->documentMargin() + m_anchorTop;
+        if (lineInBlock > 0 && lineInBlock <= block.layout()->lineCount())
+            top += block.layout()->lineAt(lineInBlock - 1).naturalTextRect().bottom();
+    }
+    const int inner = contentsRect().height();
+    const int sliceTop = std::clamp(static_cast<int>(std::lround(top)), 0, std::max(0, inner - 1));
+    const int sliceBottom =
+        std::clamp(bottom.value_or(sliceTop + viewport()->height()), sliceTop + 1, std::max(sliceTop + 1, inner));
+    const QMargins margins(0, sliceTop, 0, std::max(0, inner - sliceBottom));
+    const bool moved = viewportMargins() != margins;
+    if (moved)
+        setViewportMargins(margins);
+    if (verticalScrollBar()->value() != topLine)
+        verticalScrollBar()->setValue(topLine);
+    if (moved)
+        viewport()->update();
+}
+
+void LyricsField::syncSlice()
+{
+    if (m_slicing || !isVisible())
+        return;
+    const QRect area = contentsRect();
+    const int inner = area.height();
+    const QRect shown = shownRect().translated(0, -area.top());
+    const int spare = 2 * fontMetrics().lineSpacing();
+    int top = shown.isEmpty() ? 0 : std::clamp(shown.top(), 0, inner);
+    const int bottom = std::min(inner, (shown.isEmpty() ? 0 : std::clamp(shown.bottom() + 1, top, inner)) + spare);
+    top = std::min(top, std::max(0, bottom - spare));
+    const qreal y = top - document()->documentMargin();
+    const QTextBlock block = walkFromAnchor([y](const QTextBlock&, qreal blockTop, qreal height) {
+        return y >= blockTop + height ? 1 : y < blockTop ? -1 : 0;
+    });
+    placeSlice(block.firstLineNumber(), bottom);
 }
 
 void LyricsField::revealCaret()
 {
     if (!hasFocus())
         return;
+    // The caret's place is known only inside the viewport: bring it in first.
+    ensureCursorVisible();
     for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(up)) {
             if (!area->widget())

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class ChordHighlightController;
 class ChordHighlighter;
+class QTextBlock;
 
 // The lyrics text box bound both ways to the host's controller: the controller is the truth, a
 // user edit is one write to it, and a write from the controller never echoes back. Line breaks
@@ -28,8 +31,11 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void pullFromController();
@@ -39,9 +45,30 @@ private:
     // Keeps the caret 20 px inside the page's scroll area; the box itself never scrolls.
     void revealCaret();
 
+    // The box is as tall as its text, but its viewport covers only the lines the page shows:
+    // the text edit walks every line of its viewport on each paint and caret query.
+    void watchAncestors();
+    void requestSlice();
+    void syncSlice();
+    // The part of the box its ancestors leave visible, in the box's coordinates.
+    QRect shownRect() const;
+    // Block tops in the unscrolled text are summed from the last block found (the anchor):
+    // direction answers 1, -1 or 0 (here) for a block, its top and its height.
+    QTextBlock walkFromAnchor(const std::function<int(const QTextBlock&, qreal top, qreal height)>& direction);
+    void forgetAnchor();
+    // Puts the given line at the viewport's top and the viewport where that line stands in the
+    // box, down to bottom (below the frame; none: as tall as now).
+    void placeSlice(int topLine, std::optional<int> bottom);
+
     ChordHighlightController& m_controller;
     ChordHighlighter* m_highlighter;
     bool m_syncing = false;
+    bool m_slicing = false;
+    bool m_sliceQueued = false;
+    QList<QPointer<QWidget>> m_ancestors;
+    int m_anchorBlock = 0;
+    int m_anchorPosition = 0;
+    qreal m_anchorTop = 0;
     // The document changed since the controller last took its text.
     bool m_textDirty = true;
 };
