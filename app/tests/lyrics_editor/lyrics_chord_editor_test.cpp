@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <random>
+
 namespace {
 
 class LyricsChordEditorTest : public UiTest
@@ -234,6 +236,37 @@ TEST_F(LyricsChordEditorTest, TextRoundTripsThroughTheBoxUntouched)
     QTest::keyClicks(field, QStringLiteral("!"));
     EXPECT_EQ(controller->text(), "one\ntwo\nthree!");
     EXPECT_EQ(writes->count(), 1) << "one keystroke, one write";
+}
+
+TEST_F(LyricsChordEditorTest, EveryKindOfEditReachesTheControllerAsTheBoxHoldsIt)
+{
+    makeEditor(QStringLiteral("[Verse 1]\nsalt on the [Am]window\nharbour\u00A0night 🎸\n").repeated(6));
+    auto* field = window.findChild<LyricsField*>();
+    field->setFocus();
+    const auto boxText = [field] {
+        return field->document()->toRawText().replace(QChar(QChar::ParagraphSeparator), u'\n');
+    };
+    const QStringList pastes{"x", "two\nlines", "[G]", "\u2028", "🎸", QStringLiteral("long\n").repeated(80), ""};
+    std::mt19937 rng(26);
+    for (int step = 0; step < 400; ++step) {
+        QTextCursor cursor = field->textCursor();
+        const int length = field->document()->characterCount() - 1;
+        cursor.setPosition(int(rng() % std::uint32_t(length + 1)));
+        if (rng() % 3 == 0)
+            cursor.setPosition(std::min(length, cursor.position() + int(rng() % 30)), QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
+        switch (rng() % 7) {
+        case 0: QTest::keyClick(field, Qt::Key_Backspace); break;
+        case 1: QTest::keyClick(field, Qt::Key_Delete); break;
+        case 2: QTest::keyClick(field, Qt::Key_Return); break;
+        case 3: field->insertPlainText(pastes[qsizetype(rng() % std::uint32_t(pastes.size()))]); break;
+        case 4: field->undo(); break;
+        case 5: field->redo(); break;
+        default: QTest::keyClicks(field, QStringLiteral("la ")); break;
+        }
+        ASSERT_EQ(controller->text(), boxText()) << "step " << step;
+        ASSERT_EQ(field->rawText(), boxText()) << "step " << step;
+    }
 }
 
 TEST_F(LyricsChordEditorTest, ALongLyricInAScrolledPageShowsAndTakesEachLineWhereItStands)

@@ -41,6 +41,9 @@ protected:
         const int blocks = doc->blockCount();
         const bool oneLine = blocks == m_blocks && added > 0 && doc->findBlock(from) == doc->findBlock(from + added - 1);
         m_blocks = blocks;
+        // The typed line is painted right after its layout: keep its shaped glyphs for that.
+        if (oneLine)
+            doc->findBlock(from).layout()->setCacheEnabled(true);
         QPlainTextDocumentLayout::documentChanged(from, oneLine ? 0 : removed, added);
     }
 
@@ -100,7 +103,8 @@ LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
         placeSlice(line, std::nullopt);
         requestSlice();
     });
-    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int) {
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
+        followChange(from, removed, added);
         if (from < m_anchorPosition)
             forgetAnchor();
     });
@@ -110,9 +114,39 @@ LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
 
 QString LyricsField::rawText() const
 {
-    QString text = document()->toRawText();
-    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
-    return text;
+    if (!m_textKnown) {
+        m_text = document()->toRawText();
+        m_text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+        m_textKnown = true;
+    }
+    return m_text;
+}
+
+void LyricsField::followChange(int from, int removed, int added)
+{
+    if (!m_textKnown)
+        return;
+    constexpr int kCharByChar = 256;
+    const int length = document()->characterCount() - 1; // without the closing separator
+    if (from < 0 || from + removed > m_text.size() || from + added > length) {
+        m_textKnown = false;
+        return;
+    }
+    QString inserted;
+    if (added <= kCharByChar) {
+        inserted.resize(added);
+        for (int i = 0; i < added; ++i)
+            inserted[i] = document()->characterAt(from + i);
+    } else {
+        QTextCursor span(document());
+        span.setPosition(from);
+        span.setPosition(from + added, QTextCursor::KeepAnchor);
+        inserted = span.selectedText();
+    }
+    inserted.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+    m_text.replace(from, removed, inserted);
+    if (m_text.size() != length)
+        m_textKnown = false;
 }
 
 void LyricsField::pullFromController()

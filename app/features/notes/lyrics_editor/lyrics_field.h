@@ -38,6 +38,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Keeps the copy of the text in step with one change of the document.
+    void followChange(int from, int removed, int added);
     void pullFromController();
     void pushToController();
     int linesHeight(int lines) const;
@@ -71,4 +73,8 @@ private:
     qreal m_anchorTop = 0;
     // The document changed since the controller last took its text.
     bool m_textDirty = true;
+    // The document's text as rawText() gives it, followed change by change: a keystroke in a
+    // long lyric copies a few characters, not the lyric. Read whole again when not known.
+    mutable QString m_text;
+    mutable bool m_textKnown = false;
 };
