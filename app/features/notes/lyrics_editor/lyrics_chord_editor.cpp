@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList kSectionLabels{"Verse", "Chorus", "Bridge", "Pre-Chorus", "Intro", "Outro"};
@@ -48,7 +50,11 @@ QString skeletonText()
     return text;
 }
 
-bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+// Without trimming: a copy of a long lyric on every keystroke for one answer.
+bool isBlank(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
 
 // A header row that runs onClick when pressed anywhere on it.
 class ClickableRow final : public QWidget
