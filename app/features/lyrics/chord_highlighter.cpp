@@ -3,6 +3,8 @@
 #include "features/lyrics/lyrics_text_ops.h"
 
 #include <QFont>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace {
 
@@ -38,6 +40,10 @@ QTextCharFormat ChordHighlighter::highlightFormat(const QColor& primary)
 // whole text.
 void ChordHighlighter::highlightBlock(const QString& text)
 {
+    // Bold tokens split a line into several runs to shape; keep the shaped glyphs, so that a line
+    // painted again (a caret blink, an overlay above it) is not shaped anew.
+    if (QTextLayout* layout = currentBlock().layout())
+        layout->setCacheEnabled(true);
     for (const HighlightRun& run : chordHighlightRuns(text))
         setFormat(int(run.start), int(run.length), m_format);
 }

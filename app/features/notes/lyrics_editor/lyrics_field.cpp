@@ -41,14 +41,6 @@ protected:
         const int blocks = doc->blockCount();
         const bool oneLine = blocks == m_blocks && added > 0 && doc->findBlock(from) == doc->findBlock(from + added - 1);
         m_blocks = blocks;
-        // Lines keep their shaped glyphs: the typed line is painted right after its layout, and
-        // the lines under the floating rail and rhyme panel are painted again whenever those do.
-        const QTextBlock last = doc->findBlock(std::max(0, from + added - 1));
-        for (QTextBlock block = doc->findBlock(from); block.isValid(); block = block.next()) {
-            block.layout()->setCacheEnabled(true);
-            if (block == last)
-                break;
-        }
         QPlainTextDocumentLayout::documentChanged(from, oneLine ? 0 : removed, added);
     }
 
