@@ -29,12 +29,17 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(label);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        followTheme(this, [this] {
+            m_hint = QSize();
+            updateGeometry();
+        });
     }
 
     void setLabel(const QString& label, bool selected)
     {
         if (label != m_label) {
             m_label = label;
+            m_hint = QSize();
             setAccessibleName(label);
             updateGeometry();
         } else if (selected == m_selected) {
@@ -44,10 +49,15 @@ public:
         update();
     }
 
+    // Measured once per label: the wrapping row asks on every layout, and the caret's line
+    // relabels a chip on every keystroke.
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(m_label) + 20, metrics.height() + 10};
+        if (!m_hint.isValid()) {
+            const QFontMetrics metrics(font());
+            m_hint = QSize(metrics.horizontalAdvance(m_label) + 20, metrics.height() + 10);
+        }
+        return m_hint;
     }
 
 protected:
@@ -55,17 +65,20 @@ protected:
     {
         const ColorScheme& c = uiColours();
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         QColor fill = withOpacity(c.primary, 0.12), ink = c.onSurface, border = Qt::transparent;
         if (m_kind == Kind::target) {
             fill = m_selected ? c.primary : c.surfaceContainerHighest;
             ink = m_selected ? c.onPrimary : c.onSurfaceVariant;
             border = m_selected ? Qt::transparent : c.outlineVariant;
         }
-        painter.setPen(border == Qt::transparent ? QPen(Qt::NoPen) : QPen(border, 1));
-        painter.setBrush(fill);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        m_backdrop.draw(painter, *this, paintKey({double(fill.rgba()), double(border.rgba())}), [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(border == Qt::transparent ? QPen(Qt::NoPen) : QPen(border, 1));
+            p.setBrush(fill);
+            const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        });
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(ink);
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_label);
@@ -89,6 +102,8 @@ private:
     Kind m_kind;
     bool m_selected;
     std::function<void()> m_onTap;
+    mutable QSize m_hint;
+    PaintedOnce m_backdrop;
 };
 
 } // namespace
@@ -249,9 +264,13 @@ QSize RhymePanel::sizeHint() const
 
 void RhymePanel::paintEvent(QPaintEvent*)
 {
+    const QColor outline = uiColours().outlineVariant;
+    const QColor fill = withOpacity(uiColours().surface, 0.98);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(uiColours().outlineVariant, 1));
-    painter.setBrush(withOpacity(uiColours().surface, 0.98));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    m_backdrop.draw(painter, *this, paintKey({double(outline.rgba()), double(fill.rgba())}), [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(outline, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    });
 }

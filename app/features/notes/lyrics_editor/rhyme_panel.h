@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/notes/lyrics_editor/painted_once.h"
 #include "features/rhymes/rhyme_dictionary.h"
 
 #include <QStringList>
@@ -54,4 +55,5 @@ private:
     QWidget* m_resultBox = nullptr;
     RhymeResult m_result;
     int m_request = 0;
+    PaintedOnce m_backdrop;
 };

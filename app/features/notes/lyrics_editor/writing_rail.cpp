@@ -5,6 +5,7 @@
 #include "core/ui/ui_theme.h"
 #include "features/lyrics/key_theory.h"
 #include "features/lyrics/lyrics_text_ops.h"
+#include "features/notes/lyrics_editor/painted_once.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,16 +106,23 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        const QColor outline = uiColours().outlineVariant;
+        const QColor fill = withOpacity(uiColours().surfaceContainerHigh, 0.94);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1.5, 1, -1.5, -3);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 28));
-        painter.drawRoundedRect(box.translated(0, 2), 20, 20);
-        painter.setPen(QPen(uiColours().outlineVariant, 1));
-        painter.setBrush(withOpacity(uiColours().surfaceContainerHigh, 0.94));
-        painter.drawRoundedRect(box, 20, 20);
+        m_backdrop.draw(painter, *this, paintKey({double(outline.rgba()), double(fill.rgba())}), [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF box = QRectF(rect()).adjusted(1.5, 1, -1.5, -3);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 28));
+            p.drawRoundedRect(box.translated(0, 2), 20, 20);
+            p.setPen(QPen(outline, 1));
+            p.setBrush(fill);
+            p.drawRoundedRect(box, 20, 20);
+        });
     }
+
+private:
+    PaintedOnce m_backdrop;
 };
 
 QColor doneGreen() { return uiTheme().brightness == Brightness::dark ? QColor(0x22C55E) : QColor(0x166534); }
