@@ -323,7 +323,7 @@ void LyricsField::forgetAnchor()
     m_anchorTop = 0;
 }
 
-QTextBlock LyricsField::walkFromAnchor(const std::function<int(const QTextBlock&, qreal top, qreal height)>& direction)
+QTextBlock LyricsField::walkFromAnchor(const std::function<int(int number, qreal top, qreal height)>& direction)
 {
     const QAbstractTextDocumentLayout* layout = document()->documentLayout();
     QTextBlock block = document()->findBlockByNumber(m_anchorBlock);
@@ -335,7 +335,7 @@ QTextBlock LyricsField::walkFromAnchor(const std::function<int(const QTextBlock&
         number = 0;
     }
     for (;;) {
-        const int step = direction(block, top, layout->blockBoundingRect(block).height());
+        const int step = direction(number, top, layout->blockBoundingRect(block).height());
         if (step > 0 && block.next().isValid()) {
             top += layout->blockBoundingRect(block).height();
             block = block.next();
@@ -361,8 +361,8 @@ void LyricsField::placeSlice(int topLine, std::optional<int> bottom)
     if (!first.isValid())
         return;
     const int target = first.blockNumber();
-    const QTextBlock block = walkFromAnchor([target](const QTextBlock& b, qreal, qreal) {
-        return target > b.blockNumber() ? 1 : target < b.blockNumber() ? -1 : 0;
+    const QTextBlock block = walkFromAnchor([target](int number, qreal, qreal) {
+        return target > number ? 1 : target < number ? -1 : 0;
     });
     // Where the edit puts this line at the viewport's top (the first line keeps the margin).
     const int lineInBlock = topLine - block.firstLineNumber();
@@ -398,7 +398,7 @@ void LyricsField::syncSlice()
     const int bottom = std::min(inner, (shown.isEmpty() ? 0 : std::clamp(shown.bottom() + 1, top, inner)) + spare);
     top = std::min(top, std::max(0, bottom - spare));
     const qreal y = top - document()->documentMargin();
-    const QTextBlock block = walkFromAnchor([y](const QTextBlock&, qreal blockTop, qreal height) {
+    const QTextBlock block = walkFromAnchor([y](int, qreal blockTop, qreal height) {
         return y >= blockTop + height ? 1 : y < blockTop ? -1 : 0;
     });
     placeSlice(block.firstLineNumber(), bottom);

@@ -55,8 +55,8 @@ private:
     // The part of the box its ancestors leave visible, in the box's coordinates.
     QRect shownRect() const;
     // Block tops in the unscrolled text are summed from the last block found (the anchor):
-    // direction answers 1, -1 or 0 (here) for a block, its top and its height.
-    QTextBlock walkFromAnchor(const std::function<int(const QTextBlock&, qreal top, qreal height)>& direction);
+    // direction answers 1 (further down), -1 or 0 (here) for a block's number, top and height.
+    QTextBlock walkFromAnchor(const std::function<int(int number, qreal top, qreal height)>& direction);
     void forgetAnchor();
     // Puts the given line at the viewport's top and the viewport where that line stands in the
     // box, down to bottom (below the frame; none: as tall as now).
