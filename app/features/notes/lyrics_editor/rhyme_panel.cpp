@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 // A small rounded word: a target (selected: primary fill) or a rhyme (12 % primary tint).
@@ -30,6 +32,7 @@ public:
         setAccessibleName(label);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         followTheme(this, [this] {
+            m_font.reset();
             m_hint = QSize();
             updateGeometry();
         });
@@ -90,12 +93,16 @@ protected:
     }
 
 private:
+    // Made once per theme: the chips under the typed line paint on every keystroke.
     QFont font() const
     {
-        TextStyle style;
-        style.size = m_kind == Kind::target ? 12 : 12.5;
-        style.weight = 600;
-        return style.font();
+        if (!m_font) {
+            TextStyle style;
+            style.size = m_kind == Kind::target ? 12 : 12.5;
+            style.weight = 600;
+            m_font = style.font();
+        }
+        return *m_font;
     }
 
     QString m_label;
@@ -103,6 +110,7 @@ private:
     bool m_selected;
     std::function<void()> m_onTap;
     mutable QSize m_hint;
+    mutable std::optional<QFont> m_font;
     PaintedOnce m_backdrop;
 };
 
