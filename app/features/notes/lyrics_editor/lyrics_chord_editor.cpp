@@ -578,7 +578,7 @@ void LyricsChordEditor::rebuildRail()
     state.rhymeOpen = m_rhymeOpen;
     state.dictating = m_dictation->dictating();
     state.tiles = WritingRail::tilesFor(m_controller.text(), songKey());
-    m_rail->setState(state);
+    const bool railChanged = m_rail->setState(state);
     if (m_rhymeOpen && !m_rhymePanel) {
         m_rhymePanel = new RhymePanel(
             rhymeTargets(m_controller.text(), m_controller.selection()), m_services.rhymes,
@@ -594,8 +594,15 @@ void LyricsChordEditor::rebuildRail()
         else
             m_rhymePanel = nullptr; // the layer lets it go
     }
-    m_railLayer->setContent(m_rail, m_rhymePanel);
-    m_railLayer->setPosition(m_railPos);
+    // Most keystrokes change neither the rail, nor the panel's presence, nor the place; a size
+    // change of either reaches the layer through its own layout request.
+    if (railChanged || m_filledLayer != m_railLayer || m_filledPanel != m_rhymePanel || m_filledPos != m_railPos) {
+        m_railLayer->setContent(m_rail, m_rhymePanel);
+        m_railLayer->setPosition(m_railPos);
+        m_filledLayer = m_railLayer;
+        m_filledPanel = m_rhymePanel.data();
+        m_filledPos = m_railPos;
+    }
 }
 
 void LyricsChordEditor::dragRail(const QPointF& delta, const QSize& area)

@@ -120,6 +120,10 @@ private:
     QPointer<WritingRail> m_rail;
     QPointer<RhymePanel> m_rhymePanel;
     std::optional<QPointF> m_railPos;
+    // What the layer was last given.
+    QPointer<RailLayer> m_filledLayer;
+    QPointer<QWidget> m_filledPanel;
+    std::optional<QPointF> m_filledPos;
     bool m_railExpanded = false;
     bool m_rhymeOpen = false;
     ChordsOverLyricsCheck m_sheetCheck;

@@ -165,15 +165,16 @@ WritingRail::WritingRail(Actions actions, QWidget* parent) : QWidget(parent), m_
     followTheme(this, [this] { rebuild(); });
 }
 
-void WritingRail::setState(const State& state)
+bool WritingRail::setState(const State& state)
 {
     // The lyrics notify on every keystroke; the rail only changes when what it shows does.
     if (m_built && state.dictating == m_state.dictating && state.expanded == m_state.expanded
         && state.rhymeOpen == m_state.rhymeOpen && state.tiles == m_state.tiles)
-        return;
+        return false;
     m_state = state;
     m_built = true;
     rebuild();
+    return true;
 }
 
 QStringList WritingRail::buttonLabels() const { return m_labels; }

@@ -40,7 +40,8 @@ public:
 
     explicit WritingRail(Actions actions, QWidget* parent = nullptr);
 
-    void setState(const State& state);
+    // False when the rail already showed that state.
+    bool setState(const State& state);
     const State& state() const { return m_state; }
     // The labels of the buttons shown, top to bottom.
     QStringList buttonLabels() const;
