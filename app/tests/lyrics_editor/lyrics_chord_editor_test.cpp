@@ -309,6 +309,17 @@ TEST_F(LyricsChordEditorTest, ALongLyricInAScrolledPageShowsAndTakesEachLineWher
         }
     }
 
+    // Jumps far off the page with the keyboard: the page goes to the caret, drawn at its line.
+    for (const auto& [key, block] : {std::pair{Qt::Key_End, 399}, std::pair{Qt::Key_Home, 0}}) {
+        QTest::keyClick(field, key, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(field->textCursor().blockNumber(), block);
+        const QRect at(field->viewport()->mapTo(field, field->cursorRect().topLeft()), field->cursorRect().size());
+        EXPECT_TRUE(shownOfBox().contains(at.center())) << block;
+        EXPECT_EQ(lineAt(at.center().y()), block);
+        EXPECT_TRUE(field->viewport()->geometry().contains(shownOfBox() & field->contentsRect())) << block;
+    }
+
     // Typing new lines past the bottom of the page: the page follows the caret, which stays
     // drawn at its own line.
     pageBar->setValue(pageBar->maximum() / 3);

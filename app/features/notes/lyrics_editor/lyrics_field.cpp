@@ -92,14 +92,10 @@ LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
         revealCaret();
     });
     connect(&m_controller, &ChordHighlightController::changed, this, [this] { pullFromController(); });
-    // The edit scrolled itself (to the caret, or after lines came or went above): the viewport
-    // moves with its first line at once, then goes back over what the page shows.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int line) {
-        if (m_slicing)
-            return;
-        placeSlice(line, std::nullopt);
-        requestSlice();
-    });
+    // The edit scrolls itself (to the caret, or after lines came or went above) with the scroll
+    // bar's signals blocked; it does announce the repaint.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followOwnScroll(); });
+    connect(this, &QPlainTextEdit::updateRequest, this, [this] { followOwnScroll(); });
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
         followChange(from, removed, added);
         if (from < m_anchorPosition)
@@ -382,8 +378,18 @@ void LyricsField::placeSlice(int topLine, std::optional<int> bottom)
         setViewportMargins(margins);
     if (verticalScrollBar()->value() != topLine)
         verticalScrollBar()->setValue(topLine);
+    m_sliceLine = verticalScrollBar()->value();
     if (moved)
         viewport()->update();
+}
+
+void LyricsField::followOwnScroll()
+{
+    if (m_slicing || verticalScrollBar()->value() == m_sliceLine)
+        return;
+    // The viewport moves with its first line at once, then goes back over what the page shows.
+    placeSlice(verticalScrollBar()->value(), std::nullopt);
+    requestSlice();
 }
 
 void LyricsField::syncSlice()

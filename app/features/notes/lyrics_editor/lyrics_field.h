@@ -51,6 +51,8 @@ private:
     // the text edit walks every line of its viewport on each paint and caret query.
     void watchAncestors();
     void requestSlice();
+    // The edit scrolled itself: the viewport follows its new first line.
+    void followOwnScroll();
     void syncSlice();
     // The part of the box its ancestors leave visible, in the box's coordinates.
     QRect shownRect() const;
@@ -67,6 +69,7 @@ private:
     bool m_syncing = false;
     bool m_slicing = false;
     bool m_sliceQueued = false;
+    int m_sliceLine = 0; // the viewport's first line as last placed
     QList<QPointer<QWidget>> m_ancestors;
     int m_anchorBlock = 0;
     int m_anchorPosition = 0;
