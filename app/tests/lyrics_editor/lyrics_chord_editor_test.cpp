@@ -336,6 +336,15 @@ TEST_F(LyricsChordEditorTest, ALongLyricInAScrolledPageShowsAndTakesEachLineWher
     EXPECT_TRUE(shownOfBox().contains(caret.center()));
     EXPECT_EQ(lineAt(caret.center().y()), from + 40);
     EXPECT_EQ(controller->text().count(u'\n'), 399 + 40);
+
+    // New lines at the very end: the box grows and the page follows it on every key.
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    settle();
+    for (int i = 1; i <= 30; ++i) {
+        QTest::keyClick(field, Qt::Key_Return);
+        const QRect end(field->viewport()->mapTo(field, field->cursorRect().topLeft()), field->cursorRect().size());
+        ASSERT_TRUE(shownOfBox().contains(end)) << "line " << i;
+    }
 }
 
 TEST_F(LyricsChordEditorTest, DictateWithoutASpeechFacilitySaysSo)

@@ -6,6 +6,7 @@
 #include "features/lyrics/chord_highlighter.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QPlainTextDocumentLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -86,6 +87,9 @@ LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         pushToController();
         grow();
+        // The caret may have been revealed before the box grew to hold its new line.
+        if (m_grown)
+            revealCaret();
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         pushToController();
@@ -197,8 +201,10 @@ void LyricsField::grow()
     // text layout measures the document in visual lines.
     const int lines = std::max(kMinLines, static_cast<int>(std::ceil(document()->size().height())));
     const int wanted = linesHeight(lines);
-    if (height() != wanted)
-        setFixedHeight(wanted);
+    if (height() == wanted)
+        return;
+    setFixedHeight(wanted);
+    m_grown = true;
 }
 
 QSize LyricsField::sizeHint() const { return {400, height() > 0 ? height() : linesHeight(kMinLines)}; }
@@ -420,6 +426,14 @@ void LyricsField::revealCaret()
         if (auto* area = qobject_cast<QScrollArea*>(up)) {
             if (!area->widget())
                 return;
+            if (m_grown) {
+                // The page's scroll range takes the box's new height through a layout request at
+                // each level up to the scroll area, each posted while the one below is handled.
+                m_grown = false;
+                for (QWidget* w = parentWidget(); w && w != area; w = w->parentWidget())
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            }
             const QRect caret = cursorRect();
             const QPoint centre = viewport()->mapTo(area->widget(), caret.center());
             area->ensureVisible(centre.x(), centre.y(), 20, 20 + caret.height() / 2);

@@ -67,6 +67,8 @@ private:
     ChordHighlightController& m_controller;
     ChordHighlighter* m_highlighter;
     bool m_syncing = false;
+    // The box changed its height since the caret was last revealed.
+    bool m_grown = false;
     bool m_slicing = false;
     bool m_sliceQueued = false;
     int m_sliceLine = 0; // the viewport's first line as last placed
