@@ -236,7 +236,7 @@ TEST(ChordConversion, TheRememberingCheckAgreesWithTheWholeTextOnEveryEdit)
 
     // Seeded edits that join, split, empty and refill lines of a sheet long enough that the
     // unchanged head and tail are compared in blocks.
-    const QStringList pieces{"Am", "G", "\n", " ", "\n\n", "salt", "C    F\n", "x", ""};
+    const QStringList inserts{"Am", "G", "\n", " ", "\n\n", "salt", "C    F\n", "x", ""};
     std::mt19937 rng(7);
     QString text = QStringLiteral("Am   G\nSalt on the window\n").repeated(40);
     ChordsOverLyricsCheck typing;
@@ -245,7 +245,7 @@ TEST(ChordConversion, TheRememberingCheckAgreesWithTheWholeTextOnEveryEdit)
     for (int step = 0; step < 3000; ++step) {
         const qsizetype at = qsizetype(rng() % std::uint32_t(text.size() + 1));
         const qsizetype cut = std::min<qsizetype>(text.size() - at, qsizetype(rng() % 4) * (step % 5 == 0 ? 40 : 1));
-        text.replace(at, cut, pieces[qsizetype(rng() % std::uint32_t(pieces.size()))]);
+        text.replace(at, cut, inserts[qsizetype(rng() % std::uint32_t(inserts.size()))]);
         if (text.size() > 4000)
             text.truncate(qsizetype(rng() % 200));
         const bool verdict = typing(text);
