@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QEnterEvent>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -114,14 +115,7 @@ TEST_F(ChordViewsTest, AnEditedSheetMatchesOneBuiltFromItsText)
         QString(),
         QStringLiteral("[G]"),
     };
-    ChordSheet* edited = sheet(start, 18, std::nullopt, 300);
-    for (const QString& text : steps) {
-        edited->setText(text);
-        ChordSheet* fresh = sheet(text, 18, std::nullopt, 300);
-        settle();
-        const std::string where = text.toStdString();
-        EXPECT_EQ(edited->heightForWidth(300), fresh->heightForWidth(300)) << where;
-        EXPECT_EQ(edited->heightForWidth(120), fresh->heightForWidth(120)) << where;
+    const auto expectSame = [](ChordSheet* edited, ChordSheet* fresh, const QString& text, const std::string& where) {
         EXPECT_EQ(edited->sizeHint(), fresh->sizeHint()) << where;
         ASSERT_EQ(edited->chordCount(), fresh->chordCount()) << where;
         for (int i = 0; i < fresh->chordCount(); ++i) {
@@ -130,7 +124,74 @@ TEST_F(ChordViewsTest, AnEditedSheetMatchesOneBuiltFromItsText)
         }
         for (qsizetype offset = 0; offset < text.size(); ++offset)
             EXPECT_EQ(edited->wordRect(offset), fresh->wordRect(offset)) << where << " offset " << offset;
+    };
+    ChordSheet* edited = sheet(start, 18, std::nullopt, 300);
+    for (const QString& text : steps) {
+        edited->setText(text);
+        ChordSheet* fresh = sheet(text, 18, std::nullopt, 300);
+        settle();
+        const std::string where = text.toStdString();
+        EXPECT_EQ(edited->heightForWidth(300), fresh->heightForWidth(300)) << where;
+        EXPECT_EQ(edited->heightForWidth(120), fresh->heightForWidth(120)) << where;
+        expectSame(edited, fresh, text, where);
+        // Lines placed at one width are placed again at another, and back, before the next edit.
+        ChordSheet* narrow = sheet(text, 18, std::nullopt, 140);
+        edited->resize(140, edited->height());
+        expectSame(edited, narrow, text, where + " at 140");
+        edited->resize(300, edited->height());
+        delete narrow;
         delete fresh;
+    }
+    // An alignment set after edits places every line again.
+    const QString last = QStringLiteral("[Am]Salt on the [F]windows\n\n[C]Harbour [G]night");
+    edited->setText(last);
+    edited->setAlign(Qt::AlignHCenter);
+    ChordSheet* centred = sheet(last, 18, std::nullopt, 300);
+    centred->setAlign(Qt::AlignHCenter);
+    expectSame(edited, centred, last, "centred");
+}
+
+TEST_F(ChordViewsTest, AnEditRepaintsItsLinesAndEverythingThatMoved)
+{
+    // The painted region is recorded; what an edit changed or moved must lie inside it.
+    struct Paints : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    };
+    const QString text = QStringLiteral("[Am]Salt on the [F]window\n[C]Harbour [G]night\nrope and [Em]tide\n[D]home");
+    struct Case {
+        const char* what;
+        QString edited;
+        qsizetype word; // a word whose cell must repaint, by its offset in the edited text
+        int chord;      // a chord whose chip must repaint
+    };
+    const Case cases[] = {
+        {"a letter that keeps the height", QString(text).insert(30, u'x'), 29, 2},
+        {"a line inserted above others", QString(text).insert(26, QStringLiteral("[G]new line\n")), 79, 6},
+        {"a line removed above others", QString(text).remove(26, 20), 47, 3},
+    };
+    for (const Case& c : cases) {
+        ChordSheet* s = sheet(text, 18, std::nullopt, 400);
+        const QRect oldLast = s->chordRect(s->chordCount() - 1);
+        Paints paints;
+        s->installEventFilter(&paints);
+        s->setText(c.edited);
+        s->setGeometry(0, 0, 400, std::max(s->height(), s->heightForWidth(400)));
+        settle();
+        ASSERT_TRUE(s->wordRect(c.word).isValid()) << c.what;
+        EXPECT_TRUE(paints.region.contains(s->wordRect(c.word))) << c.what;
+        EXPECT_TRUE(paints.region.contains(s->chordRect(c.chord))) << c.what;
+        // Where the last chord stood before is painted over when it moved.
+        if (s->chordRect(s->chordCount() - 1) != oldLast) {
+            EXPECT_TRUE(paints.region.contains(oldLast)) << c.what;
+        }
+        s->removeEventFilter(&paints);
+        delete s;
     }
 }
 

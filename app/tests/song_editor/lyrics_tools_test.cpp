@@ -51,6 +51,8 @@ TEST(LyricsStats, WordsSungTimeAndTheCaretLinesSyllables)
             QStringLiteral("2 syllables on this line · 3 words · ≈1s sung")},
         {"an empty caret line has no syllables", QStringLiteral("la la\n\nla"), 6, QStringLiteral("3 words · ≈1s sung")},
         {"a caret past the end counts nothing", QStringLiteral("la la"), 9, QStringLiteral("2 words · ≈1s sung")},
+        {"brackets that never close are words, wide spaces part them",
+            QStringLiteral("la [x]c [open\u2003end\u00A0["), std::nullopt, QStringLiteral("5 words · ≈2s sung")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lyricsStatsLine(c.text, c.caret), c.line) << c.name;

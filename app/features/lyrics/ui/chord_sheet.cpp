@@ -44,7 +44,8 @@ void ChordSheet::setText(const QString& text)
         invalidate();
         return;
     }
-    const double heightBefore = placed().height;
+    ensurePlaced();
+    const double heightBefore = m_placedHeight;
     const int hintBefore = hintWidth();
     m_text = text;
     m_measured = false;
@@ -53,15 +54,24 @@ void ChordSheet::setText(const QString& text)
     m_sizeHint.reset();
     m_hover.remove();
     m_hoverChord = -1;
+    ensurePlaced();
     // A keystroke rarely changes the sheet's height at its width, and the columns that hold a
     // sheet lay it out by that height: then a repaint, not a layout of the whole page.
     const int hintAfter = hintWidth();
-    if (std::ceil(placed().height) != std::ceil(heightBefore)
+    if (std::ceil(m_placedHeight) != std::ceil(heightBefore)
         || (hintAfter != hintBefore && std::max(hintBefore, hintAfter) > width()))
         updateGeometry();
     else
         m_geometryStale = true;
-    update();
+    // Only the edited lines repaint, and what lies below them when they changed height.
+    if (m_editEnd < 0) {
+        update();
+        return;
+    }
+    const double top = m_editFirst < std::ptrdiff_t(m_lines.size()) ? m_lines[std::size_t(m_editFirst)].top : m_placedHeight;
+    const double bottom = m_editEnd > m_editFirst ? m_lines[std::size_t(m_editEnd - 1)].top + m_lines[std::size_t(m_editEnd - 1)].height : top;
+    const double end = bottom == m_editOldBottom ? bottom : std::max({m_placedHeight, heightBefore, double(height())});
+    update(QRectF(0, top, width(), end - top).toAlignedRect());
 }
 
 void ChordSheet::setTranspose(int semitones)
@@ -113,6 +123,7 @@ void ChordSheet::setChordSize(std::optional<double> size)
 void ChordSheet::setAlign(Qt::Alignment align)
 {
     m_align = align & Qt::AlignHorizontal_Mask;
+    ++m_placeRound;
     m_placedWidth = -1;
     update();
 }
@@ -200,6 +211,7 @@ ChordSheet::Line ChordSheet::measureLine(const QList<ChordToken>& tokens) const
             const double minimum = token.chord ? measured(m_chordWidths, chordText, cell.chord) + 2.24 * c + 3 : 0.0;
             cell.width = std::max(minimum, cell.textWidth);
         }
+        line.naturalWidth += cell.width;
         line.cells.push_back(cell);
     }
     return line;
@@ -211,6 +223,7 @@ ChordSheet::Line ChordSheet::lineAt(const QString& text, qsizetype start, int fi
     if (found == m_lineCache.constEnd())
         found = m_lineCache.insert(text, measureLine(parseChordPro(text, m_transpose, m_nashvilleKey).first()));
     Line line = *found;
+    line.start = start;
     for (Cell& cell : line.cells) {
         if (cell.sourceOffset >= 0)
             cell.sourceOffset += start;
@@ -225,9 +238,11 @@ void ChordSheet::ensureMeasured() const
     if (m_measured)
         return;
     m_measured = true;
-    m_measuredFont = lyricFont();
-    if (m_metricsScale != textScaleFactor()) {
+    m_editEnd = -1;
+    const QFont font = lyricFont();
+    if (m_metricsScale != textScaleFactor() || font != m_measuredFont) {
         m_metricsScale = textScaleFactor();
+        m_measuredFont = font;
         m_lyricWidths.clear();
         m_chordWidths.clear();
         m_lineCache.clear();
@@ -249,7 +264,7 @@ void ChordSheet::ensureMeasured() const
         return;
     }
     // Every keystroke leaves a line behind; a long session must not grow the table without end.
-    if (m_lineCache.size() > 2 * m_text.count(u'\n') + 1000)
+    if (m_lineCache.size() > 2 * qsizetype(m_lines.size()) + 1000)
         m_lineCache.clear();
     if (!m_measuredText.isNull() && !m_lines.empty()) {
         remeasureChangedLines();
@@ -277,14 +292,14 @@ void ChordSheet::remeasureChangedLines() const
     const QStringView before(m_measuredText);
     const QStringView after(m_text);
     const qsizetype shortest = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < shortest && before[prefix] == after[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shortest - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
+    const qsizetype prefix = std::mismatch(before.begin(), before.begin() + shortest, after.begin()).first - before.begin();
+    const qsizetype suffix = std::mismatch(before.rbegin(), before.rbegin() + (shortest - prefix), after.rbegin()).first
+        - before.rbegin();
     const qsizetype lineStart = prefix == 0 ? 0 : before.lastIndexOf(u'\n', prefix - 1) + 1;
-    const auto firstLine = std::size_t(before.left(lineStart).count(u'\n'));
+    // Lines know where they start: the edited one is found without counting breaks.
+    const auto firstLine = std::size_t(std::partition_point(m_lines.begin(), m_lines.end(),
+                                           [&](const Line& line) { return line.start < lineStart; })
+        - m_lines.begin());
     const qsizetype oldChangeEnd = before.size() - suffix;
     const qsizetype newChangeEnd = after.size() - suffix;
     const std::size_t oldLast = firstLine + std::size_t(before.mid(lineStart, oldChangeEnd - lineStart).count(u'\n'));
@@ -318,74 +333,93 @@ void ChordSheet::remeasureChangedLines() const
     }
     const auto first = m_lines.begin() + std::ptrdiff_t(firstLine);
     const auto last = m_lines.begin() + std::ptrdiff_t(std::min(oldLast + 1, m_lines.size()));
+    m_editFirst = std::ptrdiff_t(firstLine);
+    m_editEnd = std::ptrdiff_t(firstLine + changed.size());
+    m_editOldBottom = last != first ? (last - 1)->top + (last - 1)->height : -1;
     const auto next = m_lines.erase(first, last);
     const auto inserted = m_lines.insert(next, std::make_move_iterator(changed.begin()), std::make_move_iterator(changed.end()));
     const qsizetype shift = after.size() - before.size();
     const int chordShift = newChords - oldChords;
     if (shift == 0 && chordShift == 0)
         return;
-    for (auto line = inserted + std::ptrdiff_t(changed.size()); line != m_lines.end(); ++line)
+    for (auto line = inserted + std::ptrdiff_t(changed.size()); line != m_lines.end(); ++line) {
+        line->start += shift;
         for (Cell& cell : line->cells) {
             if (cell.sourceOffset >= 0)
                 cell.sourceOffset += shift;
             if (cell.chordIndex >= 0)
                 cell.chordIndex += chordShift;
         }
+    }
 }
 
-ChordSheet::Placed ChordSheet::place(double width) const
+void ChordSheet::placeLine(Line& line, int width, const QFontMetricsF& metrics) const
 {
-    ensureMeasured();
-    Placed out;
-    out.lines = m_lines;
+    line.placedWidth = width;
+    line.placedRound = m_placeRound;
+    if (line.gap) {
+        line.height = m_fontSize;
+        return;
+    }
     const double row = chordRowHeight();
     const double lineHeight = lyricLineHeight();
-    const QFont font = lyricFont();
-    const QFontMetricsF metrics(font);
+    // Flow the cells into rows, then shift each row after the alignment.
     double y = 0;
-    for (Line& line : out.lines) {
-        if (line.gap) {
-            y += m_fontSize;
-            continue;
+    std::size_t rowStart = 0;
+    double x = 0, rowHeight = 0;
+    auto closeRow = [&](std::size_t end) {
+        const double used = x;
+        double shift = 0;
+        if (m_align & Qt::AlignHCenter)
+            shift = std::max(0.0, (width - used) / 2);
+        else if (m_align & Qt::AlignRight)
+            shift = std::max(0.0, width - used);
+        for (std::size_t i = rowStart; i < end; ++i)
+            line.cells[i].rect.translate(shift, 0);
+        y += rowHeight;
+        rowStart = end;
+        x = 0;
+        rowHeight = 0;
+    };
+    for (std::size_t i = 0; i < line.cells.size(); ++i) {
+        Cell& cell = line.cells[i];
+        const double w = std::min(cell.width, std::max(1.0, double(width)));
+        if (x > 0 && x + w > width + 0.01)
+            closeRow(i);
+        double h = cell.chip.height();
+        if (!cell.chipOnly) {
+            cell.textHeight = cell.width > width
+                ? metrics.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, cell.text).height() * 1.3
+                : lineHeight;
+            h = row + cell.textHeight;
         }
-        // Flow the cells into rows, then shift each row after the alignment.
-        std::size_t rowStart = 0;
-        double x = 0, rowHeight = 0;
-        auto closeRow = [&](std::size_t end) {
-            const double used = x;
-            double shift = 0;
-            if (m_align & Qt::AlignHCenter)
-                shift = std::max(0.0, (width - used) / 2);
-            else if (m_align & Qt::AlignRight)
-                shift = std::max(0.0, width - used);
-            for (std::size_t i = rowStart; i < end; ++i)
-                line.cells[i].rect.translate(shift, 0);
-            y += rowHeight;
-            rowStart = end;
-            x = 0;
-            rowHeight = 0;
-        };
-        for (std::size_t i = 0; i < line.cells.size(); ++i) {
-            Cell& cell = line.cells[i];
-            const double w = std::min(cell.width, std::max(1.0, width));
-            if (x > 0 && x + w > width + 0.01)
-                closeRow(i);
-            double h = cell.chip.height();
-            if (!cell.chipOnly) {
-                cell.textHeight = cell.width > width
-                    ? metrics.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, cell.text).height() * 1.3
-                    : lineHeight;
-                h = row + cell.textHeight;
-            }
-            cell.rect = QRectF(x, y, w, h);
-            x += w;
-            rowHeight = std::max(rowHeight, h);
-        }
-        closeRow(line.cells.size());
-        y += kLineSpacing;
+        cell.rect = QRectF(x, y, w, h);
+        x += w;
+        rowHeight = std::max(rowHeight, h);
     }
-    out.height = y;
-    return out;
+    closeRow(line.cells.size());
+    line.height = y + kLineSpacing;
+}
+
+void ChordSheet::ensurePlaced() const
+{
+    if (m_measured && m_placedWidth == width())
+        return;
+    ensureMeasured();
+    const int w = width();
+    std::optional<QFontMetricsF> metrics;
+    double y = 0;
+    for (Line& line : m_lines) {
+        if (line.placedWidth != w || line.placedRound != m_placeRound) {
+            if (!metrics)
+                metrics.emplace(lyricFont());
+            placeLine(line, w, *metrics);
+        }
+        line.top = y;
+        y += line.height;
+    }
+    m_placedHeight = y;
+    m_placedWidth = w;
 }
 
 double ChordSheet::heightAt(double width) const
@@ -423,19 +457,10 @@ double ChordSheet::heightAt(double width) const
     return y;
 }
 
-const ChordSheet::Placed& ChordSheet::placed() const
-{
-    if (!m_measured || m_placedWidth != width()) {
-        m_placed = place(width());
-        m_placedWidth = width();
-    }
-    return m_placed;
-}
-
 int ChordSheet::heightForWidth(int w) const
 {
     if (m_measured && w == m_placedWidth)
-        return static_cast<int>(std::ceil(m_placed.height));
+        return static_cast<int>(std::ceil(m_placedHeight));
     // Layouts ask the same width several times per pass.
     if (!m_measured || w != m_heightWidth) {
         m_height = static_cast<int>(std::ceil(heightAt(w)));
@@ -457,34 +482,37 @@ int ChordSheet::hintWidth() const
 {
     ensureMeasured();
     double widest = 0;
-    for (const Line& line : m_lines) {
-        double sum = 0;
-        for (const Cell& cell : line.cells)
-            sum += cell.width;
-        widest = std::max(widest, sum);
-    }
+    for (const Line& line : m_lines)
+        widest = std::max(widest, line.naturalWidth);
     return static_cast<int>(std::ceil(std::min(widest, 640.0)));
 }
 
 QSize ChordSheet::minimumSizeHint() const { return {0, 0}; }
 
-QRectF ChordSheet::chipRect(const Cell& cell) const { return QRectF(cell.rect.topLeft(), cell.chip); }
+QRectF ChordSheet::cellRect(const Line& line, const Cell& cell) { return cell.rect.translated(0, line.top); }
+
+QRectF ChordSheet::chipRect(const Line& line, const Cell& cell) const
+{
+    return QRectF(cellRect(line, cell).topLeft(), cell.chip);
+}
 
 QRect ChordSheet::chordRect(int index) const
 {
-    for (const Line& line : placed().lines)
+    ensurePlaced();
+    for (const Line& line : m_lines)
         for (const Cell& cell : line.cells)
             if (cell.chordIndex == index)
-                return chipRect(cell).toAlignedRect();
+                return chipRect(line, cell).toAlignedRect();
     return {};
 }
 
 QRect ChordSheet::wordRect(qsizetype sourceOffset) const
 {
-    for (const Line& line : placed().lines)
+    ensurePlaced();
+    for (const Line& line : m_lines)
         for (const Cell& cell : line.cells)
             if (!cell.chipOnly && cell.sourceOffset == sourceOffset)
-                return cell.rect.adjusted(0, chordRowHeight(), 0, 0).toAlignedRect();
+                return cellRect(line, cell).adjusted(0, chordRowHeight(), 0, 0).toAlignedRect();
     return {};
 }
 
@@ -503,29 +531,31 @@ int ChordSheet::chordCount() const
     ensureMeasured();
     int count = 0;
     for (const Line& line : m_lines)
-        for (const Cell& cell : line.cells)
-            count += cell.chordIndex >= 0;
+        count += line.chords;
     return count;
 }
 
-const ChordSheet::Cell* ChordSheet::cellAt(const QPointF& pos, bool chipOnly) const
+ChordSheet::Hit ChordSheet::cellAt(const QPointF& pos, bool chipOnly) const
 {
-    for (const Line& line : placed().lines) {
+    ensurePlaced();
+    for (const Line& line : m_lines) {
+        if (pos.y() < line.top || pos.y() >= line.top + line.height)
+            continue;
         for (const Cell& cell : line.cells) {
             if (chipOnly) {
-                if (cell.chordIndex >= 0 && chipRect(cell).contains(pos))
-                    return &cell;
-            } else if (!cell.chipOnly && cell.rect.adjusted(0, chordRowHeight(), 0, 0).contains(pos)) {
-                return &cell;
+                if (cell.chordIndex >= 0 && chipRect(line, cell).contains(pos))
+                    return {&line, &cell};
+            } else if (!cell.chipOnly && cellRect(line, cell).adjusted(0, chordRowHeight(), 0, 0).contains(pos)) {
+                return {&line, &cell};
             }
         }
     }
-    return nullptr;
+    return {};
 }
 
 void ChordSheet::paintEvent(QPaintEvent* event)
 {
-    const Placed& layout = placed();
+    ensurePlaced();
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = lyricFont();
@@ -533,18 +563,22 @@ void ChordSheet::paintEvent(QPaintEvent* event)
     const double c = effectiveChordSize();
     const QColor ink = coloursOf(this).onSurface;
     const QRectF dirty = event->rect();
-    for (const Line& line : layout.lines) {
-        for (const Cell& cell : line.cells) {
-            if (!cell.rect.intersects(dirty))
+    // The lines are stacked top to bottom: start at the first one reaching into the dirty area.
+    auto line = std::partition_point(m_lines.begin(), m_lines.end(),
+        [&](const Line& l) { return l.top + l.height <= dirty.top(); });
+    for (; line != m_lines.end() && line->top < dirty.bottom(); ++line) {
+        for (const Cell& cell : line->cells) {
+            const QRectF rect = cellRect(*line, cell);
+            if (!rect.intersects(dirty))
                 continue;
             if (!cell.chipOnly && !cell.text.isEmpty()) {
                 painter.setFont(font);
                 painter.setPen(ink);
-                const QRectF textBox(cell.rect.left(), cell.rect.top() + row, cell.rect.width(), cell.textHeight);
+                const QRectF textBox(rect.left(), rect.top() + row, rect.width(), cell.textHeight);
                 painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, cell.text);
             }
             if (cell.chordIndex >= 0)
-                chord_chip::paint(painter, chipRect(cell), cell.chord, c, coloursOf(this).primary);
+                chord_chip::paint(painter, chipRect(*line, cell), cell.chord, c, coloursOf(this).primary);
         }
     }
 }
@@ -572,10 +606,10 @@ void ChordSheet::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !m_pressed)
         return;
     m_pressed = false;
-    const Cell* pressed = cellAt(m_pressAt, true);
+    const Cell* pressed = cellAt(m_pressAt, true).cell;
     const int pressedIndex = pressed ? pressed->chordIndex : -1;
     const QString chord = pressed ? pressed->chord : QString();
-    const Cell* released = cellAt(event->position(), true);
+    const Cell* released = cellAt(event->position(), true).cell;
     if (pressedIndex >= 0 && released && released->chordIndex == pressedIndex && m_onChordTap)
         m_onChordTap(pressedIndex, chord);
     else if (pressedIndex < 0 && !released && rect().contains(event->position().toPoint()) && m_onTapElsewhere)
@@ -586,7 +620,7 @@ void ChordSheet::onHold()
 {
     // The hold swallows the release, so no tap follows it.
     m_pressed = false;
-    const Cell* cell = cellAt(m_pressAt, false);
+    const Cell* cell = cellAt(m_pressAt, false).cell;
     if (!cell || isBlank(cell->text))
         return;
     if (cell->chordIndex >= 0) {
@@ -603,10 +637,10 @@ void ChordSheet::onHold()
 void ChordSheet::mouseMoveEvent(QMouseEvent* event)
 {
     // Copies, not pointers: showing the card may lay the window out again.
-    const Cell* chip = cellAt(event->position(), true);
-    const int index = chip ? chip->chordIndex : -1;
-    const QRect rect = chip ? chipRect(*chip).toAlignedRect() : QRect();
-    const QString chord = chip ? chip->chord : QString();
+    const Hit chip = cellAt(event->position(), true);
+    const int index = chip.cell ? chip.cell->chordIndex : -1;
+    const QRect rect = chip.cell ? chipRect(*chip.line, *chip.cell).toAlignedRect() : QRect();
+    const QString chord = chip.cell ? chip.cell->chord : QString();
     setCursor(index >= 0 && m_onChordTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (index == m_hoverChord)
         return;

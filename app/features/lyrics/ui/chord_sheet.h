@@ -83,7 +83,7 @@ private:
         QSizeF chip;           // measured once per text and size
         double width = 0;      // measured once per text and size
         double textWidth = 0;
-        // Placed per width.
+        // Placed per width, from the top of its line.
         QRectF rect;
         double textHeight = 0;
     };
@@ -91,10 +91,19 @@ private:
         bool gap = false;
         int chords = 0;
         std::vector<Cell> cells;
+        qsizetype start = 0;     // the source offset of the line
+        double naturalWidth = 0; // the cells side by side
+        // Placed per width, cell rects from the line's own top; only lines an edit touched, or
+        // all of them after a change of width or alignment, are placed again.
+        int placedWidth = -1;
+        int placedRound = -1;
+        double top = 0;
+        double height = 0; // with the spacing under it
     };
-    struct Placed {
-        std::vector<Line> lines;
-        double height = 0;
+    // A cell found by position, with the line it sits in.
+    struct Hit {
+        const Line* line = nullptr;
+        const Cell* cell = nullptr;
     };
 
     void invalidate();
@@ -107,11 +116,13 @@ private:
     Line lineAt(const QString& text, qsizetype start, int firstChord) const;
     void remeasureChangedLines() const;
     double measured(QHash<QString, double>& cache, const QFontMetricsF& metrics, const QString& text) const;
-    Placed place(double width) const;
+    void placeLine(Line& line, int width, const QFontMetricsF& metrics) const;
+    // Places the lines that need it at the sheet's width and stacks them.
+    void ensurePlaced() const;
     double heightAt(double width) const;
-    const Placed& placed() const;
-    const Cell* cellAt(const QPointF& pos, bool chipOnly) const;
-    QRectF chipRect(const Cell& cell) const;
+    Hit cellAt(const QPointF& pos, bool chipOnly) const;
+    static QRectF cellRect(const Line& line, const Cell& cell);
+    QRectF chipRect(const Line& line, const Cell& cell) const;
     QFont lyricFont() const;
     double lyricLineHeight() const;
     void onHold();
@@ -137,13 +148,20 @@ private:
     mutable QHash<QString, Line> m_lineCache;
     // The text m_lines were measured from; null when they must be measured whole.
     mutable QString m_measuredText;
+    // The lines the last edit replaced: [first, end) in m_lines, and where the old ones ended;
+    // end is -1 when the sheet was measured whole.
+    mutable std::ptrdiff_t m_editFirst = 0;
+    mutable std::ptrdiff_t m_editEnd = -1;
+    mutable double m_editOldBottom = 0;
     mutable std::optional<QSize> m_sizeHint;
     mutable int m_heightWidth = -1; // the last heightForWidth asked of another width than placed
     mutable int m_height = 0;
-    mutable int m_placedWidth = -1;
+    mutable int m_placedWidth = -1; // -1: some line must be placed again
+    mutable double m_placedHeight = 0;
+    // Bumped when every line must be placed again at the same width (alignment, sizes).
+    mutable int m_placeRound = 0;
     // A size change was not announced because the height at the sheet's width held.
     bool m_geometryStale = false;
-    mutable Placed m_placed;
 
     PressAndHold* m_hold = nullptr;
     QPointF m_pressAt;

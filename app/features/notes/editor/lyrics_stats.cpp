@@ -34,23 +34,22 @@ QString withoutBrackets(QStringView text)
 // every key.
 int wordCount(QStringView text)
 {
+    const char16_t* chars = text.utf16();
+    const qsizetype size = text.size();
+    // Past the last "]" no bracket closes: a text full of "[" is not searched again for each.
+    const qsizetype lastClose = text.lastIndexOf(u']');
     int words = 0;
     bool inWord = false;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] == u'[') {
-            const qsizetype close = text.indexOf(u']', i + 1);
-            if (close >= 0) {
-                inWord = false;
-                i = close + 1;
-                continue;
-            }
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i];
+        if (c == u'[' && i < lastClose) {
+            inWord = false;
+            i = text.indexOf(u']', i + 1);
+            continue;
         }
-        const bool space = text[i].isSpace();
-        if (!space && !inWord)
-            ++words;
+        const bool space = c < 0x80 ? (c == u' ' || (c >= u'\t' && c <= u'\r')) : QChar::isSpace(char32_t(c));
+        words += !space && !inWord;
         inWord = !space;
-        ++i;
     }
     return words;
 }

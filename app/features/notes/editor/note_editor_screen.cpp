@@ -246,11 +246,10 @@ void NoteEditorScreen::showEvent(QShowEvent* event)
 
 // ---- fields and writes
 
-QString NoteEditorScreen::fieldsFingerprint() const
+QStringList NoteEditorScreen::fieldsFingerprint() const
 {
-    const QChar sep(u'\0');
-    return m_title.text() + sep + m_body.text() + sep + m_lyrics.text() + sep + m_key.text() + sep + m_capo.text()
-        + sep + m_timeSig.text();
+    // The texts themselves, shared rather than joined: every key compares them.
+    return {m_title.text(), m_body.text(), m_lyrics.text(), m_key.text(), m_capo.text(), m_timeSig.text()};
 }
 
 void NoteEditorScreen::syncText()
@@ -306,7 +305,7 @@ QCoro::Task<> NoteEditorScreen::autosaveNow()
     NotesController& notes = m_scope.notes();
     LyricsHistory& history = m_scope.lyricsHistory();
     const std::shared_ptr<Note> note = m_note;
-    const QString fingerprint = fieldsFingerprint();
+    const QStringList fingerprint = fieldsFingerprint();
     try {
         if (note->lyrics != m_lyricsBaseline) {
             QCoro::Task<> snapshot = history.snapshot(note->id, m_lyricsBaseline);

@@ -123,7 +123,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QString fieldsFingerprint() const;
+    QStringList fieldsFingerprint() const;
     void syncText();
     void scheduleAutosave();
     QCoro::Task<> autosaveNow();
@@ -184,7 +184,7 @@ private:
     bool m_record;
     bool m_shownOnce = false;
     bool m_addingRecording = false;
-    QString m_savedFields;
+    QStringList m_savedFields;
     // The change time of the song as this editor last wrote or read it.
     LocalDateTime m_seenUpdatedAt;
     QPointer<RecorderSheet> m_recorder;
