@@ -1156,14 +1156,10 @@ QWidget* NoteEditorScreen::buildLyricsBlock()
     chips->addStretch(1);
     m_lyricsCard->content()->addWidget(m_sectionChips);
 
-    LyricsChordEditor::Options options;
-    // A new song starts in its lyrics, unless it was opened to record.
-    options.autofocus = !m_isExisting && !m_record;
-    options.onDone = [this]() { finishLyrics(); };
-    options.songKey = [this]() -> std::optional<QString> { return m_key.text(); };
-    m_lyricsEditor = new LyricsChordEditor(m_lyrics, options, m_scope.lyricsEditorServices());
-    m_lyricsEditor->setObjectName(QStringLiteral("songEditor.lyricsEditor"));
-    m_lyricsCard->content()->addWidget(m_lyricsEditor);
+    // The editor box is made when the lyrics are first edited: a song opened to read pays nothing for it.
+    m_lyricsEditorAt = m_lyricsCard->content()->count();
+    if (m_editingLyrics)
+        ensureLyricsEditor();
 
     auto* write = compactButton(QStringLiteral("Write lyrics"), QStringLiteral("edit"), ButtonKind::text,
         QStringLiteral("songEditor.writeLyrics"));
@@ -1432,9 +1428,23 @@ void NoteEditorScreen::refreshLinks()
     m_links->setVisible(demo || live);
 }
 
+void NoteEditorScreen::ensureLyricsEditor()
+{
+    if (m_lyricsEditor)
+        return;
+    LyricsChordEditor::Options options;
+    // A new song starts in its lyrics, unless it was opened to record.
+    options.autofocus = !m_isExisting && !m_record;
+    options.onDone = [this]() { finishLyrics(); };
+    options.songKey = [this]() -> std::optional<QString> { return m_key.text(); };
+    m_lyricsEditor = new LyricsChordEditor(m_lyrics, options, m_scope.lyricsEditorServices());
+    m_lyricsEditor->setObjectName(QStringLiteral("songEditor.lyricsEditor"));
+    m_lyricsCard->content()->insertWidget(m_lyricsEditorAt, m_lyricsEditor);
+}
+
 void NoteEditorScreen::finishLyrics()
 {
-    if (QWidget* focused = QApplication::focusWidget(); focused && m_lyricsEditor->isAncestorOf(focused))
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_lyricsEditor && m_lyricsEditor->isAncestorOf(focused))
         focused->clearFocus();
     m_editingLyrics = false;
     refreshLyricsMode();
@@ -1483,7 +1493,10 @@ void NoteEditorScreen::refreshLyricsMode()
     m_lyricsDone->setVisible(m_editingLyrics);
     m_lyricsViewActions->setVisible(!m_editingLyrics);
     m_sectionChips->setVisible(m_editingLyrics);
-    m_lyricsEditor->setVisible(m_editingLyrics);
+    if (m_editingLyrics)
+        ensureLyricsEditor();
+    if (m_lyricsEditor)
+        m_lyricsEditor->setVisible(m_editingLyrics);
     m_writeLyrics->setVisible(!m_editingLyrics && blank);
     m_lyricsViewBox->setVisible(!m_editingLyrics && !blank);
     m_lyricsHint->setVisible(!m_editingLyrics && !blank);

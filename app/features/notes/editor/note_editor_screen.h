@@ -153,6 +153,7 @@ private:
     void refreshLyricsMode();
     void refreshLyricsStats();
     void cancelMeterUpdate();
+    void ensureLyricsEditor();
     void finishLyrics();
     QCoro::Task<> changeChordInView(int index, QString chord);
     QCoro::Task<> addChordInView(qsizetype offset);
@@ -204,6 +205,7 @@ private:
     QWidget* m_lyricsDone = nullptr;
     QWidget* m_sectionChips = nullptr;
     LyricsChordEditor* m_lyricsEditor = nullptr;
+    int m_lyricsEditorAt = 0; // its place in the lyrics card
     ChordSheet* m_lyricsView = nullptr;
     QWidget* m_lyricsViewBox = nullptr;
     QWidget* m_writeLyrics = nullptr;
