@@ -15,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -178,3 +180,31 @@ TEST_F(RecordingsTest, RemovingARecordingCanBeUndoneInPlaceAndItsFileStays)
     EXPECT_EQ(editor->tiles().size(), 3);
 }
 
+
+TEST_F(RecordingsTest, RecordingsUnderALongLyricAreMadeWhenThePageScrollsNearThem)
+{
+    QString lyric;
+    for (int i = 0; i < 200; ++i)
+        lyric += QStringLiteral("[Am]salt on the window line %1\n").arg(i);
+    putRecording(QStringLiteral("rec_1.wav"), makeWav(1.0));
+    putRecording(QStringLiteral("rec_2.wav"), makeWav(1.0));
+    store({Note{.id = QStringLiteral("s1"), .title = QStringLiteral("Tidewater"), .lyrics = lyric,
+        .attachments = {take(QStringLiteral("a"), QStringLiteral("rec_1.wav"), QStringLiteral("Hum")),
+            take(QStringLiteral("b"), QStringLiteral("rec_2.wav"))},
+        .createdAt = march(1), .updatedAt = march(2)}});
+    open(held(QStringLiteral("s1")));
+    EXPECT_TRUE(editor->tiles().isEmpty());
+
+    auto* scroll = find<QScrollArea>(QStringLiteral("songEditor.scroll"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    drain();
+    const auto tiles = editor->tiles();
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_EQ(tiles[0]->attachment().label, QStringLiteral("Hum"));
+    EXPECT_TRUE(tiles[1]->isVisible());
+    EXPECT_NE(find(QStringLiteral("songEditor.handle.b")), nullptr);
+    // Made once: a later change to the song rebuilds them in place at once.
+    editor->removeAttachment(QStringLiteral("a"));
+    drain();
+    EXPECT_EQ(editor->tiles().size(), 1);
+}

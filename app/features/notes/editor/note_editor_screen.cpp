@@ -70,6 +70,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantMap>
@@ -1025,6 +1026,10 @@ void NoteEditorScreen::buildPage()
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
+    m_scroll = scroll;
+    // Recordings far below a long lyric are made when the page comes near them.
+    scroll->viewport()->installEventFilter(this);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { buildTilesWhenNear(); });
 
     // The bottom bar: the tools strip, while the tools' page provides one.
     if (const auto& strip = m_scope.routes().toolsForThis) {
@@ -1321,12 +1326,33 @@ void NoteEditorScreen::refreshPills()
     });
 }
 
+bool NoteEditorScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        buildTilesWhenNear();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoteEditorScreen::buildTilesWhenNear()
+{
+    if (m_tilesBuilt || !m_scroll || !m_recordingsCard || !m_scroll->isVisible())
+        return;
+    // Within a screen's height of what shows.
+    const QWidget* viewport = m_scroll->viewport();
+    if (m_recordingsCard->mapTo(viewport, QPoint()).y() > 2 * viewport->height())
+        return;
+    m_tilesBuilt = true;
+    refreshRecordings();
+}
+
 void NoteEditorScreen::refreshRecordings()
 {
     if (!m_recordingsCard)
         return;
     const QList<AudioAttachment> list = m_note->audioAttachments();
     m_recordingsCard->setCount(int(list.size()));
+    if (!m_tilesBuilt)
+        return;
     // Tiles follow their recording by id, so a playing one keeps playing through a rebuild.
     for (auto& [id, tile] : m_tiles)
         tile->setParent(nullptr);

@@ -22,6 +22,7 @@ class IconButton;
 class QTextEdit;
 class ChordSheet;
 class LyricsChordEditor;
+class QScrollArea;
 class QVBoxLayout;
 class RecorderSheet;
 class SectionCard;
@@ -121,6 +122,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QStringList fieldsFingerprint() const;
@@ -148,6 +150,7 @@ private:
     void refreshPills();
     void refreshMarks();
     void refreshRecordings();
+    void buildTilesWhenNear();
     void onRecordingsReordered(int from, int to);
     void refreshLinks();
     void refreshLyricsMode();
@@ -215,6 +218,8 @@ private:
     SectionCard* m_recordingsCard = nullptr;
     ReorderableList* m_order = nullptr;
     std::map<QString, AudioPlayerTile*> m_tiles;
+    bool m_tilesBuilt = false;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_links = nullptr;
     // Demo and gig, worked out from the library when it changes, not on every key.
     JourneyMarks m_linkMarks;
