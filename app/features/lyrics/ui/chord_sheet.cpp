@@ -191,8 +191,13 @@ ChordSheet::Line ChordSheet::measureLine(const QList<ChordToken>& tokens) const
         return line;
     }
     const double c = effectiveChordSize();
-    const QFontMetricsF lyric(lyricFont());
-    const QFontMetricsF chordText(chord_chip::font(c));
+    // Resolving a font costs more than measuring a line: both are made once per measuring pass.
+    if (!m_lyricMetrics)
+        m_lyricMetrics.emplace(lyricFont());
+    if (!m_chordMetrics)
+        m_chordMetrics.emplace(chord_chip::font(c));
+    const QFontMetricsF& lyric = *m_lyricMetrics;
+    const QFontMetricsF& chordText = *m_chordMetrics;
     for (const ChordToken& token : tokens) {
         Cell cell;
         cell.text = token.text;
@@ -239,6 +244,8 @@ void ChordSheet::ensureMeasured() const
         return;
     m_measured = true;
     m_editEnd = -1;
+    m_lyricMetrics.reset();
+    m_chordMetrics.reset();
     const QFont font = lyricFont();
     if (m_metricsScale != textScaleFactor() || font != m_measuredFont) {
         m_metricsScale = textScaleFactor();

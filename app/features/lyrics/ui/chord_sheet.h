@@ -143,6 +143,9 @@ private:
     mutable QHash<QString, double> m_lyricWidths;
     mutable QHash<QString, double> m_chordWidths;
     mutable double m_metricsScale = 0;
+    // The fonts of the measuring pass under way.
+    mutable std::optional<QFontMetricsF> m_lyricMetrics;
+    mutable std::optional<QFontMetricsF> m_chordMetrics;
     mutable std::vector<Line> m_lines;
     // Measured lines by their text, kept across edits: a keystroke measures only its own line.
     mutable QHash<QString, Line> m_lineCache;
