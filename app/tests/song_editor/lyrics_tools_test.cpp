@@ -6,6 +6,8 @@
 #include "core/ui/route.h"
 #include "features/notes/editor/lyrics_stats.h"
 #include "features/notes/editor/verse_meter_view.h"
+#include "features/notes/lyrics_editor/lyrics_chord_editor.h"
+#include "features/notes/lyrics_editor/writing_rail.h"
 #include "support/await.h"
 
 #include <QAbstractButton>
@@ -220,4 +222,39 @@ TEST_F(SongEditorTest, ViewModeOffersWriteLyricsForBlankLyricsAndATapOnTheSheetE
     EXPECT_TRUE(box->isHidden());
     click(QStringLiteral("songEditor.writeLyrics"));
     EXPECT_TRUE(editor->isEditingLyrics());
+}
+
+TEST_F(SongEditorTest, TheWritingRailCoversNothingOfTheSongUntilTheUserMovesIt)
+{
+    window.resize(1280, 720);
+    store({Note{.id = QStringLiteral("s1"), .title = QStringLiteral("Lantern"),
+        .lyrics = QStringLiteral("[Verse 1]\n[Am]la la la\n[G]la la")}});
+    const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint()), w->size()); };
+    struct Case {
+        const char* name;
+        bool moved;
+    };
+    for (const Case& c : {Case{"in its own place", false}, Case{"where the user put it", true}}) {
+        if (c.moved) {
+            await(scope->preferences().setDouble(QString::fromLatin1(LyricsChordEditor::kRailXKey), 0.0));
+            await(scope->preferences().setDouble(QString::fromLatin1(LyricsChordEditor::kRailYKey), 0.0));
+        }
+        open(held(QStringLiteral("s1")));
+        click(QStringLiteral("songEditor.lyricsEdit"));
+        settle();
+        auto* rail = window.findChild<WritingRail*>();
+        ASSERT_NE(rail, nullptr) << c.name;
+        ASSERT_TRUE(rail->isVisible()) << c.name;
+        const QRect railRect = globalRect(rail);
+        // The scrolling page holds the song, the lyrics card's "Done" among it.
+        EXPECT_EQ(railRect.intersects(globalRect(find(QStringLiteral("songEditor.scroll")))), c.moved) << c.name;
+        if (!c.moved) {
+            EXPECT_FALSE(railRect.intersects(globalRect(find(QStringLiteral("songEditor.lyricsDone"))))) << c.name;
+        }
+        // Leaving the lyrics gives the page its width back.
+        click(QStringLiteral("songEditor.lyricsDone"));
+        settle();
+        EXPECT_TRUE(find(QStringLiteral("songEditor.railGutter"))->isHidden()) << c.name;
+        leave();
+    }
 }

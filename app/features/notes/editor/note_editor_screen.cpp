@@ -1,6 +1,7 @@
 #include "features/notes/editor/note_editor_screen.h"
 
 #include "core/async.h"
+#include "core/preferences.h"
 #include "core/furniture/app_routes.h"
 #include "core/furniture/icon_button.h"
 #include "core/furniture/last_location.h"
@@ -1025,7 +1026,17 @@ void NoteEditorScreen::buildPage()
     column->addWidget(buildFurtherBlock());
     column->addStretch(1);
     scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    // The writing rail floats at the page's right edge; where it keeps its own place there this
+    // strip beside the page holds it, so it covers nothing of the song.
+    auto* beside = new QHBoxLayout;
+    beside->setContentsMargins(0, 0, 0, 0);
+    beside->setSpacing(0);
+    beside->addWidget(scroll, 1);
+    m_railGutter = new QWidget;
+    m_railGutter->setObjectName(QStringLiteral("songEditor.railGutter"));
+    m_railGutter->hide();
+    beside->addWidget(m_railGutter);
+    outer->addLayout(beside, 1);
     m_scroll = scroll;
     // Recordings far below a long lyric are made when the page comes near them.
     scroll->viewport()->installEventFilter(this);
@@ -1330,7 +1341,30 @@ bool NoteEditorScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         buildTilesWhenNear();
+    else if (m_lyricsEditor && watched == m_lyricsEditor->writingRail() && event->type() == QEvent::Resize)
+        refreshRailGutter();
+    else if (m_lyricsEditor && watched == m_lyricsEditor->field() && event->type() == QEvent::FocusIn)
+        // The editor makes its rail on this same event, after this filter.
+        QMetaObject::invokeMethod(this, &NoteEditorScreen::refreshRailGutter, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
+}
+
+void NoteEditorScreen::refreshRailGutter()
+{
+    WritingRail* rail = m_lyricsEditor ? m_lyricsEditor->writingRail() : nullptr;
+    if (rail && !rail->property("songEditorWatched").toBool()) {
+        rail->setProperty("songEditorWatched", true);
+        rail->installEventFilter(this);
+    }
+    // A rail the user has moved stays where they put it.
+    const Preferences& preferences = m_scope.preferences();
+    const bool placed = preferences.getDouble(QString::fromLatin1(LyricsChordEditor::kRailXKey)).has_value()
+        && preferences.getDouble(QString::fromLatin1(LyricsChordEditor::kRailYKey)).has_value();
+    const bool wanted = m_editingLyrics && rail && !placed;
+    // The rail sits 6 px in from the edge; as much again parts it from the page.
+    if (wanted)
+        m_railGutter->setFixedWidth(rail->width() + 12);
+    m_railGutter->setVisible(wanted);
 }
 
 void NoteEditorScreen::buildTilesWhenNear()
@@ -1466,6 +1500,7 @@ void NoteEditorScreen::ensureLyricsEditor()
     m_lyricsEditor = new LyricsChordEditor(m_lyrics, options, m_scope.lyricsEditorServices());
     m_lyricsEditor->setObjectName(QStringLiteral("songEditor.lyricsEditor"));
     m_lyricsCard->content()->insertWidget(m_lyricsEditorAt, m_lyricsEditor);
+    m_lyricsEditor->field()->installEventFilter(this);
 }
 
 void NoteEditorScreen::finishLyrics()
@@ -1510,6 +1545,7 @@ void NoteEditorScreen::setEditingLyrics(bool editing)
     m_editingLyrics = true;
     refreshLyricsMode();
     m_lyricsEditor->field()->setFocus();
+    refreshRailGutter();
 }
 
 void NoteEditorScreen::refreshLyricsMode()
@@ -1523,6 +1559,8 @@ void NoteEditorScreen::refreshLyricsMode()
         ensureLyricsEditor();
     if (m_lyricsEditor)
         m_lyricsEditor->setVisible(m_editingLyrics);
+    if (m_railGutter)
+        refreshRailGutter();
     m_writeLyrics->setVisible(!m_editingLyrics && blank);
     m_lyricsViewBox->setVisible(!m_editingLyrics && !blank);
     m_lyricsHint->setVisible(!m_editingLyrics && !blank);

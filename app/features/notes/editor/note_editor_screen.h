@@ -157,6 +157,7 @@ private:
     void refreshLyricsStats();
     void cancelMeterUpdate();
     void ensureLyricsEditor();
+    void refreshRailGutter();
     void finishLyrics();
     QCoro::Task<> changeChordInView(int index, QString chord);
     QCoro::Task<> addChordInView(qsizetype offset);
@@ -209,6 +210,7 @@ private:
     QWidget* m_sectionChips = nullptr;
     LyricsChordEditor* m_lyricsEditor = nullptr;
     int m_lyricsEditorAt = 0; // its place in the lyrics card
+    QWidget* m_railGutter = nullptr;
     ChordSheet* m_lyricsView = nullptr;
     QWidget* m_lyricsViewBox = nullptr;
     QWidget* m_writeLyrics = nullptr;
