@@ -91,9 +91,9 @@ TEST_F(SongEditorRig, ATakeOfAToneIsAFortyFourKiloHertzMonoWavAtItsPitchAndItsTi
     bool made = false;
     run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
                                    QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone,
-                                   QStringLiteral("synth"), QStringLiteral("2.0"), QStringLiteral("sine"),
+                                   QStringLiteral("synth"), QStringLiteral("6.0"), QStringLiteral("sine"),
                                    QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5"),
-                                   QStringLiteral("pad"), QStringLiteral("1.5"), QStringLiteral("1.5")},
+                                   QStringLiteral("pad"), QStringLiteral("1.0"), QStringLiteral("1.0")},
         &made);
     ASSERT_TRUE(made) << "sox failed";
 
@@ -109,11 +109,17 @@ TEST_F(SongEditorRig, ATakeOfAToneIsAFortyFourKiloHertzMonoWavAtItsPitchAndItsTi
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(rigtest::waitFor([&] { return sheet->stage() == RecorderSheet::Stage::ready; }, 20s))
         << "the sheet never got ready: " << sheet->errorText().toStdString();
-    // The sink plays (silence first) before and after the take, so its monitor delivers throughout.
+    // The null sink's monitor delivers only while something plays: the take starts once the tone's
+    // stream has been flowing for half a second, and ends while the tone still plays, so the file
+    // holds everything between the two and its last moments are tone.
+    qint64 streamed = 0;
+    QObject::connect(capture.get(), &MicrophoneRecording::chunk, &window, [&](const QByteArray& bytes) { streamed += bytes.size(); });
     QProcess player;
     player.start(QStringLiteral("paplay"), {tone});
     ASSERT_TRUE(player.waitForStarted(10'000));
-    rigtest::waitFor([] { return false; }, 1000ms);
+    ASSERT_TRUE(rigtest::waitFor([&] { return streamed > 0; }, 20s)) << "the monitor never delivered";
+    streamed = 0;
+    ASSERT_TRUE(rigtest::waitFor([&] { return streamed >= kRate; }, 20s)) << "the monitor stopped delivering";
     sheet->start();
     ASSERT_TRUE(rigtest::waitFor([&] { return sheet->stage() == RecorderSheet::Stage::recording; }, 20s));
     rigtest::waitFor([] { return false; }, 3000ms);
@@ -131,10 +137,14 @@ TEST_F(SongEditorRig, ATakeOfAToneIsAFortyFourKiloHertzMonoWavAtItsPitchAndItsTi
     EXPECT_EQ(run(QStringLiteral("soxi"), {QStringLiteral("-c"), path}), QStringLiteral("1"));
     EXPECT_EQ(run(QStringLiteral("soxi"), {QStringLiteral("-b"), path}), QStringLiteral("16"));
     const double fileMs = run(QStringLiteral("soxi"), {QStringLiteral("-D"), path}).toDouble() * 1000.0;
-    // The length is the stopwatch's; the file lacks what the capture still held in the sound server's
-    // buffer at the stop (under 1 s on the rig), and never holds more than was timed.
-    EXPECT_LE(fileMs, double(take->durationMs) + 50.0);
-    EXPECT_LT(double(take->durationMs) - fileMs, 1000.0);
+    // Nothing of the take is lost at the stop: the file is as long as the stopwatch says and ends
+    // in the tone that played up to the stop.
+    EXPECT_NEAR(fileMs, double(take->durationMs), 300.0);
+    const QString tail = run(QStringLiteral("sox"), {path, QStringLiteral("-n"), QStringLiteral("trim"),
+                                                         QStringLiteral("-0.2"), QStringLiteral("stat")});
+    const QRegularExpressionMatch tailRms = QRegularExpression(QStringLiteral("RMS\\s+amplitude:\\s+([0-9.]+)")).match(tail);
+    ASSERT_TRUE(tailRms.hasMatch()) << tail.toStdString();
+    EXPECT_GT(tailRms.captured(1).toDouble(), 0.1) << "the take's last moments are not the tone";
     const QString stat = run(QStringLiteral("sox"), {path, QStringLiteral("-n"), QStringLiteral("stat")});
     const QRegularExpressionMatch rough = QRegularExpression(QStringLiteral("Rough\\s+frequency:\\s+(\\d+)")).match(stat);
     ASSERT_TRUE(rough.hasMatch()) << stat.toStdString();
