@@ -14,6 +14,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -94,6 +96,33 @@ TEST_F(TrimPageTest, TheSliderTakesOnlySpansTheStateAcceptsAndTheWaveformColours
     EXPECT_EQ(waveform->barColour(bar(0.37)), primary);
     EXPECT_EQ(waveform->barColour(bar(0.10)), withOpacity(primary, 0.35));
     EXPECT_EQ(waveform->barColour(bar(0.60)), withOpacity(primary, 0.35));
+    // What is painted agrees, at the middle of each bar, right up to the selection's edges.
+    QImage painted(waveform->size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        waveform->paintBars(painter, waveform->size());
+    }
+    const auto paintedAt = [&](std::size_t i) {
+        const double slot = double(painted.width()) / 220;
+        return painted.pixelColor(int((double(i) + 0.5) * slot), painted.height() / 2);
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.alpha() - b.alpha()) <= 1 && std::abs(a.red() - b.red()) <= 3
+            && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    std::optional<std::size_t> first;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < 220; ++i) {
+        if (waveform->barColour(i) == primary) {
+            first = first.value_or(i);
+            last = i;
+        }
+    }
+    ASSERT_TRUE(first);
+    for (const std::size_t i : {bar(0.10), *first - 1, *first, bar(0.37), last, last + 1, bar(0.60)})
+        EXPECT_TRUE(near(paintedAt(i), waveform->barColour(i))) << "bar " << i << " painted "
+            << paintedAt(i).name(QColor::HexArgb).toStdString();
 
     // Painting again needs a change of what it draws.
     const int repaints = waveform->repaintsAsked();

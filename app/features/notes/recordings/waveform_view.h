@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The trim page's waveform: one rounded bar per precomputed peak, bars inside the selection in
@@ -32,6 +34,7 @@ protected:
 
 private:
     void changed();
+    void renderBars(const QSize& pixels, qreal dpr) const;
 
     std::shared_ptr<const std::vector<double>> m_peaks;
     double m_start = 0.0;
@@ -39,4 +42,9 @@ private:
     QColor m_inside;
     QColor m_outside;
     int m_repaintsAsked = 0;
+    // The bars drawn whole in each colour, for the peaks, colours and size they were drawn for.
+    mutable QImage m_insideBars;
+    mutable QImage m_outsideBars;
+    mutable std::shared_ptr<const std::vector<double>> m_barsPeaks;
+    mutable std::pair<QColor, QColor> m_barsColours;
 };
