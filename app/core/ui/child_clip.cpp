@@ -4,6 +4,9 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 ChildClip::ChildClip(QWidget* container, const CornerRadii& radii)
     : QObject(container), m_container(container), m_radii(radii)
 {
@@ -40,10 +43,31 @@ bool ChildClip::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+QRegion roundedRegion(const QRect& rect, const CornerRadii& radii)
+{
+    const CornerRadii c = radii.fittedTo(rect);
+    const int top = int(std::ceil(std::max(c.topLeft, c.topRight)));
+    const int bottom = int(std::ceil(std::max(c.bottomLeft, c.bottomRight)));
+    const int ends = top + bottom + 2;
+    if (rect.height() <= ends)
+        return QRegion(roundedPath(rect, c).toFillPolygon().toPolygon());
+    // Scanning the polygon costs a pass per row: only the rows beside the corners are scanned,
+    // on an outline just tall enough for them, and the straight middle is stretched between.
+    const QRect shortRect(rect.topLeft(), QSize(rect.width(), ends));
+    const QRegion shortOutline(roundedPath(shortRect, c).toFillPolygon().toPolygon());
+    const int x = rect.left();
+    const int y = rect.top();
+    const QRect middleRow = shortOutline.intersected(QRect(x, y + top, rect.width(), 1)).boundingRect();
+    QRegion out = shortOutline.intersected(QRect(x, y, rect.width(), top));
+    out += QRect(middleRow.left(), y + top, middleRow.width(), rect.height() - top - bottom);
+    out += shortOutline.intersected(QRect(x, y + ends - bottom, rect.width(), bottom))
+               .translated(0, rect.height() - ends);
+    return out;
+}
+
 void ChildClip::applyAll()
 {
-    const QRectF rect = m_container->rect();
-    m_outline = m_radii.isZero() ? QRegion() : QRegion(roundedPath(rect, m_radii).toFillPolygon().toPolygon());
+    m_outline = m_radii.isZero() ? QRegion() : roundedRegion(m_container->rect(), m_radii);
     for (QObject* child : m_container->children())
         if (child->isWidgetType())
             applyTo(static_cast<QWidget*>(child));

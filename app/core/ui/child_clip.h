@@ -7,6 +7,9 @@
 
 class QWidget;
 
+// The pixels of rect inside its rounded outline, as the outline's polygon covers them.
+QRegion roundedRegion(const QRect& rect, const CornerRadii& radii);
+
 // Clips a container's children to its rounded outline. A child that reaches into a rounded
 // corner gets a mask of its part inside the outline (the mask is aliased; the container's own
 // painting stays smooth); the others stay unmasked.

@@ -4,6 +4,7 @@
 #include "core/theme/qt_colour.h"
 #include "core/ui/box_shadow.h"
 #include "core/ui/card.h"
+#include "core/ui/child_clip.h"
 #include "core/ui/chip.h"
 #include "core/ui/gradient_box.h"
 #include "core/ui/motion.h"
@@ -110,6 +111,27 @@ TEST_F(PaintingTest, AGradientBoxFillsItsStopsRoundsItsCornersAndClipsItsChildre
     delete box;
     settle();
     EXPECT_EQ(host.findChild<ShadowLayer*>(), nullptr);
+}
+
+TEST(RoundedRegion, TallOutlinesCoverWhatTheirWholePolygonCovers)
+{
+    // Tall cards are outlined from their corner rows; the pixels must be those of the whole outline.
+    struct Case {
+        QRect rect;
+        CornerRadii radii;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1240, 8000), CornerRadii::all(16)},
+        {QRect(10, 20, 300, 517), CornerRadii::top(24)},
+        {QRect(0, 0, 200, 300), CornerRadii{12, 0, 20, 4}},
+        {QRect(0, 0, 90, 400), CornerRadii::all(60)}, // radii shrink to fit the width
+        {QRect(0, 0, 40, 30), CornerRadii::all(12)},  // shorter than its corners
+        {QRect(0, 0, 500, 100), CornerRadii{}},
+    };
+    for (const Case& c : cases) {
+        const QRegion whole(roundedPath(c.rect, c.radii).toFillPolygon().toPolygon());
+        EXPECT_EQ(roundedRegion(c.rect, c.radii), whole) << c.rect.width() << "x" << c.rect.height();
+    }
 }
 
 TEST_F(PaintingTest, CardsAndChipsPaintTheirRoles)
