@@ -8,9 +8,14 @@
 #include "core/ui/icon_label.h"
 #include "core/ui/navigator.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int watermarkSize = 116;
@@ -43,10 +48,8 @@ ToolHeader::ToolHeader(const ToolLookup& tools, const QString& toolId, ToolHeade
     // The watermark lies behind everything else.
     if (QWidget* glyph = tools.toolGlyph(toolId, watermarkSize, Qt::white)) {
         glyph->setParent(this);
-        auto* fade = new QGraphicsOpacityEffect(glyph);
-        fade->setOpacity(watermarkOpacity);
-        glyph->setGraphicsEffect(fade);
         m_watermark = glyph;
+        m_fadeWatermark = true;
     } else {
         m_watermarkGlyph = m_tool && !m_tool->iconName.isEmpty() ? m_tool->iconName
                                                                 : QStringLiteral("home_repair_service");
@@ -55,6 +58,9 @@ ToolHeader::ToolHeader(const ToolLookup& tools, const QString& toolId, ToolHeade
     m_watermark->setObjectName(QStringLiteral("toolHeader.watermark"));
     m_watermark->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_watermark->resize(watermarkSize, watermarkSize);
+    // Drawn once into the backdrop: a large glyph faded on every repaint costs more than the
+    // rest of the header.
+    m_watermark->hide();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 8, 14);
@@ -106,7 +112,60 @@ void ToolHeader::applyColour()
     m_base = base;
     const LinearGradient fill = scrimmedGradient(heroGradientFromSeed(toArgb(base)));
     setGradient(fill);
-    setShadow(glowShadow(toQColor(fill.middleColor())));
+    m_glow = glowShadow(toQColor(fill.middleColor()));
+    m_backdrop = QPixmap();
+    emit glowChanged();
+}
+
+QRegion ToolHeader::opaqueRegion() const
+{
+    for (Argb colour : gradient().colors)
+        if (alphaOf(colour) != 255)
+            return {};
+    if (gradient().colors.empty())
+        return {};
+    // Inside the corners' squares every pixel is fully covered.
+    const CornerRadii c = cornerRadii().fittedTo(QRectF(rect()));
+    const int top = int(std::ceil(std::max(c.topLeft, c.topRight)));
+    const int bottom = int(std::ceil(std::max(c.bottomLeft, c.bottomRight)));
+    const int left = int(std::ceil(std::max(c.topLeft, c.bottomLeft)));
+    const int right = int(std::ceil(std::max(c.topRight, c.bottomRight)));
+    return QRegion(rect().adjusted(0, top, 0, -bottom)) + QRegion(rect().adjusted(left, 0, -right, 0));
+}
+
+QPixmap ToolHeader::renderBackdrop() const
+{
+    const double ratio = devicePixelRatioF();
+    QPixmap backdrop(size() * ratio);
+    backdrop.setDevicePixelRatio(ratio);
+    backdrop.fill(Qt::transparent);
+    QPainter p(&backdrop);
+    paintFill(p, QRectF(rect()));
+    // Clipped to the outline without smoothing, as the children are.
+    p.setClipRegion(QRegion(roundedPath(QRectF(rect()), cornerRadii()).toFillPolygon().toPolygon()));
+    // The drawn glyph is faded as one picture, so that its overlapping strokes do not add up.
+    QImage glyph(m_watermark->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    glyph.setDevicePixelRatio(ratio);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter g(&glyph);
+        // Its corner mask is not kept up to date while it is hidden; the outline clip above does that work.
+        m_watermark->render(&g, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+    }
+    p.setOpacity(m_fadeWatermark ? watermarkOpacity : 1.0);
+    p.drawImage(m_watermark->pos(), glyph);
+    return backdrop;
+}
+
+void ToolHeader::paintEvent(QPaintEvent* event)
+{
+    if (gradient().colors.empty() || size().isEmpty())
+        return;
+    if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != devicePixelRatioF())
+        m_backdrop = renderBackdrop();
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.drawPixmap(0, 0, m_backdrop);
 }
 
 void ToolHeader::placeWatermark()
@@ -116,11 +175,12 @@ void ToolHeader::placeWatermark()
     const int x = width() + 10 - watermarkSize;
     const int y = m_hasTabBar ? height() - 24 - watermarkSize : height() + 18 - watermarkSize;
     m_watermark->setGeometry(x, y, watermarkSize, watermarkSize);
-    m_watermark->lower();
 }
 
 void ToolHeader::resizeEvent(QResizeEvent* event)
 {
     GradientBox::resizeEvent(event);
     placeWatermark();
+    m_backdrop = QPixmap();
+    emit glowChanged();
 }

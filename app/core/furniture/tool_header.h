@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/furniture/tool_lookup.h"
+#include "core/ui/box_shadow.h"
 #include "core/ui/gradient_box.h"
 
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 
 class ElidedLabel;
 class IconButton;
@@ -21,7 +24,8 @@ struct ToolHeaderParts
 // The gradient banner of a tool page: the tool's category colour (the theme's primary for an id
 // that names no tool) through heroGradientFromSeed and scrimmedGradient, square top corners and
 // bottom corners of 24, the glow of the gradient's middle colour, a faint 116-px glyph at the
-// bottom right, a back button, the title, the blurb and the optional parts.
+// bottom right, a back button, the title, the blurb and the optional parts. The glow falls outside
+// the header, so the page under it (ToolScaffold) paints it.
 // Parts: "toolHeader.back", "toolHeader.title", "toolHeader.subtitle", "toolHeader.watermark".
 class ToolHeader final : public GradientBox
 {
@@ -39,13 +43,22 @@ public:
     QWidget* watermark() const { return m_watermark; }
     // The icon-font glyph of the watermark; empty when the tool's own drawn glyph is shown.
     QString watermarkGlyph() const { return m_watermarkGlyph; }
+    BoxShadow glow() const { return m_glow; }
+    // The part of the header (in its own coordinates) that hides whatever lies under it.
+    QRegion opaqueRegion() const;
+
+signals:
+    // The glow's colour or the header's size changed.
+    void glowChanged();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyColour();
     void placeWatermark();
+    QPixmap renderBackdrop() const;
 
     QString m_toolId;
     std::optional<ToolInfo> m_tool;
@@ -56,4 +69,8 @@ private:
     ElidedLabel* m_subtitle = nullptr;
     QWidget* m_watermark = nullptr;
     QString m_watermarkGlyph;
+    bool m_fadeWatermark = false; // the registry's drawn glyph, faded here
+    BoxShadow m_glow;
+    // The gradient with the watermark on it, for the current size, colour and pixel ratio.
+    QPixmap m_backdrop;
 };

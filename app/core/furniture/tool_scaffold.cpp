@@ -2,6 +2,8 @@
 
 #include "core/furniture/bottom_dock.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 ToolScaffold::ToolScaffold(const ToolLookup& tools, const QString& toolId, QWidget* body, ToolHeaderParts parts,
@@ -19,4 +21,21 @@ ToolScaffold::ToolScaffold(const ToolLookup& tools, const QString& toolId, QWidg
         column->addStretch(1);
     if (m_dock)
         column->addWidget(m_dock);
+    connect(m_header, &ToolHeader::glowChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ToolScaffold::paintEvent(QPaintEvent* event)
+{
+    if (m_header->isHidden())
+        return;
+    const BoxShadow glow = m_header->glow();
+    const QRect box = m_header->geometry();
+    // Under the header's opaque part the glow would only be painted over.
+    const QRegion visible = (QRegion(box.marginsAdded(shadowOutset(glow).toMargins())) & event->region())
+        - m_header->opaqueRegion().translated(box.topLeft());
+    if (visible.isEmpty())
+        return;
+    QPainter p(this);
+    p.setClipRegion(visible);
+    paintBoxShadow(p, QRectF(box), m_header->cornerRadii(), glow);
 }

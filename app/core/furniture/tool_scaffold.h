@@ -7,7 +7,7 @@
 class ToolDock;
 
 // The page of every tool: its ToolHeader over the body, which takes the remaining height, and
-// the optional dock as the bottom bar.
+// the optional dock as the bottom bar. It paints the header's glow where it falls on the body.
 class ToolScaffold final : public QWidget
 {
     Q_OBJECT
@@ -18,6 +18,9 @@ public:
     ToolHeader* header() const { return m_header; }
     QWidget* body() const { return m_body; }
     ToolDock* dock() const { return m_dock; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     ToolHeader* m_header;

@@ -43,10 +43,18 @@ void GradientBox::paintEvent(QPaintEvent*)
     if (m_gradient.colors.empty())
         return;
     QPainter p(this);
+    paintFill(p, QRectF(rect()));
+}
+
+void GradientBox::paintFill(QPainter& p, const QRectF& box) const
+{
+    if (m_gradient.colors.empty())
+        return;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
     if (m_gradient.colors.size() == 1)
         p.fillPath(roundedPath(box, m_radii), toQColor(m_gradient.colors.front()));
     else
         p.fillPath(roundedPath(box, m_radii), QBrush(toQLinearGradient(m_gradient, box)));
+    p.restore();
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class ChildClip;
+class QPainter;
 class ShadowLayer;
 
 // A box filled with a linear gradient, with its own radius per corner and its children clipped to
@@ -30,6 +31,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Fills box with the gradient inside the rounded outline; nothing without a gradient.
+    void paintFill(QPainter& painter, const QRectF& box) const;
 
 private:
     LinearGradient m_gradient;

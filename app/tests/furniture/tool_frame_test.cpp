@@ -9,11 +9,11 @@
 #include "core/furniture/tool_scaffold.h"
 #include "core/theme/qt_colour.h"
 #include "core/ui/button.h"
+#include "core/ui/gradient_box.h"
 #include "core/ui/navigator.h"
 #include "core/ui/text_label.h"
 #include "core/ui/ui_theme.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabBar>
@@ -61,13 +61,77 @@ TEST_F(ToolFrameTest, AKnownToolShowsItsTitleBlurbColourAndGlyph)
     EXPECT_EQ(header->subtitleLabel()->text(), QStringLiteral("Tune by ear with your mic"));
     EXPECT_EQ(header->baseColour(), QColor::fromRgba(0xFF388877));
     EXPECT_EQ(header->gradient(), headerGradientFor(QColor::fromRgba(0xFF388877)));
-    // The registry's drawn glyph, white at 13 %.
+    // The registry's drawn glyph.
     EXPECT_EQ(header->watermarkGlyph(), QString());
     EXPECT_EQ(header->watermark()->objectName(), QStringLiteral("toolHeader.watermark"));
     EXPECT_EQ(header->watermark()->size(), QSize(116, 116));
-    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(header->watermark()->graphicsEffect());
-    ASSERT_NE(fade, nullptr);
-    EXPECT_DOUBLE_EQ(fade->opacity(), 0.13);
+}
+
+TEST_F(ToolFrameTest, TheWatermarkShowsWhiteAtThirteenPercentWhereItIsPlaced)
+{
+    struct Case {
+        const char* toolId;
+        bool reachesTheBottom; // the drawn ring crosses the header's bottom edge
+    };
+    const Case cases[] = {{"tuner", true}, {"chords", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolId);
+        ToolHeader* header = show(QString::fromLatin1(c.toolId))->header();
+        const QImage shown = header->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        GradientBox bare;
+        bare.setGradient(header->gradient());
+        bare.setCornerRadii(header->cornerRadii());
+        bare.resize(header->size());
+        const QImage plain = bare.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), plain.size());
+
+        // How far each pixel is lifted towards white over the bare gradient.
+        const QRect area = header->watermark()->geometry() & header->rect();
+        QRect lit;
+        double most = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int under = qGreen(plain.pixel(x, y));
+                if (qAlpha(plain.pixel(x, y)) < 255 || under > 200)
+                    continue;
+                const double lift = double(qGreen(shown.pixel(x, y)) - under) / (255 - under);
+                most = std::max(most, lift);
+                if (lift > 0.03)
+                    lit |= QRect(x, y, 1, 1);
+            }
+        }
+        EXPECT_NEAR(most, 0.13, 0.015);
+        ASSERT_FALSE(lit.isEmpty());
+        if (c.reachesTheBottom) {
+            EXPECT_EQ(lit.bottom(), header->height() - 1);
+        }
+        navigator->pop();
+        settleEvents();
+    }
+}
+
+TEST_F(ToolFrameTest, TheHeadersGlowFallsOnTheBodyBelowIt)
+{
+    ToolScaffold* scaffold = show(QStringLiteral("tuner"));
+    scaffold->setAutoFillBackground(true);
+    const QImage page = scaffold->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor background = scaffold->palette().color(QPalette::Window);
+    const int below = scaffold->header()->height();
+    const QColor glow = scaffold->header()->glow().colour;
+    struct Case {
+        int y;
+        bool tinted;
+    };
+    // The glow is offset 8 px down and blurred 18 px, so it fades out about 40 px below.
+    const Case cases[] = {{below + 2, true}, {below + 20, true}, {below + 60, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        const QColor seen = page.pixelColor(scaffold->width() / 2, c.y);
+        const int shift = std::abs(seen.red() - background.red()) + std::abs(seen.green() - background.green())
+            + std::abs(seen.blue() - background.blue());
+        EXPECT_EQ(shift > 6, c.tinted) << seen.name().toStdString() << " over " << background.name().toStdString()
+                                       << " glow " << glow.name(QColor::HexArgb).toStdString();
+    }
 }
 
 TEST_F(ToolFrameTest, AToolWithoutADrawnGlyphShowsItsIconAndNoEmptyBlurb)
