@@ -59,14 +59,29 @@ void IconButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = isEnabled() ? colour() : withOpacity(colour(), 0.38);
     const double overlay = isDown() ? 0.12 : (m_hovered || m_focusShown) ? 0.08 : 0.0;
-    if (overlay > 0 && isEnabled()) {
-        const QRectF circle((width() - overlayDiameter) / 2, (height() - overlayDiameter) / 2, overlayDiameter,
-            overlayDiameter);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(ink, overlay));
-        p.drawEllipse(circle);
-    }
+    if (overlay > 0 && isEnabled())
+        p.drawPixmap(0, 0, overlayDisc(withOpacity(ink, overlay)));
     paintIcon(p, QRectF(rect()), m_glyph, m_glyphSize, ink);
+}
+
+QPixmap IconButton::overlayDisc(const QColor& colour) const
+{
+    // A smoothed disc costs as much as the rest of the button; focus keeps it on every repaint.
+    const double ratio = devicePixelRatioF();
+    if (m_disc.isNull() || m_discColour != colour || m_disc.size() != size() * ratio
+        || m_disc.devicePixelRatio() != ratio) {
+        m_disc = QPixmap(size() * ratio);
+        m_disc.setDevicePixelRatio(ratio);
+        m_disc.fill(Qt::transparent);
+        QPainter p(&m_disc);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF((width() - overlayDiameter) / 2, (height() - overlayDiameter) / 2, overlayDiameter,
+            overlayDiameter));
+        m_discColour = colour;
+    }
+    return m_disc;
 }
 
 void IconButton::enterEvent(QEnterEvent* event)

@@ -3,6 +3,7 @@
 #include "core/ui/ui_theme.h"
 
 #include <QAbstractButton>
+#include <QPixmap>
 
 // A round 48-px button holding one glyph of the icon font (24 px), in a fixed colour (white on
 // gradient headers) or a theme role; hover and press lay a faint circle of that colour under
@@ -32,12 +33,16 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    QPixmap overlayDisc(const QColor& colour) const;
+
     QString m_glyph;
     double m_glyphSize = 24;
     QColor m_fixed;
     ColourRole m_role = &ColorScheme::onSurfaceVariant;
     bool m_hovered = false;
     bool m_focusShown = false; // focus the user moved with the keyboard
+    mutable QPixmap m_disc; // the hover, press and focus disc in m_discColour
+    mutable QColor m_discColour;
 };
 
 // Draws every IconButton among widgets (and inside them) in colour: the action buttons of the

@@ -108,11 +108,46 @@ QColor Button::foregroundColour() const
     return theme.colors.primary;
 }
 
+QPixmap Button::plate(const QPainterPath& shape, const QColor& fill, const QColor& border) const
+{
+    // Stroking the smoothed outline costs more than the rest of the button, so the fill and
+    // outline are drawn once per look.
+    const double ratio = devicePixelRatioF();
+    if (m_plate.isNull() || m_plate.size() != size() * ratio || m_plate.devicePixelRatio() != ratio
+        || m_plateShape != shape || m_plateFill != fill || m_plateBorder != border) {
+        m_plate = QPixmap(size() * ratio);
+        m_plate.setDevicePixelRatio(ratio);
+        m_plate.fill(Qt::transparent);
+        QPainter p(&m_plate);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(shape, fill);
+        if (border.isValid()) {
+            p.setPen(QPen(border, 1));
+            p.drawPath(shape);
+        }
+        m_plateShape = shape;
+        m_plateFill = fill;
+        m_plateBorder = border;
+    }
+    return m_plate;
+}
+
+double Button::labelWidth(const QFont& font) const
+{
+    // Measuring shapes the whole label; a repaint of an unchanged label need not.
+    if (font != m_measuredFont || text() != m_measuredText) {
+        m_measuredFont = font;
+        m_measuredText = text();
+        m_measuredWidth = QFontMetricsF(font).horizontalAdvance(m_measuredText);
+    }
+    return m_measuredWidth;
+}
+
 QSize Button::sizeHint() const
 {
     const Metrics m = metrics();
     const QFontMetricsF fm(m.font);
-    const double w = fm.horizontalAdvance(text()) + m.padding.left() + m.padding.right()
+    const double w = labelWidth(m.font) + m.padding.left() + m.padding.right()
         + pressable::leadingIconWidth(m_iconName);
     const double h = std::max(minHeight, fm.height() + m.padding.top() + m.padding.bottom());
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
@@ -127,20 +162,16 @@ void Button::paintEvent(QPaintEvent*)
     const double radius = std::min(m.radius, box.height() / 2);
     QPainterPath shape;
     shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    p.fillPath(shape, backgroundColour());
-    const QColor fg = foregroundColour();
-    if (m_kind == ButtonKind::outlined) {
-        const QColor border = !isEnabled() ? withOpacity(coloursOf(this).onSurface, 0.12)
+    QColor border;
+    if (m_kind == ButtonKind::outlined)
+        border = !isEnabled() ? withOpacity(coloursOf(this).onSurface, 0.12)
             : themeOf(this).components.outlinedButton.border.isValid() ? themeOf(this).components.outlinedButton.border
                                                                    : coloursOf(this).outline;
-        p.setPen(QPen(border, 1));
-        p.drawPath(shape);
-        p.setPen(Qt::NoPen);
-    }
+    p.drawPixmap(0, 0, plate(shape, backgroundColour(), border));
+    const QColor fg = foregroundColour();
     pressable::paintStateLayer(p, shape, fg, isEnabled(), isDown(), focusShown(), hovered());
 
-    const QFontMetricsF fm(m.font);
-    const double textWidth = fm.horizontalAdvance(text());
+    const double textWidth = labelWidth(m.font);
     const double contentWidth = textWidth + pressable::leadingIconWidth(m_iconName);
     const double x = pressable::paintLeadingIcon(p, (box.width() - contentWidth) / 2, box.height(), m_iconName, fg);
     p.setFont(m.font);

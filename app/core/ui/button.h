@@ -2,6 +2,9 @@
 
 #include "core/ui/pressable_button.h"
 #include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QPixmap>
 
 enum class ButtonKind { filled, tonal, outlined, text };
 
@@ -38,9 +41,18 @@ private:
         QFont font;
     };
     Metrics metrics() const;
+    double labelWidth(const QFont& font) const;
+    QPixmap plate(const QPainterPath& shape, const QColor& fill, const QColor& border) const;
 
     ButtonKind m_kind;
     QString m_iconName;
     QColor m_background;
     QColor m_foreground;
+    mutable QFont m_measuredFont;
+    mutable QString m_measuredText;
+    mutable double m_measuredWidth = 0;
+    mutable QPixmap m_plate; // fill and outline as last painted
+    mutable QPainterPath m_plateShape;
+    mutable QColor m_plateFill;
+    mutable QColor m_plateBorder;
 };
