@@ -3,6 +3,7 @@
 #include "core/theme/colour/gradient_ops.h"
 #include "core/theme/qt_colour.h"
 #include "core/ui/box_shadow.h"
+#include "core/ui/button.h"
 #include "core/ui/card.h"
 #include "core/ui/child_clip.h"
 #include "core/ui/chip.h"
@@ -18,6 +19,7 @@
 #include <QVariantAnimation>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -165,6 +167,57 @@ TEST_F(PaintingTest, CardsAndChipsPaintTheirRoles)
     const QSize expected(int(std::ceil(fm.horizontalAdvance(QStringLiteral("Chorus")) + 24)), int(std::ceil(fm.height() + 16)));
     EXPECT_EQ(chip.sizeHint(), expected)
         << "padding 12 × 8 around a weight-600 label";
+}
+
+TEST_F(PaintingTest, AButtonRepaintsItsFillAndOutlineWhenEitherChanges)
+{
+    // One button through a row of changes: what it drew before must never be shown again.
+    UiTheme::instance().setTheme(classicLight());
+    Button button(QStringLiteral("Go"));
+    button.resize(120, 48);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::function<QColor()> fill; // in the middle of the top edge's inside
+        std::function<QColor()> edge; // on the top row
+    };
+    const auto primary = [] { return uiColours().primary; };
+    const auto halfPrimary = [] { return withOpacity(uiColours().primary, 0.5); };
+    const auto outlineColour = [] {
+        const QColor themed = uiTheme().components.outlinedButton.border;
+        return themed.isValid() ? themed : uiColours().outline;
+    };
+    const Step steps[] = {
+        {"filled", [] {}, primary, halfPrimary},
+        {"fixed colours", [&] { button.setColours(Qt::red, Qt::white); }, [] { return QColor(Qt::red); },
+            [] { return QColor(255, 0, 0, 128); }},
+        {"colours back", [&] { button.setColours({}, {}); }, primary, halfPrimary},
+        {"darker theme", [] { UiTheme::instance().setTheme(classicDark()); }, primary, halfPrimary},
+        {"wider", [&] { button.resize(200, 48); }, primary, halfPrimary},
+        {"outlined", [&] { button.setKind(ButtonKind::outlined); }, [&] { return button.backgroundColour(); },
+            outlineColour},
+        {"outlined, disabled", [&] { button.setEnabled(false); }, [&] { return button.backgroundColour(); },
+            [] { return withOpacity(uiColours().onSurface, 0.12); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const QImage picture = button.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRgb inside = picture.pixel(button.width() - 30, 4);
+        const QRgb outline = picture.pixel(button.width() - 30, 0);
+        const QColor fill = step.fill();
+        if (fill.alpha() == 0) {
+            EXPECT_EQ(qAlpha(inside), 0);
+        } else {
+            EXPECT_TRUE(near(inside, fill)) << QColor(inside).name().toStdString() << " " << fill.name().toStdString();
+        }
+        // The top row: half covered by a plain fill, wholly by an outline.
+        const QColor edge = step.edge();
+        EXPECT_NEAR(qAlpha(outline), edge.alpha(), 12);
+        // A faint pixel keeps its colour only to within 255 / alpha.
+        EXPECT_TRUE(near(outline, edge, 4 + 255 / std::max(1, edge.alpha())))
+            << QColor(outline).name().toStdString() << " " << edge.name().toStdString();
+    }
 }
 
 TEST_F(PaintingTest, KitWidgetsRepaintWithANewTheme)
