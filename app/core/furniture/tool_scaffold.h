@@ -2,6 +2,8 @@
 
 #include "core/furniture/tool_header.h"
 
+#include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 class ToolDock;
@@ -21,9 +23,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void prepareGlow();
+
     ToolHeader* m_header;
     QWidget* m_body;
     ToolDock* m_dock;
+    // The header's glow where it shows, drawn once per colour and size.
+    QPixmap m_glow;
+    QRect m_glowArea; // where m_glow lies
+    QRegion m_glowShows; // the parts of m_glowArea the header leaves uncovered
 };
