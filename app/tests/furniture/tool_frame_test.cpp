@@ -7,6 +7,7 @@
 #include "core/furniture/section_label.h"
 #include "core/furniture/tool_header_pill.h"
 #include "core/furniture/tool_scaffold.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/qt_colour.h"
 #include "core/ui/button.h"
 #include "core/ui/gradient_box.h"
@@ -16,8 +17,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QTabBar>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -132,6 +136,48 @@ TEST_F(ToolFrameTest, TheHeadersGlowFallsOnTheBodyBelowIt)
         EXPECT_EQ(shift > 6, c.tinted) << seen.name().toStdString() << " over " << background.name().toStdString()
                                        << " glow " << glow.name(QColor::HexArgb).toStdString();
     }
+}
+
+TEST_F(ToolFrameTest, AfterAChangeTheHeaderAndGlowLookAsOnAPageMadeAfterIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ToolScaffold*)> change;
+    };
+    const Case cases[] = {
+        {"new theme colour", [](ToolScaffold*) { UiTheme::instance().setTheme(AppTheme::light(QColor(0xFF2E7D32))); }},
+        {"narrower", [](ToolScaffold* page) { page->resize(600, page->height()); }},
+    };
+    const auto picture = [](ToolScaffold* page) {
+        page->setAutoFillBackground(true);
+        // The header and the band below it, where the glow falls; the back button, which may
+        // show hover or focus on one page only, blanked.
+        QImage shot = page->grab(QRect(0, 0, page->width(), page->header()->height() + 48)).toImage();
+        QPainter(&shot).fillRect(page->header()->backButton()->geometry(), Qt::black);
+        return shot;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiTheme::instance().setTheme(classicLightTheme());
+        auto* changed = new ToolScaffold(lookup, QStringLiteral("nope"), new QWidget);
+        changed->setParent(firstPage);
+        changed->resize(800, 400);
+        changed->show();
+        const QImage before = picture(changed);
+        c.change(changed);
+        settleEvents();
+        auto* fresh = new ToolScaffold(lookup, QStringLiteral("nope"), new QWidget);
+        fresh->setParent(firstPage);
+        fresh->resize(changed->size());
+        fresh->show();
+        settleEvents();
+        const QImage after = picture(changed);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, picture(fresh));
+        delete changed;
+        delete fresh;
+    }
+    UiTheme::instance().setTheme(classicLightTheme());
 }
 
 TEST_F(ToolFrameTest, AToolWithoutADrawnGlyphShowsItsIconAndNoEmptyBlurb)
