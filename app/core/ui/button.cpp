@@ -37,6 +37,8 @@ void Button::setKind(ButtonKind kind)
 
 void Button::setIconName(const QString& name)
 {
+    if (name == m_iconName)
+        return;
     m_iconName = name;
     updateGeometry();
     update();
@@ -44,6 +46,8 @@ void Button::setIconName(const QString& name)
 
 void Button::setColours(const QColor& background, const QColor& foreground)
 {
+    if (background == m_background && foreground == m_foreground)
+        return;
     m_background = background;
     m_foreground = foreground;
     update();

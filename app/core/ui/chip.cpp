@@ -26,12 +26,16 @@ Chip::Chip(const QString& label, QWidget* parent) : PressableButton(parent)
 
 void Chip::setSelected(bool selected)
 {
+    if (selected == m_selected)
+        return;
     m_selected = selected;
     update();
 }
 
 void Chip::setIconName(const QString& name)
 {
+    if (name == m_iconName)
+        return;
     m_iconName = name;
     updateGeometry();
     update();

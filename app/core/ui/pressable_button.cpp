@@ -8,6 +8,9 @@
 
 void PressableButton::setLabel(const QString& label)
 {
+    // Screens set their labels on every refresh; an unchanged one must not relayout or repaint.
+    if (label == text())
+        return;
     setText(label);
     setShortcut(QKeySequence()); // setText() turned an "&" into a mnemonic
     updateGeometry();

@@ -17,11 +17,32 @@
 #include <QPointer>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace {
 
 double hz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+
+// Counts the paints each watched widget receives.
+class PaintCounter final : public QObject
+{
+public:
+    void watch(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+        counts[widget->objectName()] = 0;
+    }
+    std::map<QString, int> counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++counts[watched->objectName()];
+        return false;
+    }
+};
 
 class HumCaptureScreenTest : public ToolsTest
 {
@@ -148,6 +169,24 @@ TEST_F(HumCaptureScreenTest, AHummedMelodyBecomesChipsAndFramesCountOnlyWhileLis
     EXPECT_EQ(chips(screen), (QStringList{QStringLiteral("C4"), QStringLiteral("G4")}));
     EXPECT_EQ(screen->tracker().notes().front().ticks, 12);
     EXPECT_EQ(shownText(screen, QStringLiteral("hum.holdHint")), QStringLiteral("Hold a note to remove it."));
+}
+
+TEST_F(HumCaptureScreenTest, APollRepaintsTheReadoutButNotTheHeaderOrTheButtons)
+{
+    auto* screen = open();
+    ASSERT_TRUE(screen);
+    clickPart(screen, QStringLiteral("hum.toggle"));
+    hum(60, 8);
+    rest(6);
+    ASSERT_EQ(chips(screen), QStringList{QStringLiteral("C4")});
+    PaintCounter paints;
+    for (const char* name : {"toolHeader", "hum.toggle", "hum.play", "hum.key", "hum.live"})
+        paints.watch(screen->findChild<QWidget*>(QString::fromLatin1(name)));
+    hum(62, 8);
+    EXPECT_EQ(shownText(screen, QStringLiteral("hum.live")), QStringLiteral("D4"));
+    EXPECT_GE(paints.counts[QStringLiteral("hum.live")], 1);
+    for (const char* name : {"toolHeader", "hum.toggle", "hum.play", "hum.key"})
+        EXPECT_EQ(paints.counts[QString::fromLatin1(name)], 0) << name;
 }
 
 TEST_F(HumCaptureScreenTest, TheKeySheetSnapsLaterNotesAndHandsChordsToTheLoopLab)
