@@ -161,11 +161,31 @@ void ToolHeader::paintEvent(QPaintEvent* event)
 {
     if (gradient().colors.empty() || size().isEmpty())
         return;
-    if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != devicePixelRatioF())
+    const double ratio = devicePixelRatioF();
+    if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != ratio) {
         m_backdrop = renderBackdrop();
+        // The full-width rows without corners hold no transparency: kept without an alpha
+        // channel they are copied instead of blended.
+        const QRegion opaque = opaqueRegion();
+        m_solidRows = opaque.isEmpty() ? QRect() : *std::max_element(opaque.begin(), opaque.end(),
+            [](const QRect& a, const QRect& b) { return a.width() < b.width(); });
+        m_solidBackdrop = m_solidRows.isEmpty()
+            ? QPixmap()
+            : QPixmap::fromImage(m_backdrop.toImage()
+                      .copy(QRect(m_solidRows.topLeft() * ratio, m_solidRows.size() * ratio))
+                      .convertToFormat(QImage::Format_RGB32));
+        m_solidBackdrop.setDevicePixelRatio(ratio);
+    }
     QPainter p(this);
-    p.setClipRegion(event->region());
-    p.drawPixmap(0, 0, m_backdrop);
+    // A few plain rectangles clip far faster than the region they make up.
+    for (const QRect& part : event->region() & m_solidRows) {
+        p.setClipRect(part);
+        p.drawPixmap(m_solidRows.topLeft(), m_solidBackdrop);
+    }
+    for (const QRect& part : event->region() - m_solidRows) {
+        p.setClipRect(part);
+        p.drawPixmap(0, 0, m_backdrop);
+    }
 }
 
 void ToolHeader::placeWatermark()

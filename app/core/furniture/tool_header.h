@@ -73,4 +73,6 @@ private:
     BoxShadow m_glow;
     // The gradient with the watermark on it, for the current size, colour and pixel ratio.
     QPixmap m_backdrop;
+    QPixmap m_solidBackdrop; // m_backdrop's opaque full-width rows, without alpha
+    QRect m_solidRows;
 };
