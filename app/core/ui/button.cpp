@@ -112,24 +112,35 @@ QColor Button::foregroundColour() const
     return theme.colors.primary;
 }
 
-QPixmap Button::plate(const QPainterPath& shape, const QColor& fill, const QColor& border) const
+const QPainterPath& Button::outline(double radius) const
+{
+    if (m_outlineSize != size() || m_outlineRadius != radius) {
+        m_outline = QPainterPath();
+        m_outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        m_outlineSize = size();
+        m_outlineRadius = radius;
+    }
+    return m_outline;
+}
+
+QPixmap Button::plate(double radius, const QColor& fill, const QColor& border) const
 {
     // Stroking the smoothed outline costs more than the rest of the button, so the fill and
     // outline are drawn once per look.
     const double ratio = devicePixelRatioF();
     if (m_plate.isNull() || m_plate.size() != size() * ratio || m_plate.devicePixelRatio() != ratio
-        || m_plateShape != shape || m_plateFill != fill || m_plateBorder != border) {
+        || m_plateRadius != radius || m_plateFill != fill || m_plateBorder != border) {
         m_plate = QPixmap(size() * ratio);
         m_plate.setDevicePixelRatio(ratio);
         m_plate.fill(Qt::transparent);
         QPainter p(&m_plate);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(shape, fill);
+        p.fillPath(outline(radius), fill);
         if (border.isValid()) {
             p.setPen(QPen(border, 1));
-            p.drawPath(shape);
+            p.drawPath(outline(radius));
         }
-        m_plateShape = shape;
+        m_plateRadius = radius;
         m_plateFill = fill;
         m_plateBorder = border;
     }
@@ -164,16 +175,14 @@ void Button::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
     const double radius = std::min(m.radius, box.height() / 2);
-    QPainterPath shape;
-    shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     QColor border;
     if (m_kind == ButtonKind::outlined)
         border = !isEnabled() ? withOpacity(coloursOf(this).onSurface, 0.12)
             : themeOf(this).components.outlinedButton.border.isValid() ? themeOf(this).components.outlinedButton.border
                                                                    : coloursOf(this).outline;
-    p.drawPixmap(0, 0, plate(shape, backgroundColour(), border));
+    p.drawPixmap(0, 0, plate(radius, backgroundColour(), border));
     const QColor fg = foregroundColour();
-    pressable::paintStateLayer(p, shape, fg, isEnabled(), isDown(), focusShown(), hovered());
+    pressable::paintStateLayer(p, outline(radius), fg, isEnabled(), isDown(), focusShown(), hovered());
 
     const double textWidth = labelWidth(m.font);
     const double contentWidth = textWidth + pressable::leadingIconWidth(m_iconName);

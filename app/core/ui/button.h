@@ -42,7 +42,8 @@ private:
     };
     Metrics metrics() const;
     double labelWidth(const QFont& font) const;
-    QPixmap plate(const QPainterPath& shape, const QColor& fill, const QColor& border) const;
+    const QPainterPath& outline(double radius) const;
+    QPixmap plate(double radius, const QColor& fill, const QColor& border) const;
 
     ButtonKind m_kind;
     QString m_iconName;
@@ -51,8 +52,11 @@ private:
     mutable QFont m_measuredFont;
     mutable QString m_measuredText;
     mutable double m_measuredWidth = 0;
+    mutable QPainterPath m_outline; // for m_outlineSize and m_outlineRadius
+    mutable QSize m_outlineSize;
+    mutable double m_outlineRadius = -1;
     mutable QPixmap m_plate; // fill and outline as last painted
-    mutable QPainterPath m_plateShape;
+    mutable double m_plateRadius = -1;
     mutable QColor m_plateFill;
     mutable QColor m_plateBorder;
 };
