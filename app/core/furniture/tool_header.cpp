@@ -5,6 +5,7 @@
 #include "core/furniture/icon_button.h"
 #include "core/furniture/tool_header_pill.h"
 #include "core/theme/qt_colour.h"
+#include "core/ui/child_clip.h"
 #include "core/ui/icon_label.h"
 #include "core/ui/navigator.h"
 
@@ -142,7 +143,7 @@ QPixmap ToolHeader::renderBackdrop() const
     QPainter p(&backdrop);
     paintFill(p, QRectF(rect()));
     // Clipped to the outline without smoothing, as the children are.
-    p.setClipRegion(QRegion(roundedPath(QRectF(rect()), cornerRadii()).toFillPolygon().toPolygon()));
+    p.setClipRegion(roundedRegion(rect(), cornerRadii()));
     // The drawn glyph is faded as one picture, so that its overlapping strokes do not add up.
     QImage glyph(m_watermark->size() * ratio, QImage::Format_ARGB32_Premultiplied);
     glyph.setDevicePixelRatio(ratio);
