@@ -72,6 +72,12 @@ QString Theme::styleSheet() const
                   QStringLiteral("selection-color: ") + css(s.onPrimary)});
     rule(QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus"),
          {QStringLiteral("border: %1 solid %2").arg(px(field.focusedBorderWidth), css(field.focusedBorder))});
+    // The kit's TextField paints its own box: its line edit stays bare. Here rather than on each
+    // field, so the rule is parsed once for all of them; it follows the focus rule to win over it.
+    rule(QStringLiteral("QLineEdit[kitField=\"true\"]"),
+         {QStringLiteral("background: transparent"), QStringLiteral("border: none"), QStringLiteral("padding: 0px"),
+          QStringLiteral("margin: 0px"), QStringLiteral("color: ") + css(s.onSurface),
+          QStringLiteral("selection-background-color: ") + css(faded(s.primary, 0.35))});
 
     const PopupMenuStyle& menu = c.popupMenu;
     rule(QStringLiteral("QMenu"), {QStringLiteral("background-color: ") + css(menu.background),

@@ -3,6 +3,7 @@
 #include "core/ui/text_field_box.h"
 #include "core/ui/icon_label.h"
 #include "core/ui/text_label.h"
+#include "core/ui/theme_override.h"
 #include "core/ui/ui_theme.h"
 
 #include <QEvent>
@@ -32,6 +33,7 @@ TextField::TextField(const QString& name, QWidget* parent) : QWidget(parent), m_
     m_edit = new QLineEdit;
     m_edit->setObjectName(name + QStringLiteral(".field"));
     m_edit->setFrame(false);
+    m_edit->setProperty("kitField", true);
     m_edit->installEventFilter(this);
     texts->addWidget(m_label);
     texts->addWidget(m_edit);
@@ -102,9 +104,14 @@ void TextField::applyTheme()
     // The box paints the field; the line edit itself stays bare whatever the application's sheet says.
     const QColor text = theme.colors.onSurface;
     const QColor selection = withOpacity(theme.colors.primary, 0.35);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; margin: 0px;"
-                                         " color: %1; selection-background-color: %2; }")
-                              .arg(text.name(QColor::HexArgb), selection.name(QColor::HexArgb)));
+    // The application's sheet holds that rule for the process theme; only a field under a page's
+    // own theme needs a sheet of its own, which Qt parses again for every widget that has one.
+    if (ThemeOverride::above(this)) {
+        m_edit->setStyleSheet(QStringLiteral("QLineEdit { color: %1; selection-background-color: %2; }")
+                                  .arg(text.name(QColor::HexArgb), selection.name(QColor::HexArgb)));
+    } else if (!m_edit->styleSheet().isEmpty()) {
+        m_edit->setStyleSheet(QString());
+    }
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::PlaceholderText, style.hint);
     pal.setColor(QPalette::Text, text);
