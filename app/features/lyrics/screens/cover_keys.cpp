@@ -1,61 +1,31 @@
 #include "features/lyrics/screens/cover_keys.h"
 
+#include "features/setlist/setlist_controller.h"
 #include "models/favourite_lyrics.h"
 
-#include <QSet>
-
-#include <optional>
-
-namespace {
-
-constexpr quint64 kFnvBasis = 14695981039346656037ull;
-constexpr quint64 kFnvPrime = 1099511628211ull;
-
-char16_t asciiLower(char16_t u) { return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u; }
-
-quint64 hashed(quint64 hash, QStringView text)
+CoverIndex::CoverIndex(SetlistController& library) : QObject(&library), m_library(library)
 {
-    for (QChar c : text)
-        hash = (hash ^ asciiLower(c.unicode())) * kFnvPrime;
-    return hash;
+    connect(&library, &SetlistController::changed, this, [this] { m_keys.reset(); });
 }
 
-// The hash of favouriteKey(artist, title) as hashed() gives it for the key itself, worked out
-// without building the key; none when the names are not plain ASCII, whose lower case is not
-// one character for one.
-std::optional<quint64> plainKeyHash(QStringView artist, QStringView title)
+CoverIndex& CoverIndex::of(SetlistController& library)
 {
-    for (QStringView part : {artist, title})
-        for (QChar c : part)
-            if (c.unicode() >= 0x80)
-                return std::nullopt;
-    return hashed((hashed(kFnvBasis, artist) ^ u'|') * kFnvPrime, title);
+    if (auto* index = library.findChild<CoverIndex*>(QString(), Qt::FindDirectChildrenOnly))
+        return *index;
+    return *new CoverIndex(library);
 }
 
-} // namespace
-
-std::vector<bool> coversAmong(const QStringList& keys, const RecordList<Song>& songs)
+std::vector<bool> CoverIndex::coversAmong(const QStringList& keys)
 {
-    const QSet<QString> wanted(keys.cbegin(), keys.cend());
-    QSet<quint64> wantedHashes;
-    for (const QString& key : keys)
-        wantedHashes.insert(hashed(kFnvBasis, key));
-    QSet<QString> covered;
-    for (const auto& song : songs) {
-        if (song->category != SongCategory::covers)
-            continue;
-        // Most covers are ruled out by the hash alone; the rest are compared by their key.
-        const std::optional<quint64> hash
-            = plainKeyHash(QStringView(song->artist).trimmed(), QStringView(song->title).trimmed());
-        if (hash && !wantedHashes.contains(*hash))
-            continue;
-        const QString key = favouriteKey(song->artist, song->title);
-        if (wanted.contains(key))
-            covered.insert(key);
+    if (!m_keys) {
+        m_keys.emplace();
+        for (const auto& song : m_library.heldSongs())
+            if (song->category == SongCategory::covers)
+                m_keys->insert(favouriteKey(song->artist, song->title));
     }
     std::vector<bool> marks;
     marks.reserve(keys.size());
     for (const QString& key : keys)
-        marks.push_back(covered.contains(key));
+        marks.push_back(m_keys->contains(key));
     return marks;
 }

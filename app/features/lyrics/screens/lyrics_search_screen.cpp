@@ -95,7 +95,8 @@ QWidget* busy()
 
 } // namespace
 
-LyricsSearchScreen::LyricsSearchScreen(LyricsScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
+LyricsSearchScreen::LyricsSearchScreen(LyricsScope& scope, QWidget* parent)
+    : QWidget(parent), m_scope(scope), m_covers(CoverIndex::of(scope.setlists()))
 {
     setObjectName(QStringLiteral("lyricsSearch"));
     auto* body = new QWidget;
@@ -242,7 +243,7 @@ void LyricsSearchScreen::showHits(const QList<LyricsHit>& hits)
     keys.reserve(hits.size());
     for (const LyricsHit& hit : hits)
         keys << favouriteKey(hit.artistName, hit.trackName);
-    m_hits->setHits(hits, coversAmong(keys, m_scope.setlists().heldSongs()));
+    m_hits->setHits(hits, m_covers.coversAmong(keys));
     if (m_messageArea)
         m_messageArea->hide();
     showAgain(m_hits);

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class CoverIndex;
 class LyricsScope;
 class IconButton;
 class LyricsHitList;
@@ -41,6 +42,7 @@ private:
     void openLyrics(const QString& artist, const QString& lyrics, const QString& title);
 
     LyricsScope& m_scope;
+    CoverIndex& m_covers;
     QLineEdit* m_field;
     IconButton* m_clear;
     QVBoxLayout* m_column;

@@ -89,7 +89,7 @@ QScrollArea* scrolling(QWidget* content)
 
 LyricsViewScreen::LyricsViewScreen(LyricsScope& scope, QString artist, QString title, std::optional<QString> lyrics,
                                    QWidget* parent)
-    : QWidget(parent), m_scope(scope), m_artist(std::move(artist)), m_title(std::move(title)), m_plain(std::move(lyrics))
+    : QWidget(parent), m_scope(scope), m_covers(CoverIndex::of(scope.setlists())), m_artist(std::move(artist)), m_title(std::move(title)), m_plain(std::move(lyrics))
 {
     setObjectName(QStringLiteral("lyricsView"));
     if (const auto favourite = scope.lyrics().favouriteFor(m_artist, m_title); favourite && favourite->hasChords())
@@ -141,7 +141,7 @@ bool LyricsViewScreen::sheetForm() const { return m_chordText && hasChordMarkers
 
 bool LyricsViewScreen::inCovers() const
 {
-    return coversAmong({favouriteKey(m_artist, m_title)}, m_scope.setlists().heldSongs()).front();
+    return m_covers.coversAmong({favouriteKey(m_artist, m_title)}).front();
 }
 
 QString LyricsViewScreen::startingText() const

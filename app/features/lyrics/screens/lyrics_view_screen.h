@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class CoverIndex;
 class LyricsScope;
 class PageAppBar;
 class QPlainTextEdit;
@@ -46,6 +47,7 @@ private:
     void showSnack(const QString& text);
 
     LyricsScope& m_scope;
+    CoverIndex& m_covers;
     QString m_artist;
     QString m_title;
     std::optional<QString> m_plain;
