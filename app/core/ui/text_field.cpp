@@ -24,28 +24,18 @@ TextField::TextField(const QString& name, QWidget* parent) : QWidget(parent), m_
     m_box->setObjectName(name + QStringLiteral(".box"));
     auto* row = new QHBoxLayout(m_box);
     row->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    m_label = new TextLabel({}, &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant);
-    m_label->setObjectName(name + QStringLiteral(".label"));
-    m_label->setContentsMargins(2, 0, 0, 0); // in line with the line edit's own inner margin
-    m_label->hide();
+    // The label and the note are made when first given: most fields have neither, and each
+    // widget more is one more to style and lay out when the page first shows.
+    m_texts = new QVBoxLayout;
+    m_texts->setSpacing(2);
     m_edit = new QLineEdit;
     m_edit->setObjectName(name + QStringLiteral(".field"));
     m_edit->setFrame(false);
     m_edit->setProperty("kitField", true);
     m_edit->installEventFilter(this);
-    texts->addWidget(m_label);
-    texts->addWidget(m_edit);
-    row->addLayout(texts, 1);
+    m_texts->addWidget(m_edit);
+    row->addLayout(m_texts, 1);
     column->addWidget(m_box);
-
-    m_note = new TextLabel({}, &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant);
-    m_note->setObjectName(name + QStringLiteral(".note"));
-    m_note->setMaximumLines(3);
-    m_note->setContentsMargins(16, 0, 16, 0);
-    m_note->hide();
-    column->addWidget(m_note);
 
     m_box->setFocusProxy(m_edit);
     setFocusProxy(m_edit);
@@ -58,6 +48,15 @@ void TextField::setText(const QString& text) { m_edit->setText(text); }
 
 void TextField::setLabel(const QString& label)
 {
+    if (!m_label) {
+        if (label.isEmpty())
+            return;
+        m_label = new TextLabel({}, &TypeScale::bodySmall,
+                                m_edit->hasFocus() ? &ColorScheme::primary : &ColorScheme::onSurfaceVariant, m_box);
+        m_label->setObjectName(m_name + QStringLiteral(".label"));
+        m_label->setContentsMargins(2, 0, 0, 0); // in line with the line edit's own inner margin
+        m_texts->insertWidget(0, m_label);
+    }
     m_label->setText(label);
     m_label->setVisible(!label.isEmpty());
     applyTheme();
@@ -67,6 +66,15 @@ void TextField::setHint(const QString& hint) { m_edit->setPlaceholderText(hint);
 
 void TextField::setNote(const QString& note)
 {
+    if (!m_note) {
+        if (note.isEmpty())
+            return;
+        m_note = new TextLabel({}, &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant, this);
+        m_note->setObjectName(m_name + QStringLiteral(".note"));
+        m_note->setMaximumLines(3);
+        m_note->setContentsMargins(16, 0, 16, 0);
+        layout()->addWidget(m_note);
+    }
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
 }
@@ -87,7 +95,8 @@ bool TextField::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool focused = event->type() == QEvent::FocusIn;
         static_cast<TextFieldBox*>(m_box)->setFocused(focused);
-        m_label->setColourRole(focused ? &ColorScheme::primary : &ColorScheme::onSurfaceVariant);
+        if (m_label)
+            m_label->setColourRole(focused ? &ColorScheme::primary : &ColorScheme::onSurfaceVariant);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -98,7 +107,7 @@ void TextField::applyTheme()
     const TextFieldStyle& style = theme.components.textField;
     // With a label inside the box the vertical padding is shared between the two lines.
     const QMarginsF pad = style.contentPadding;
-    const int vertical = m_label->isHidden() ? int(pad.top()) : 8;
+    const int vertical = m_label && !m_label->isHidden() ? 8 : int(pad.top());
     m_box->layout()->setContentsMargins(m_icon ? 12 : int(pad.left()), vertical, int(pad.right()), vertical);
     m_edit->setFont(theme.text.bodyLarge.font());
     // The box paints the field; the line edit itself stays bare whatever the application's sheet says.

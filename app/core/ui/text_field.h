@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QVBoxLayout;
 class IconLabel;
 class TextLabel;
 
@@ -32,7 +33,8 @@ private:
     QString m_name;
     QWidget* m_box;
     QLineEdit* m_edit;
-    TextLabel* m_label;
-    TextLabel* m_note;
+    QVBoxLayout* m_texts;
+    TextLabel* m_label = nullptr;
+    TextLabel* m_note = nullptr;
     IconLabel* m_icon = nullptr;
 };
