@@ -99,12 +99,25 @@ LyricsSearchScreen::LyricsSearchScreen(LyricsScope& scope, QWidget* parent)
     : QWidget(parent), m_scope(scope), m_covers(CoverIndex::of(scope.setlists()))
 {
     setObjectName(QStringLiteral("lyricsSearch"));
+    // Built from the top down: under the application's style sheet each widget moved into another
+    // parent is styled again with everything under it.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* paste = new IconButton(QStringLiteral("edit_note"), QStringLiteral("Paste your own lyrics"));
+    paste->setObjectName(QStringLiteral("lyricsSearch.paste"));
+    connect(paste, &QAbstractButton::clicked, this, [this] {
+        if (auto* navigator = Navigator::of(this))
+            navigator->pushRoute(new Route(RouteKind::page, new PasteLyricsScreen(m_scope), QStringLiteral("pasteLyrics")));
+    });
+    ToolHeaderParts parts;
+    parts.actions = {paste};
     auto* body = new QWidget;
+    layout->addWidget(new ToolScaffold(scope.toolLookup(), QStringLiteral("lyrics"), body, parts));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 0);
     column->setSpacing(12);
 
-    auto* field = new TextField(QStringLiteral("lyricsSearch.search"));
+    auto* field = new TextField(QStringLiteral("lyricsSearch.search"), body);
     field->setIconName(QStringLiteral("search"));
     field->setHint(QStringLiteral("Search song or artist…"));
     m_field = field->edit();
@@ -120,18 +133,6 @@ LyricsSearchScreen::LyricsSearchScreen(LyricsScope& scope, QWidget* parent)
     connect(m_clear, &QAbstractButton::clicked, this, [this] { clear(); });
 
     m_column = column;
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* paste = new IconButton(QStringLiteral("edit_note"), QStringLiteral("Paste your own lyrics"));
-    paste->setObjectName(QStringLiteral("lyricsSearch.paste"));
-    connect(paste, &QAbstractButton::clicked, this, [this] {
-        if (auto* navigator = Navigator::of(this))
-            navigator->pushRoute(new Route(RouteKind::page, new PasteLyricsScreen(m_scope), QStringLiteral("pasteLyrics")));
-    });
-    ToolHeaderParts parts;
-    parts.actions = {paste};
-    layout->addWidget(new ToolScaffold(scope.toolLookup(), QStringLiteral("lyrics"), body, parts));
 
     connect(&scope.lyrics(), &LyricsController::changed, this, [this] { rebuildResults(); });
     connect(&scope.setlists(), &SetlistController::changed, this, [this] { rebuildResults(); });
@@ -202,7 +203,7 @@ void LyricsSearchScreen::showAgain(QWidget* part)
 void LyricsSearchScreen::showMessage(QWidget* message)
 {
     if (!m_messageArea) {
-        m_messageArea = new QScrollArea;
+        m_messageArea = new QScrollArea(m_column->parentWidget());
         m_messageArea->setObjectName(QStringLiteral("lyricsSearch.scroll"));
         m_messageArea->setFrameShape(QFrame::NoFrame);
         m_messageArea->setWidgetResizable(true);
@@ -229,7 +230,7 @@ void LyricsSearchScreen::showMessage(QWidget* message)
 void LyricsSearchScreen::showHits(const QList<LyricsHit>& hits)
 {
     if (!m_hits) {
-        m_hits = new LyricsHitList;
+        m_hits = new LyricsHitList(m_column->parentWidget());
         m_hits->setObjectName(QStringLiteral("lyricsSearch.hits"));
         connect(m_hits, &LyricsHitList::opened, this, [this](int row) {
             const LyricsHit hit = m_hits->hit(row);
