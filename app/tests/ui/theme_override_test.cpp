@@ -1,11 +1,13 @@
 #include "ui_fixture.h"
 
 #include "core/ui/surface.h"
+#include "core/ui/text_field.h"
 #include "core/ui/text_label.h"
 #include "core/ui/theme_override.h"
 #include "core/ui/ui_theme.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -87,6 +89,30 @@ TEST_F(ThemeOverrideTest, AContainerBuiltElsewhereTakesThePageThemeBeforeItShows
 
     ThemeOverride::clear(page);
     EXPECT_EQ(plain->palette().color(QPalette::Window), QApplication::palette(plain).color(QPalette::Window));
+}
+
+TEST_F(ThemeOverrideTest, ATextFieldWritesInThePageThemeAndBackInTheProcessTheme)
+{
+    auto* field = new TextField(QStringLiteral("name"));
+    field->setText(QStringLiteral("Verse"));
+    page->layout()->addWidget(field);
+    settle();
+    const auto shown = [&](QPalette::ColorRole role) { return field->edit()->palette().color(role).rgba(); };
+    const auto selection = [](const Theme& t) { return withOpacity(t.colors.primary, 0.35).rgba(); };
+    const Theme light = classicLight();
+    const Theme dark = classicDark();
+    EXPECT_EQ(shown(QPalette::Text), light.colors.onSurface.rgba());
+    EXPECT_EQ(shown(QPalette::Highlight), selection(light));
+
+    ThemeOverride::set(page, dark);
+    settle();
+    EXPECT_EQ(shown(QPalette::Text), dark.colors.onSurface.rgba());
+    EXPECT_EQ(shown(QPalette::Highlight), selection(dark));
+
+    ThemeOverride::clear(page);
+    settle();
+    EXPECT_EQ(shown(QPalette::Text), light.colors.onSurface.rgba());
+    EXPECT_EQ(shown(QPalette::Highlight), selection(light));
 }
 
 TEST_F(ThemeOverrideTest, ThePageTakesItsThemeAwayWhenItGoes)
