@@ -15,10 +15,13 @@
 #include "wait_for.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QAbstractTextDocumentLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -344,6 +347,67 @@ TEST_F(LyricsChordEditorTest, ALongLyricInAScrolledPageShowsAndTakesEachLineWher
         QTest::keyClick(field, Qt::Key_Return);
         const QRect end(field->viewport()->mapTo(field, field->cursorRect().topLeft()), field->cursorRect().size());
         ASSERT_TRUE(shownOfBox().contains(end)) << "line " << i;
+    }
+}
+
+// A line typed alone repaints only where its text ran before and runs now: the floating rail and
+// rhyme panel stand over the far end of the box.
+TEST_F(LyricsChordEditorTest, AnEditRepaintsWhereTheLineRanBeforeAndRunsNow)
+{
+    struct Case {
+        const char* name;
+        QString line;
+        std::vector<std::pair<Qt::Key, QString>> keys;
+        bool narrow; // the text stays in the left half of the box
+    };
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    const std::vector<Case> cases{
+        {"a letter", "salt and [Am]rope", {{Qt::Key_S, "s"}}, true},
+        {"a word taken back", "salt and [Am]rope harbour", {{Qt::Key_Backspace, {}}}, true},
+        {"a chord closed", "salt and rope ", {{Qt::Key_BracketLeft, "["}, {Qt::Key_G, "G"}, {Qt::Key_BracketRight, "]"}},
+         true},
+        {"right to left", hebrew, {{Qt::Key_A, QStringLiteral("\u05D0")}}, true},
+    };
+    for (const Case& c : cases) {
+        LyricsChordEditor* editor = makeEditor(c.line + QStringLiteral("\nferry home"));
+        LyricsField* field = editor->field();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        // The first edit of a line repaints it whole; the ones after know where it ran.
+        QTest::keyClick(field, Qt::Key_Space);
+        settle();
+        const auto textRect = [&] {
+            const QTextBlock block = field->document()->firstBlock();
+            QRectF rect;
+            for (int i = 0; i < block.layout()->lineCount(); ++i)
+                rect |= block.layout()->lineAt(i).naturalTextRect();
+            return rect.toAlignedRect();
+        };
+        const QRect before = textRect();
+        QSignalSpy repaints(field, &QPlainTextEdit::updateRequest);
+        QRect dirty;
+        for (const auto& [key, text] : c.keys) {
+            const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backspace ? Qt::ControlModifier : Qt::NoModifier;
+            QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+            QApplication::sendEvent(field, &press);
+        }
+        // What was repainted across the typed line, in the text's own x.
+        const int lineY = field->cursorRect().center().y();
+        for (const QList<QVariant>& args : repaints) {
+            const QRect rect = args[0].toRect();
+            if (rect.top() <= lineY && rect.bottom() >= lineY)
+                dirty |= rect;
+        }
+        const QRect after = textRect();
+        EXPECT_NE(before, after) << c.name;
+        for (const QRect& text : {before, after}) {
+            EXPECT_LE(dirty.left(), text.left()) << c.name;
+            EXPECT_GE(dirty.right(), text.right()) << c.name;
+        }
+        if (c.narrow) {
+            EXPECT_LT(dirty.right(), field->viewport()->width() / 2) << c.name;
+        }
+        delete editor;
     }
 }
 

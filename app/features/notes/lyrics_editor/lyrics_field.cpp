@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <QScopedValueRollback>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr int kMinLines = 6;
+
+using Span = LyricsField::LineSpan;
 
 // The plain-text layout widens every change by its removed length, so the highlighter's restyling
 // of the typed line (merged into the keystroke's change) seems to reach the next line and the
@@ -35,26 +38,79 @@ public:
     {
     }
 
+    // Where the repainted line's text ran when it was last repainted alone, if nothing else
+    // changed it since and it still has as many lines; then remembers where it runs now.
+    std::optional<Span> swapSpan(const QTextBlock& block, Span now)
+    {
+        const int lines = block.layout()->lineCount();
+        const bool known = m_before && block.blockNumber() == m_beforeBlock && lines == m_beforeLines;
+        const std::optional<Span> before = known ? m_before : std::nullopt;
+        m_before.reset();
+        m_spanBlock = block.blockNumber();
+        m_span = now;
+        m_spanLines = lines;
+        return before;
+    }
+
+    // The lines were laid out anew (another width or font).
+    void forgetSpan()
+    {
+        m_spanBlock = -1;
+        m_before.reset();
+    }
+
 protected:
     void documentChanged(int from, int removed, int added) override
     {
         const QTextDocument* doc = document();
         const int blocks = doc->blockCount();
-        const bool oneLine = blocks == m_blocks && added > 0 && doc->findBlock(from) == doc->findBlock(from + added - 1);
+        const QTextBlock block = doc->findBlock(from);
+        const bool oneLine = blocks == m_blocks && added > 0 && block == doc->findBlock(from + added - 1);
         m_blocks = blocks;
+        // Only the one line's own repaint that follows may use what it was.
+        m_before.reset();
+        if (oneLine && m_spanBlock >= 0 && block.blockNumber() == m_spanBlock) {
+            m_before = m_span;
+            m_beforeBlock = m_spanBlock;
+            m_beforeLines = m_spanLines;
+        }
+        m_spanBlock = -1;
         QPlainTextDocumentLayout::documentChanged(from, oneLine ? 0 : removed, added);
     }
 
 private:
     int m_blocks;
+    int m_spanBlock = -1;
+    Span m_span;
+    int m_spanLines = 0;
+    std::optional<Span> m_before;
+    int m_beforeBlock = -1;
+    int m_beforeLines = 0;
 };
 
-// The box's own document on that layout, for the highlighter to style.
-QTextDocument* lineChangeDocument(QPlainTextEdit* edit)
+Span spanOf(const QTextBlock& block)
+{
+    Span span{1e9, -1e9};
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QRectF rect = layout->lineAt(i).naturalTextRect();
+        span.left = std::min(span.left, rect.left());
+        span.right = std::max(span.right, rect.right());
+    }
+    return span;
+}
+
+// The box's own document on that layout, for the highlighter to style. The layout's repaint of
+// one line reaches across the whole box (the floating rail and rhyme panel over its far end
+// with it): onLine repaints it instead.
+QTextDocument* lineChangeDocument(QPlainTextEdit* edit, std::function<void(const QTextBlock&)> onLine)
 {
     auto* document = new QTextDocument(edit);
-    document->setDocumentLayout(new LineChangeLayout(document));
+    auto* layout = new LineChangeLayout(document);
+    document->setDocumentLayout(layout);
     edit->setDocument(document);
+    QObject::disconnect(layout, &QAbstractTextDocumentLayout::updateBlock, nullptr, nullptr);
+    QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock, edit, std::move(onLine));
     return document;
 }
 
@@ -62,7 +118,8 @@ QTextDocument* lineChangeDocument(QPlainTextEdit* edit)
 
 LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
     : QPlainTextEdit(parent), m_controller(controller),
-      m_highlighter(new ChordHighlighter(lineChangeDocument(this), uiColours().primary))
+      m_highlighter(new ChordHighlighter(lineChangeDocument(this, [this](const QTextBlock& block) { repaintLine(block); }),
+                                         uiColours().primary))
 {
     setObjectName(QStringLiteral("lyricsEditor.field"));
     setPlaceholderText(QStringLiteral("Write your lyrics…\nHold a word or tap “Chord” to add chords."));
@@ -218,11 +275,19 @@ void LyricsField::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+void LyricsField::forgetLineSpan()
+{
+    if (auto* layout = dynamic_cast<LineChangeLayout*>(document()->documentLayout()))
+        layout->forgetSpan();
+}
+
 void LyricsField::resizeEvent(QResizeEvent* event)
 {
     // A new width wraps the lines anew.
-    if (event->oldSize().width() != event->size().width())
+    if (event->oldSize().width() != event->size().width()) {
         forgetAnchor();
+        forgetLineSpan();
+    }
     QPlainTextEdit::resizeEvent(event);
     grow();
 }
@@ -240,6 +305,7 @@ bool LyricsField::event(QEvent* event)
     case QEvent::FontChange:
     case QEvent::StyleChange:
         forgetAnchor();
+        forgetLineSpan();
         requestSlice();
         break;
     case QEvent::ParentChange:
@@ -316,6 +382,30 @@ QRect LyricsField::shownRect() const
         shown &= QRect(origin, w->size());
     }
     return shown;
+}
+
+void LyricsField::repaintLine(const QTextBlock& block)
+{
+    QRectF line = blockBoundingGeometry(block).translated(contentOffset());
+    const Span after = spanOf(block);
+    std::optional<Span> before;
+    if (auto* layout = dynamic_cast<LineChangeLayout*>(document()->documentLayout()))
+        before = layout->swapSpan(block, after);
+    if (before) {
+        // Antialiased edges, a bold chord's overhang and the caret stay inside the margin.
+        constexpr qreal kMargin = 8;
+        const qreal origin = line.left();
+        line.setLeft(std::max(origin, origin + std::min(before->left, after.left) - kMargin));
+        line.setRight(std::min(line.right(), origin + std::max(before->right, after.right) + kMargin));
+    } else {
+        // The line may have been wider before.
+        line.setRight(viewport()->width());
+    }
+    const QRect dirty = line.toAlignedRect().adjusted(-1, -1, 1, 1) & viewport()->rect();
+    if (dirty.isEmpty())
+        return;
+    viewport()->update(dirty);
+    emit updateRequest(dirty, 0);
 }
 
 void LyricsField::forgetAnchor()

@@ -19,6 +19,12 @@ class LyricsField final : public QPlainTextEdit
 public:
     LyricsField(ChordHighlightController& controller, QWidget* parent = nullptr);
 
+    // Where a line's text runs across the box, in its block's coordinates.
+    struct LineSpan {
+        qreal left = 0;
+        qreal right = 0;
+    };
+
     // The document's text as stored: paragraph breaks as "\n", every other character as typed.
     QString rawText() const;
     // Shows the controller's selection in the box.
@@ -60,6 +66,10 @@ private:
     // direction answers 1 (further down), -1 or 0 (here) for a block's number, top and height.
     QTextBlock walkFromAnchor(const std::function<int(int number, qreal top, qreal height)>& direction);
     void forgetAnchor();
+    // A typed line repaints only where its text ran before and runs now (before unknown: the
+    // whole line).
+    void repaintLine(const QTextBlock& block);
+    void forgetLineSpan();
     // Puts the given line at the viewport's top and the viewport where that line stands in the
     // box, down to bottom (below the frame; none: as tall as now).
     void placeSlice(int topLine, std::optional<int> bottom);
