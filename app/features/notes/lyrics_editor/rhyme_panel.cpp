@@ -74,17 +74,19 @@ protected:
             ink = m_selected ? c.onPrimary : c.onSurfaceVariant;
             border = m_selected ? Qt::transparent : c.outlineVariant;
         }
-        m_backdrop.draw(painter, *this, paintKey({double(fill.rgba()), double(border.rgba())}), [&](QPainter& p) {
+        // The label goes into the copy too: the chips beside a typed line paint on every key.
+        const QByteArray key = paintKey({double(fill.rgba()), double(border.rgba()), double(ink.rgba())})
+                               + m_label.toUtf8() + '\0' + font().key().toUtf8();
+        m_backdrop.draw(painter, *this, key, [&](QPainter& p) {
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(border == Qt::transparent ? QPen(Qt::NoPen) : QPen(border, 1));
             p.setBrush(fill);
             const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
             p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+            p.setPen(ink);
+            p.setFont(font());
+            p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_label);
         });
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(ink);
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_label);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {

@@ -40,16 +40,23 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Drawn once per look: the rail beside a typed line paints on every key.
+        const QColor ink = uiColours().onSurface;
+        const QFont font = labelFont();
+        const QByteArray key = paintKey({double(m_colour.rgba()), double(ink.rgba()), isDown() ? 1.0 : 0.0})
+                               + m_icon.toUtf8() + '\0' + text().toUtf8() + '\0' + font.key().toUtf8();
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF square((width() - 44) / 2.0, 0, 44, 44);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(m_colour, isDown() ? 0.28 : 0.16));
-        painter.drawRoundedRect(square, 14, 14);
-        paintIcon(painter, square, m_icon, 21, m_colour);
-        painter.setPen(uiColours().onSurface);
-        painter.setFont(labelFont());
-        painter.drawText(QRectF(0, 46, width(), height() - 46), Qt::AlignHCenter | Qt::AlignTop, text());
+        m_drawing.draw(painter, *this, key, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF square((width() - 44) / 2.0, 0, 44, 44);
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(m_colour, isDown() ? 0.28 : 0.16));
+            p.drawRoundedRect(square, 14, 14);
+            paintIcon(p, square, m_icon, 21, m_colour);
+            p.setPen(ink);
+            p.setFont(font);
+            p.drawText(QRectF(0, 46, width(), height() - 46), Qt::AlignHCenter | Qt::AlignTop, text());
+        });
     }
 
 private:
@@ -63,6 +70,7 @@ private:
 
     QString m_icon;
     QColor m_colour;
+    PaintedOnce m_drawing;
 };
 
 // A chord tile: the chord, bold and primary, on a lightly tinted square of at least 44 × 44.
@@ -82,19 +90,29 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(uiColours().primary, isDown() ? 0.22 : 0.10));
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        const QColor primary = uiColours().primary;
         TextStyle style;
         style.size = 13;
         style.weight = 800;
-        painter.setFont(style.font());
-        painter.setPen(uiColours().primary);
-        const QString shown = painter.fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4);
-        painter.drawText(rect(), Qt::AlignCenter, shown);
+        const QFont font = style.font();
+        // Drawn once per look: the tiles beside a typed line paint on every key.
+        const QByteArray key =
+            paintKey({double(primary.rgba()), isDown() ? 1.0 : 0.0}) + text().toUtf8() + '\0' + font.key().toUtf8();
+        QPainter painter(this);
+        m_drawing.draw(painter, *this, key, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(primary, isDown() ? 0.22 : 0.10));
+            p.drawRoundedRect(QRectF(rect()), 12, 12);
+            p.setFont(font);
+            p.setPen(primary);
+            const QString shown = p.fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4);
+            p.drawText(rect(), Qt::AlignCenter, shown);
+        });
     }
+
+private:
+    PaintedOnce m_drawing;
 };
 
 // The rail's own background: rounded, slightly translucent, a thin outline and a soft shadow.
