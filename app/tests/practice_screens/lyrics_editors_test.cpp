@@ -1,5 +1,6 @@
 #include "studio_fixture.h"
 
+#include "core/furniture/close_flush.h"
 #include "core/ui/navigator.h"
 #include "core/ui/route.h"
 #include "core/ui/text_field.h"
@@ -130,6 +131,20 @@ TEST_F(LyricsEditorsTest, LeavingRightAfterTypingSavesAtOnceAndKeepsTheOpeningTe
     openEditor(scope.performances().byId(project->id));
     closeEditor();
     EXPECT_EQ(history(project).size(), 1);
+}
+
+TEST_F(LyricsEditorsTest, QuittingInsideTheSaveDelayKeepsWhatWasTyped)
+{
+    ProjectPtr project = demo(QStringLiteral("Hello road"));
+    holdCloseForFlushes(&window);
+    openEditor(project);
+    click(QStringLiteral("inlineLyrics.edit"));
+    editor->controller().setText(QStringLiteral("Goodbye road"));
+    advance(200);
+    window.close();
+    ASSERT_TRUE(waitUntil([this] { return !window.isVisible(); }));
+    EXPECT_EQ(scope.performances().byId(project->id)->lyrics, QStringLiteral("Goodbye road"));
+    EXPECT_EQ(storedLyrics(project), QStringLiteral("Goodbye road"));
 }
 
 TEST_F(LyricsEditorsTest, TheEditPageStoresTheFieldsAsTypedAndTheTempoAsANumber)

@@ -1,6 +1,7 @@
 #include "features/practice/screens/inline_lyrics_editor.h"
 
 #include "core/async.h"
+#include "core/furniture/close_flush.h"
 #include "core/ui/button.h"
 #include "core/ui/icon_label.h"
 #include "core/ui/surface.h"
@@ -85,6 +86,7 @@ InlineLyricsEditor::InlineLyricsEditor(PracticeScope& scope, std::shared_ptr<Per
 
     connect(m_ctrl.get(), &ChordHighlightController::changed, this, &InlineLyricsEditor::onChanged);
     connect(&scope.performances(), &PerformanceController::changed, this, &InlineLyricsEditor::onProjectsChanged);
+    addCloseFlush(this, [this] { return flushForClose(); });
     rebuild();
 }
 
@@ -124,16 +126,34 @@ void InlineLyricsEditor::onChanged()
     m_saveTimer.start(kSaveDelayMs, [this]() { flush(); });
 }
 
-void InlineLyricsEditor::flush()
+bool InlineLyricsEditor::takeTypedText()
 {
     const QString text = m_ctrl->text();
     if (text == m_taken)
-        return;
+        return false;
     m_taken = text;
     if (text == m_project->lyrics)
-        return;
+        return false;
     m_project->lyrics = text;
-    fireAndForget(m_scope.performances().saveProject(m_project));
+    return true;
+}
+
+void InlineLyricsEditor::flush()
+{
+    if (takeTypedText())
+        fireAndForget(m_scope.performances().saveProject(m_project));
+}
+
+QCoro::Task<> InlineLyricsEditor::flushForClose()
+{
+    m_saveTimer.cancel();
+    PerformanceController& performances = m_scope.performances();
+    if (takeTypedText()) {
+        QCoro::Task<> saving = performances.saveProject(m_project);
+        co_await std::move(saving);
+    }
+    QCoro::Task<> settling = performances.settleWrites();
+    co_await std::move(settling);
 }
 
 void InlineLyricsEditor::onProjectsChanged()

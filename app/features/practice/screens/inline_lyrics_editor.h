@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 
 class ChordHighlightController;
@@ -42,7 +44,11 @@ protected:
 private:
     void onChanged();
     void onProjectsChanged();
+    // Puts the typed text into the demo; true when it has to be saved.
+    bool takeTypedText();
     void flush();
+    // A quit inside the save delay: what was typed is written before the window goes.
+    QCoro::Task<> flushForClose();
     void rebuild();
     void refreshSheet();
 
