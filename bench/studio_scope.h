@@ -3,10 +3,10 @@
 // The studio's scope over real stores in a temporary folder, for the Studio benchmarks.
 
 #include "core/clock.h"
-#include "core/furniture/app_routes.h"
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 #include "data/audio_storage.h"
 #include "data/image_storage.h"
 #include "data/lyrics_history.h"

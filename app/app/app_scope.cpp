@@ -2,7 +2,7 @@
 
 #include "app/library_loaded_point.h"
 #include "core/async.h"
-#include "core/auth/backend_options.h"
+#include "core/backend_options.h"
 #include "data/lyrics_history.h"
 #include "features/lyrics/lyrics_controller.h"
 #include "features/notes/notes_controller.h"

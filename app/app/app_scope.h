@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/furniture/app_routes.h"
-#include "core/furniture/page_scope.h"
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/page_scope.h"
+#include "kit/furniture/tool_lookup.h"
 #include "data/repositories.h"
 #include "features/home/shell_scope.h"
 #include "features/notes/lyrics_editor/lyrics_editor_services.h"

@@ -1,6 +1,6 @@
 #include "app/floating_layer.h"
 
-#include "core/ui/motion.h"
+#include "kit/ui/motion.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>

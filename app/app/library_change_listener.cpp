@@ -4,7 +4,7 @@
 #include "core/app_lifecycle.h"
 #include "core/app_log.h"
 #include "core/async.h"
-#include "core/auth/auth_controller.h"
+#include "services/auth/auth_controller.h"
 #include "core/preferences.h"
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"

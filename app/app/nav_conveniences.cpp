@@ -3,9 +3,9 @@
 #include "app/app_scope.h"
 #include "app/floating_layer.h"
 #include "app/route_sentry.h"
-#include "core/furniture/global_nav_button.h"
-#include "core/furniture/shell_control.h"
-#include "core/ui/navigator.h"
+#include "kit/furniture/global_nav_button.h"
+#include "kit/furniture/shell_control.h"
+#include "kit/ui/navigator.h"
 
 #include <QApplication>
 #include <QMouseEvent>

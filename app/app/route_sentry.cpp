@@ -1,6 +1,6 @@
 #include "app/route_sentry.h"
 
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 
 RouteSentry::RouteSentry(QObject* parent) : QObject(parent) {}
 

@@ -4,12 +4,12 @@
 // monotonic clock in nanoseconds and a way to run a task to its end.
 
 #include "core/app_lifecycle.h"
-#include "core/auth/backend_options.h"
+#include "core/backend_options.h"
 #include "core/clock.h"
-#include "core/furniture/app_routes.h"
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 #include "data/audio_storage.h"
 #include "data/image_storage.h"
 #include "data/lyrics_history.h"

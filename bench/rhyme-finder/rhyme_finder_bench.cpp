@@ -6,11 +6,11 @@
 // language's median keystroke with its grep median.
 
 #include "core/assets.h"
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
-#include "core/theme/theme_fonts.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
+#include "kit/theme/theme_fonts.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
 #include "features/rhymes/rhyme_engine.h"
 #include "features/rhymes/ui/rhyme_screen.h"
 

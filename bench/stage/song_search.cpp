@@ -5,11 +5,11 @@
 
 #include "../gigs/bench_setlist_scope.h"
 
-#include "core/theme/app_theme.h"
-#include "core/theme/theme_fonts.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/theme_fonts.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/ui_theme.h"
 #include "features/setlist/ui/song_search_screen.h"
 
 #include <QApplication>

@@ -1,17 +1,17 @@
 #include "features/home/arrange_home_sheet.h"
 
-#include "core/furniture/section_label.h"
+#include "kit/furniture/section_label.h"
 #include "core/preferences.h"
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/list_tile.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/reorderable_list.h"
-#include "core/ui/switch.h"
-#include "core/ui/switch_row.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/list_tile.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/reorderable_list.h"
+#include "kit/ui/switch.h"
+#include "kit/ui/switch_row.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "features/home/cloud_dot.h"
 
-#include "core/auth/auth_controller.h"
-#include "core/furniture/app_routes.h"
-#include "core/furniture/icon_button.h"
-#include "core/furniture/shell_state.h"
+#include "services/auth/auth_controller.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/furniture/shell_state.h"
 #include "core/local_date_time.h"
 #include "core/preferences.h"
-#include "core/ui/plain_text.h"
+#include "kit/ui/plain_text.h"
 #include "features/home/home_card.h"
 #include "features/home/shell_scope.h"
 

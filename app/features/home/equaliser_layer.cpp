@@ -1,6 +1,6 @@
 #include "features/home/equaliser_layer.h"
 
-#include "core/ui/motion.h"
+#include "kit/ui/motion.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/gradient_box.h"
+#include "kit/ui/gradient_box.h"
 
 #include <functional>
 

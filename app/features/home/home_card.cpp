@@ -1,10 +1,10 @@
 #include "features/home/home_card.h"
 
-#include "core/furniture/app_routes.h"
-#include "core/furniture/shell_control.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/shell_control.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/ui_theme.h"
 #include "features/home/shell_scope.h"
 #include "models/note.h"
 
@@ -178,8 +178,8 @@ QString songDisplayTitle(const Note& note)
     return title.isEmpty() ? QStringLiteral("Untitled song") : title;
 }
 
-#include "core/furniture/elided_label.h"
-#include "core/ui/card.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/ui/card.h"
 
 #include <QHBoxLayout>
 

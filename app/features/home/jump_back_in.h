@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/furniture/last_location.h"
+#include "kit/furniture/last_location.h"
 #include "core/local_date_time.h"
 #include "features/home/home_card.h"
 

@@ -1,7 +1,7 @@
 #include "features/home/rise.h"
 
 #include "core/clock.h"
-#include "core/ui/motion.h"
+#include "kit/ui/motion.h"
 #include "features/home/home_card.h"
 
 #include <QEasingCurve>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/furniture/page_scope.h"
+#include "kit/furniture/page_scope.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,11 +1,11 @@
 #include "features/home/todays_tool.h"
 
 #include "core/clock.h"
-#include "core/furniture/elided_label.h"
-#include "core/furniture/furniture_text.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/furniture/furniture_text.h"
 #include "core/preferences.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/home/home_day.h"
 #include "features/home/shell_scope.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/tool_lookup.h"
 #include "features/home/home_card.h"
 
 #include <QStringList>

@@ -1,12 +1,12 @@
 #include "features/onboarding/paged_dialog.h"
 
-#include "core/theme/colour/gradient_ops.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
-#include "core/ui/text_scale.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/colour/gradient_ops.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/text_scale.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>

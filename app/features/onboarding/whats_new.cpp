@@ -1,16 +1,16 @@
 #include "features/onboarding/whats_new.h"
 
 #include "core/async.h"
-#include "core/furniture/app_routes.h"
-#include "core/furniture/page_scope.h"
-#include "core/furniture/shell_control.h"
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/page_scope.h"
+#include "kit/furniture/shell_control.h"
+#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
-#include "core/ui/button.h"
-#include "core/ui/dialogs.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/button.h"
+#include "kit/ui/dialogs.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QStringList>

@@ -1,16 +1,16 @@
 #include "features/settings/feedback_screen.h"
 
 #include "core/async.h"
-#include "core/furniture/page_app_bar.h"
-#include "core/furniture/page_body.h"
-#include "core/ui/button.h"
-#include "core/ui/circular_progress.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/segmented_control.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/page_app_bar.h"
+#include "kit/furniture/page_body.h"
+#include "kit/ui/button.h"
+#include "kit/ui/circular_progress.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

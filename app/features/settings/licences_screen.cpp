@@ -1,10 +1,10 @@
 #include "features/settings/licences_screen.h"
 
 #include "core/assets.h"
-#include "core/furniture/page_app_bar.h"
-#include "core/furniture/page_body.h"
-#include "core/ui/card.h"
-#include "core/ui/text_label.h"
+#include "kit/furniture/page_app_bar.h"
+#include "kit/furniture/page_body.h"
+#include "kit/ui/card.h"
+#include "kit/ui/text_label.h"
 
 #include <QDir>
 #include <QFile>

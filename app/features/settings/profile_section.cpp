@@ -1,10 +1,10 @@
 #include "features/settings/profile_section.h"
 
 #include "core/async.h"
-#include "core/furniture/wrap_layout.h"
-#include "core/ui/chip.h"
-#include "core/ui/text_field.h"
-#include "core/ui/text_label.h"
+#include "kit/furniture/wrap_layout.h"
+#include "kit/ui/chip.h"
+#include "kit/ui/text_field.h"
+#include "kit/ui/text_label.h"
 #include "features/profile/profile_controller.h"
 
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #include "features/settings/settings_card.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 
 #include <QColor>
 #include <QList>

@@ -1,14 +1,14 @@
 #include "features/settings/theme_section.h"
 
 #include "core/async.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/theme_controller.h"
-#include "core/theme/theme_pack.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/text_label.h"
-#include "core/ui/text_scale.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/theme/theme_pack.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/text_scale.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

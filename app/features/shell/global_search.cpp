@@ -1,6 +1,6 @@
 #include "features/shell/global_search.h"
 
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/tool_lookup.h"
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
 #include "features/setlist/setlist_controller.h"

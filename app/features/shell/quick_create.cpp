@@ -1,11 +1,11 @@
 #include "features/shell/quick_create.h"
 
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/navigator.h"
-#include "core/ui/pressable_button.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/pressable_button.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

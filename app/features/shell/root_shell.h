@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/furniture/shell_control.h"
+#include "kit/furniture/shell_control.h"
 #include "core/local_date_time.h"
 #include "features/shell/notice_card.h"
 

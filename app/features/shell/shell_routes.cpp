@@ -1,7 +1,7 @@
 #include "features/shell/shell_routes.h"
 
 #include "core/async.h"
-#include "core/furniture/app_routes.h"
+#include "kit/furniture/app_routes.h"
 #include "features/home/shell_scope.h"
 #include "features/onboarding/onboarding_tour.h"
 #include "features/onboarding/whats_new.h"

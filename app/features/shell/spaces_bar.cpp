@@ -1,9 +1,9 @@
 #include "features/shell/spaces_bar.h"
 
-#include "core/ui/icon_font.h"
-#include "core/ui/pressable_button.h"
-#include "core/ui/text_scale.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/pressable_button.h"
+#include "kit/ui/text_scale.h"
+#include "kit/ui/ui_theme.h"
 #include "platform/haptics.h"
 
 #include <QAccessible>

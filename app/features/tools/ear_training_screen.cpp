@@ -1,17 +1,17 @@
 #include "features/tools/ear_training_screen.h"
 
 #include "core/async.h"
-#include "core/furniture/page_body.h"
-#include "core/furniture/tool_scaffold.h"
+#include "kit/furniture/page_body.h"
+#include "kit/furniture/tool_scaffold.h"
 #include "core/preferences.h"
-#include "core/theme/theme.h"
-#include "core/tone/tone_player.h"
-#include "core/ui/button.h"
-#include "core/ui/route.h"
-#include "core/ui/segmented_control.h"
-#include "core/ui/text_label.h"
-#include "core/ui/text_scale.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/theme.h"
+#include "services/tone/tone_player.h"
+#include "kit/ui/button.h"
+#include "kit/ui/route.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/text_scale.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 // by the re-send planner, so its form (key order, no blanks, reals with a fraction, raw non-ASCII)
 // must never drift.
 
-#include "core/furniture/app_routes.h"
+#include "kit/furniture/app_routes.h"
 #include "core/preferences.h"
 #include "features/tools/loop_lab_state.h"
 

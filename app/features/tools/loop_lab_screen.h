@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/furniture/app_routes.h"
+#include "kit/furniture/app_routes.h"
 #include "features/tools/loop_lab_editing.h"
 #include "features/tools/loop_lab_state.h"
 #include "features/tools/loop_renderer.h"

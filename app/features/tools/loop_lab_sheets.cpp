@@ -1,14 +1,14 @@
 #include "features/tools/loop_lab_sheets.h"
 
-#include "core/furniture/wrap_layout.h"
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/button.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/navigator.h"
-#include "core/ui/segmented_control.h"
-#include "core/ui/switch_row.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/wrap_layout.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/button.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/switch_row.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/tools/loop_vibes.h"
 
 #include <QFrame>

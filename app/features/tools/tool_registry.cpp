@@ -1,10 +1,10 @@
 #include "features/tools/tool_registry.h"
 
 #include "core/async.h"
-#include "core/furniture/app_routes.h"
+#include "kit/furniture/app_routes.h"
 #include "core/preferences.h"
 #include "core/tone/tone_synthesis.h"
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/voice/my_range.h"
 
 #include <QPointer>

@@ -1,14 +1,14 @@
 #include "features/tools/tool_tile.h"
 
-#include "core/theme/colour/gradient_ops.h"
-#include "core/theme/theme.h"
-#include "core/ui/box_shadow.h"
-#include "core/ui/corner_radii.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/press_and_hold.h"
-#include "core/ui/shadow_layer.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/colour/gradient_ops.h"
+#include "kit/theme/theme.h"
+#include "kit/ui/box_shadow.h"
+#include "kit/ui/corner_radii.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/press_and_hold.h"
+#include "kit/ui/shadow_layer.h"
+#include "kit/ui/ui_theme.h"
 #include "features/tools/tool_glyphs.h"
 
 #include <QContextMenuEvent>

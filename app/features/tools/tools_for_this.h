@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/pressable_button.h"
+#include "kit/ui/pressable_button.h"
 
 #include <QMargins>
 #include <QStringList>

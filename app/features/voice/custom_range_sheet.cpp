@@ -1,12 +1,12 @@
 #include "features/voice/custom_range_sheet.h"
 
 #include "core/tone/tone_synthesis.h"
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/button.h"
-#include "core/ui/drop_down_field.h"
-#include "core/ui/route.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/button.h"
+#include "kit/ui/drop_down_field.h"
+#include "kit/ui/route.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

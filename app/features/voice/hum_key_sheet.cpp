@@ -1,10 +1,10 @@
 #include "features/voice/hum_key_sheet.h"
 
-#include "core/furniture/wrap_layout.h"
-#include "core/ui/button.h"
-#include "core/ui/chip.h"
-#include "core/ui/segmented_control.h"
-#include "core/ui/text_label.h"
+#include "kit/furniture/wrap_layout.h"
+#include "kit/ui/button.h"
+#include "kit/ui/chip.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/text_label.h"
 #include "features/voice/hum_tracker.h"
 
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/auth/backend_options.h"
+#include "core/backend_options.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/auth/auth_controller.h"
-#include "core/auth/backend_options.h"
+#include "services/auth/auth_controller.h"
+#include "core/backend_options.h"
 #include "core/clock.h"
 #include "core/preferences.h"
 #include "platform/account/cloud_core.h"

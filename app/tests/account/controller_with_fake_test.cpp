@@ -1,6 +1,6 @@
 // AuthController over the in-process account fake: the getters, the texts of errors that are
 // not account errors, and dispose.
-#include "core/auth/auth_controller.h"
+#include "services/auth/auth_controller.h"
 #include "platform/account/cloud_core.h"
 #include "platform/account/fake_account_service.h"
 #include "support/await.h"

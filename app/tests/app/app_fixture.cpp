@@ -1,10 +1,10 @@
 #include "app_fixture.h"
 
 #include "app/melvarra_app.h"
-#include "core/theme/theme_fonts.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/navigator.h"
+#include "kit/theme/theme_fonts.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/navigator.h"
 #include "platform/fakes/fake_file_selection.h"
 #include "platform/fakes/fake_sharing.h"
 

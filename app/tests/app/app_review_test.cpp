@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
 #include "app/melvarra_app.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/ui_theme.h"
 #include "support/await.h"
 
 #include "build_tree.h"

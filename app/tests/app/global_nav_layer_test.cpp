@@ -2,7 +2,7 @@
 
 #include "app/floating_layer.h"
 #include "app/melvarra_app.h"
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/shell/global_nav_layer.h"
 #include "platform/fakes/fake_haptics.h"
 #include "support/await.h"

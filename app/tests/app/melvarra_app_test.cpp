@@ -5,10 +5,10 @@
 #include "app/melvarra_app.h"
 #include "app/nav_conveniences.h"
 #include "app/route_sentry.h"
-#include "core/furniture/global_nav_button.h"
-#include "core/ui/motion.h"
-#include "core/ui/navigator.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/global_nav_button.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/ui_theme.h"
 #include "support/await.h"
 
 #include <QApplication>

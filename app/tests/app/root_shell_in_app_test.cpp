@@ -1,8 +1,8 @@
 #include "app_fixture.h"
 
 #include "app/melvarra_app.h"
-#include "core/furniture/shell_state.h"
-#include "core/ui/navigator.h"
+#include "kit/furniture/shell_state.h"
+#include "kit/ui/navigator.h"
 #include "features/shell/root_shell.h"
 #include "features/shell/spaces_bar.h"
 

@@ -1,9 +1,9 @@
 #include "app_fixture.h"
 
-#include "core/furniture/global_nav_button.h"
+#include "kit/furniture/global_nav_button.h"
 #include "core/screen_wake.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
 #include "features/setlist/ui/performance_screen.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "support/await.h"

@@ -1,7 +1,7 @@
 #include "backup_page_fixture.h"
 
 #include "core/app_folders.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/settings/auto_backup/zip_folder.h"
 #include "support/await.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/app_log.h"
 #include "core/async.h"
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/settings/backup/library_swap.h"
 #include "support/await.h"
 

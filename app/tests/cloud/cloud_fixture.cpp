@@ -1,7 +1,7 @@
 #include "cloud_fixture.h"
 
 #include "core/app_log.h"
-#include "core/auth/backend_options.h"
+#include "core/backend_options.h"
 #include "core/net/http_client.h"
 #include "support/await.h"
 

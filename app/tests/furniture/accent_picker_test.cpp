@@ -1,10 +1,10 @@
 #include "furniture_fixture.h"
 
-#include "core/furniture/accent_picker.h"
-#include "core/furniture/accent_picker_sheet.h"
-#include "core/ui/icon_keys.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
+#include "kit/furniture/accent_picker.h"
+#include "kit/furniture/accent_picker_sheet.h"
+#include "kit/ui/icon_keys.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

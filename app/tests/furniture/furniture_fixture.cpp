@@ -1,12 +1,12 @@
 #include "furniture_fixture.h"
 
-#include "core/theme/app_theme.h"
-#include "core/theme/theme_fonts.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/theme_fonts.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QApplication>
 #include <QLabel>

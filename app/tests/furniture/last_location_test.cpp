@@ -1,7 +1,7 @@
 #include "furniture_fixture.h"
 
-#include "core/furniture/last_location.h"
-#include "core/furniture/record_visit.h"
+#include "kit/furniture/last_location.h"
+#include "kit/furniture/record_visit.h"
 #include "core/preferences.h"
 #include "support/await.h"
 

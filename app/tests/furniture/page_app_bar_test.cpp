@@ -1,11 +1,11 @@
 #include "furniture_fixture.h"
 
-#include "core/furniture/elided_label.h"
-#include "core/furniture/icon_button.h"
-#include "core/furniture/page_app_bar.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/text_scale.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/furniture/page_app_bar.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/text_scale.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
 #include "furniture_fixture.h"
 
-#include "core/furniture/banner_search_pill.h"
-#include "core/furniture/elided_label.h"
-#include "core/furniture/icon_button.h"
-#include "core/furniture/space_header.h"
-#include "core/furniture/text_controller.h"
-#include "core/theme/qt_colour.h"
-#include "core/ui/motion.h"
-#include "core/ui/navigator.h"
+#include "kit/furniture/banner_search_pill.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/furniture/space_header.h"
+#include "kit/furniture/text_controller.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/navigator.h"
 #include "support/await.h"
 
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #include "home_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/reorderable_list.h"
-#include "core/ui/route.h"
-#include "core/ui/switch.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/reorderable_list.h"
+#include "kit/ui/route.h"
+#include "kit/ui/switch.h"
 #include "features/home/arrange_home_sheet.h"
 #include "features/home/home_screen.h"
 #include "support/await.h"

@@ -1,6 +1,6 @@
 #include "home_fixture.h"
 
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/home/backup_nudge.h"
 #include "features/home/from_the_archive.h"
 #include "features/home/home_day.h"

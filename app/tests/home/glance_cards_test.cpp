@@ -1,7 +1,7 @@
 #include "home_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/ui_theme.h"
 #include "features/home/gig_day_card.h"
 #include "features/home/overview_grid.h"
 #include "models/song.h"

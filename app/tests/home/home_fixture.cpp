@@ -1,11 +1,11 @@
 #include "home_fixture.h"
 
-#include "core/theme/theme_fonts.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/theme_fonts.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/ui_theme.h"
 #include "models/song.h"
 #include "support/await.h"
 

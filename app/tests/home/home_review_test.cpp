@@ -1,9 +1,9 @@
 #include "home_fixture.h"
 
-#include "core/theme/qt_colour.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/ui_theme.h"
 #include "features/home/arrange_home_sheet.h"
 #include "features/home/hero_header.h"
 #include "features/home/home_greeting.h"

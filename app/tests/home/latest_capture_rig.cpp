@@ -3,8 +3,8 @@
 
 #include "home_scope.h"
 
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
 #include "features/home/latest_capture.h"
 #include "platform/playback/audio_mixer.h"
 #include "platform/playback/ensure_playback_engine.h"

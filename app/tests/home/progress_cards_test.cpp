@@ -1,6 +1,6 @@
 #include "home_fixture.h"
 
-#include "core/furniture/last_location.h"
+#include "kit/furniture/last_location.h"
 #include "features/home/keep_going.h"
 #include "features/home/todays_tool.h"
 #include "features/home/week_strip.h"

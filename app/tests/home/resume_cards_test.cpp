@@ -1,6 +1,6 @@
 #include "home_fixture.h"
 
-#include "core/furniture/last_location.h"
+#include "kit/furniture/last_location.h"
 #include "features/home/jump_back_in.h"
 #include "features/home/latest_capture.h"
 #include "models/song.h"

@@ -1,6 +1,6 @@
 // Review pictures of the Loop Lab and the jam pad (build/ui-review), in both classic looks.
 
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "data/audio_storage.h"
 #include "data/repositories.h"
 #include "data/trash_store.h"
@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/snack_bar_host.h"
 
 namespace {
 

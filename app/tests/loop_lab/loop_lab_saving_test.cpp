@@ -1,4 +1,4 @@
-#include "core/furniture/app_routes.h"
+#include "kit/furniture/app_routes.h"
 #include "core/preferences.h"
 #include "features/tools/loop_lab_state.h"
 #include "support/await.h"

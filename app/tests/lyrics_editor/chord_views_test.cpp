@@ -1,12 +1,12 @@
 // Chord sheets, chips with their diagram cards, and the chord picker with the recent chords,
 // on real widgets in a window with a navigator and the root overlay.
 #include "core/preferences.h"
-#include "core/tone/tone_player.h"
+#include "services/tone/tone_player.h"
 #include "core/soundfont/soundfont_engine.h"
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/navigator.h"
-#include "core/ui/root_overlay.h"
-#include "core/ui/text_scale.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/root_overlay.h"
+#include "kit/ui/text_scale.h"
 #include "features/lyrics/resolve_chord.h"
 #include "features/lyrics/ui/chord_chip.h"
 #include "features/lyrics/ui/chord_picker.h"

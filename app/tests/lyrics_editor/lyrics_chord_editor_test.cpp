@@ -1,9 +1,9 @@
 // The lyrics-and-chords editor in a page, driven by clicks and typing over a real controller,
 // temporary preferences and a manual clock.
 #include "core/preferences.h"
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/lyrics/chord_highlight_controller.h"
 #include "features/lyrics/ui/chord_picker.h"
 #include "features/lyrics/ui/chord_sheet.h"

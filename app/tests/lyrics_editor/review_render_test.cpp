@@ -2,9 +2,9 @@
 // the section sheet into build/ui-review/ at 1280×720 in three looks, for people to look at.
 #include "build_tree.h"
 #include "core/preferences.h"
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/ui_theme.h"
 #include "features/lyrics/chord_highlight_controller.h"
 #include "features/lyrics/chord_markup.h"
 #include "features/lyrics/ui/chord_chip.h"

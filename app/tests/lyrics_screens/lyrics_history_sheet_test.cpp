@@ -1,7 +1,7 @@
 #include "features/lyrics/screens/lyrics_history_sheet.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 #include "support/await.h"
 #include "ui_fixture.h"
 

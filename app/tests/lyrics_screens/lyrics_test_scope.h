@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/auth/backend_options.h"
-#include "core/furniture/app_routes.h"
+#include "core/backend_options.h"
+#include "kit/furniture/app_routes.h"
 #include "core/preferences.h"
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 #include "data/audio_storage.h"
 #include "data/image_storage.h"
 #include "data/lyrics_history.h"

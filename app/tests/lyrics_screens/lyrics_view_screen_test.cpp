@@ -1,9 +1,9 @@
 #include "features/lyrics/screens/lyrics_view_screen.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/button.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/button.h"
 #include "features/lyrics/screens/lyrics_hit_list.h"
 #include "features/lyrics/ui/chord_sheet.h"
 #include "lyrics_test_scope.h"

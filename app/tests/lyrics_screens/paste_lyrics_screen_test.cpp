@@ -1,8 +1,8 @@
 #include "features/lyrics/screens/paste_lyrics_screen.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/lyrics/chord_highlight_controller.h"
 #include "lyrics_test_scope.h"
 #include "support/await.h"

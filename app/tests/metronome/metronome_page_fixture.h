@@ -5,12 +5,12 @@
 // capability for the optional controls and the snapshots.
 
 #include "core/clock.h"
-#include "core/furniture/app_routes.h"
-#include "core/furniture/page_scope.h"
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/page_scope.h"
+#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
-#include "core/theme/theme_controller.h"
-#include "core/ui/navigator.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/ui/navigator.h"
 #include "data/image_storage.h"
 #include "features/metronome/ui/metronome_screen.h"
 #include "platform/fakes/fake_file_selection.h"

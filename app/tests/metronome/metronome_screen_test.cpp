@@ -2,12 +2,12 @@
 // fallback engine over the recording playback engine and on a scripted engine with every
 // capability; and its pure rules (tempo text, tap tempo, the engine configuration).
 #include "core/audio_session.h"
-#include "core/furniture/icon_button.h"
-#include "core/furniture/tool_header_pill.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/furniture/tool_header_pill.h"
 #include "core/screen_wake.h"
-#include "core/ui/slider.h"
-#include "core/ui/switch_row.h"
-#include "core/ui/text_field.h"
+#include "kit/ui/slider.h"
+#include "kit/ui/switch_row.h"
+#include "kit/ui/text_field.h"
 #include "features/metronome/ui/beat_displays.h"
 #include "features/metronome/ui/metronome_controls.h"
 #include "features/metronome/ui/metronome_settings.h"

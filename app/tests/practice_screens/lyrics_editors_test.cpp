@@ -1,9 +1,9 @@
 #include "studio_fixture.h"
 
-#include "core/furniture/close_flush.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/text_field.h"
+#include "kit/furniture/close_flush.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/text_field.h"
 #include "data/lyrics_history.h"
 #include "features/lyrics/chord_highlight_controller.h"
 #include "features/lyrics/ui/chord_sheet.h"

@@ -1,9 +1,9 @@
 #include "quiet_studio.h"
 #include "studio_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/ui_theme.h"
 #include "features/metronome/metronome_engine.h"
 #include "features/practice/screens/demo_edit_screen.h"
 #include "features/practice/screens/live_practice_screen.h"

@@ -2,7 +2,7 @@
 
 #include "features/practice/screens/performances_hub_screen.h"
 #include "features/practice/screens/practice_stats_card.h"
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 #include "settings_fixture.h"
 
-#include "core/ui/segmented_control.h"
-#include "core/ui/list_tile.h"
-#include "core/ui/switch_row.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/list_tile.h"
+#include "kit/ui/switch_row.h"
+#include "kit/ui/text_label.h"
 #include "features/settings/auto_backup/auto_backup.h"
 #include "features/settings/auto_backup_tile.h"
 #include "features/settings/backup_screen.h"

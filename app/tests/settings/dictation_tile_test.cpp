@@ -1,7 +1,7 @@
 #include "settings_fixture.h"
 
-#include "core/ui/list_tile.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/list_tile.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/settings/settings_tiles.h"
 #include "platform/fakes/fake_speech_to_text.h"
 #include "support/await.h"

@@ -1,7 +1,7 @@
 #include "settings_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
 #include "features/settings/feedback_screen.h"
 
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "settings_fixture.h"
 
-#include "core/ui/chip.h"
-#include "core/ui/text_field.h"
+#include "kit/ui/chip.h"
+#include "kit/ui/text_field.h"
 #include "features/settings/profile_section.h"
 #include "support/await.h"
 

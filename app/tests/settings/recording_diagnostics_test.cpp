@@ -1,7 +1,7 @@
 #include "settings_fixture.h"
 
 #include "core/app_log.h"
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/settings/recording_diagnostics_screen.h"
 #include "platform/fakes/fake_microphone_recording.h"
 #include "services/audio_recorder_service.h"

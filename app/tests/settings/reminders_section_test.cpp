@@ -1,8 +1,8 @@
 #include "settings_fixture.h"
 
-#include "core/ui/list_tile.h"
-#include "core/ui/navigator.h"
-#include "core/ui/switch_row.h"
+#include "kit/ui/list_tile.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/switch_row.h"
 #include "features/settings/reminders_section.h"
 #include "platform/fakes/fake_notification_platform.h"
 #include "services/notification_service.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/auth/auth_controller.h"
+#include "services/auth/auth_controller.h"
 #include "core/clock.h"
-#include "core/furniture/app_routes.h"
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 #include "data/audio_storage.h"
 #include "data/image_storage.h"
 #include "data/repositories.h"

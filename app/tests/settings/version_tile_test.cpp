@@ -1,9 +1,9 @@
 #include "settings_fixture.h"
 
-#include "core/auth/backend_options.h"
-#include "core/ui/list_tile.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/text_label.h"
+#include "core/backend_options.h"
+#include "kit/ui/list_tile.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/text_label.h"
 #include "features/settings/settings_tiles.h"
 #include "support/local_http_server.h"
 #include "support/await.h"

@@ -1,6 +1,6 @@
 #include "shell/shell_fixture.h"
 
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/shell/global_search.h"
 #include "features/shell/global_search_screen.h"
 #include "features/shell/shell_routes.h"

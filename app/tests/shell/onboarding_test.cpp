@@ -1,7 +1,7 @@
 #include "shell/shell_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/text_scale.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_scale.h"
 #include "features/onboarding/onboarding_tour.h"
 #include "features/onboarding/whats_new.h"
 #include "support/await.h"

@@ -1,8 +1,8 @@
 #include "shell/shell_fixture.h"
 
-#include "core/furniture/shell_state.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_scale.h"
+#include "kit/furniture/shell_state.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_scale.h"
 #include "features/home/home_screen.h"
 #include "features/shell/spaces_bar.h"
 #include "support/await.h"

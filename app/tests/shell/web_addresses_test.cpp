@@ -1,4 +1,4 @@
-#include "core/auth/backend_options.h"
+#include "core/backend_options.h"
 #include "core/preferences.h"
 #include "log_capture.h"
 #include "support/await.h"

@@ -1,8 +1,8 @@
 // The song's details, the menu's Delete and Duplicate, and the editor over another editor.
 #include "song_editor_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
 #include "features/notes/editor/song_hero_header.h"
 #include "support/await.h"
 

@@ -2,8 +2,8 @@
 // finder and the history restore, driven through the editor on the manual clock.
 #include "song_editor_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
 #include "features/notes/editor/lyrics_stats.h"
 #include "features/notes/editor/verse_meter_view.h"
 #include "features/notes/lyrics_editor/lyrics_chord_editor.h"

@@ -1,8 +1,8 @@
 // The recorder sheet on the fake microphone and the manual clock, as the editor opens it.
 #include "song_editor_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
 #include "features/notes/editor/close_flush.h"
 #include "features/notes/editor/recorder_sheet.h"
 #include "services/audio_recorder_service.h"

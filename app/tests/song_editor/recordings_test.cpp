@@ -2,9 +2,9 @@
 #include "song_editor_fixture.h"
 
 #include "core/screen_wake.h"
-#include "core/ui/range_slider.h"
-#include "core/ui/reorderable_list.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/range_slider.h"
+#include "kit/ui/reorderable_list.h"
+#include "kit/ui/text_label.h"
 #include "features/notes/recordings/audio_player_tile.h"
 #include "features/notes/recordings/recording_names.h"
 #include "features/notes/recordings/trim_recording_screen.h"

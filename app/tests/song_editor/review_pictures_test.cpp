@@ -2,10 +2,10 @@
 // into build/ui-review/ for people to look at; nothing here asserts pixels.
 #include "song_editor_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/range_slider.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/range_slider.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/ui_theme.h"
 #include "features/notes/editor/recorder_sheet.h"
 #include "features/notes/recordings/audio_player_tile.h"
 #include "features/notes/recordings/trim_recording_screen.h"

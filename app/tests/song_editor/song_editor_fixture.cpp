@@ -1,7 +1,7 @@
 #include "song_editor_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 // The trim page over real WAV files, opened from the editor's recordings.
 #include "song_editor_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/range_slider.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/range_slider.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/notes/recordings/trim_recording_screen.h"
 #include "features/notes/recordings/waveform_view.h"
 #include "features/notes/trim/trim_recording_state.h"

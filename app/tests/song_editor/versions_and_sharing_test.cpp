@@ -2,10 +2,10 @@
 // editor on the manual clock over real stores.
 #include "song_editor_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/notes/editor/song_more_sheets.h"
 #include "support/await.h"
 

@@ -1,7 +1,7 @@
 #include "songs_home_fixture.h"
 
-#include "core/ui/reorderable_list.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/reorderable_list.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/notes/ui/folder_notes_screen.h"
 #include "features/notes/ui/masonry_list.h"
 #include "features/notes/ui/note_card.h"

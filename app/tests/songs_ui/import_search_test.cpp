@@ -1,6 +1,6 @@
 #include "songs_home_fixture.h"
 
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/notes/ui/folder_notes_screen.h"
 #include "features/notes/ui/notes_search_screen.h"
 #include "features/notes/ui/songs_routes.h"

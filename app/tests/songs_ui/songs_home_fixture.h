@@ -2,7 +2,7 @@
 
 #include "songs_fixture.h"
 
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/notes/ui/songs_home_screen.h"
 
 #include <QAbstractButton>

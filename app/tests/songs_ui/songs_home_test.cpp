@@ -1,8 +1,8 @@
 #include "songs_home_fixture.h"
 
-#include "core/furniture/banner_search_pill.h"
-#include "core/furniture/elided_label.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/furniture/banner_search_pill.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/notes/ui/masonry_list.h"
 #include "features/notes/ui/song_card.h"
 #include "features/notes/ui/songs_widgets.h"

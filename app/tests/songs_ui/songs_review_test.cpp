@@ -1,9 +1,9 @@
 #include "songs_home_fixture.h"
 
 #include "build_tree.h"
-#include "core/theme/theme_controller.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/ui_theme.h"
 #include "features/notes/ui/album_songs_picker.h"
 #include "features/notes/ui/appearance_sheet.h"
 #include "features/notes/ui/folder_notes_screen.h"

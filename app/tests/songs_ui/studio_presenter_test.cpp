@@ -1,7 +1,7 @@
 #include "songs_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/notes/ui/page_studio_presenter.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "stage_view_fixture.h"
 
-#include "core/ui/list_tile.h"
+#include "kit/ui/list_tile.h"
 #include "features/setlist/ui/cover_search_screen.h"
 #include "support/local_http_server.h"
 
 #include "build_tree.h"
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "features/setlist/ui/stage_controls.h"
 
-#include "core/ui/plain_text.h"
+#include "kit/ui/plain_text.h"
 #include "platform/fakes/fake_haptics.h"
 #include "platform/haptics.h"
 #include "stage_ui_fixture.h"

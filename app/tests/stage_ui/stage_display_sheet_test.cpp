@@ -1,7 +1,7 @@
 #include "features/setlist/ui/stage_display_sheet.h"
 
-#include "core/ui/segmented_control.h"
-#include "core/ui/switch_row.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/switch_row.h"
 #include "stage_ui_fixture.h"
 #include "support/await.h"
 

@@ -2,10 +2,10 @@
 
 #include "stage_ui_fixture.h"
 
-#include "core/theme/theme_controller.h"
-#include "core/ui/segmented_control.h"
-#include "core/ui/slider.h"
-#include "core/ui/switch_row.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/slider.h"
+#include "kit/ui/switch_row.h"
 #include "support/await.h"
 
 #include "build_tree.h"

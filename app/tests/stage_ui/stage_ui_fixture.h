@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/preferences.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/theme_fonts.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/theme_fonts.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/setlist/stage/stage_settings.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "stage_view_fixture.h"
 
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 #include "features/notes/recordings/audio_player_tile.h"
 #include "features/setlist/ui/live_performance_sheet.h"
 #include "features/setlist/ui/song_search_screen.h"

@@ -1,6 +1,6 @@
 #include "stage_view_fixture.h"
 
-#include "core/ui/plain_text.h"
+#include "kit/ui/plain_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/auto_upload_target.h"
 #include "core/app_lifecycle.h"
-#include "core/auth/auth_controller.h"
+#include "services/auth/auth_controller.h"
 #include "core/clock.h"
 #include "core/preferences.h"
 #include "data/audio_storage.h"

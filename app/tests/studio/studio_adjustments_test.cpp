@@ -1,6 +1,6 @@
 #include "studio_host.h"
 
-#include "core/ui/slider.h"
+#include "kit/ui/slider.h"
 #include "features/practice/studio/studio_adjustments.h"
 #include "support/await.h"
 

@@ -1,8 +1,8 @@
 #include "studio_host.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/segmented_control.h"
-#include "core/ui/slider.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/slider.h"
 #include "features/practice/studio/effects_sheet.h"
 #include "features/practice/studio/studio_effects.h"
 #include "features/practice/studio/studio_mix.h"

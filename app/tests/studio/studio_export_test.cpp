@@ -1,7 +1,7 @@
 #include "studio_host.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/practice/jobs/effect_settings_of.h"
 #include "features/practice/jobs/mix_jobs.h"
 #include "features/practice/studio/studio_export.h"

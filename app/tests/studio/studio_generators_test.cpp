@@ -1,7 +1,7 @@
 #include "studio_host.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/practice/studio/studio_generators.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "studio_host.h"
 
 #include "channel/local_messenger.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/jobs/mix_jobs.h"
 #include "features/practice/mixer/mixer_files.h"

@@ -1,6 +1,6 @@
 #include "studio_host.h"
 
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/practice/studio/studio_layer_operations.h"
 #include "support/await.h"
 

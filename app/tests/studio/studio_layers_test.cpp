@@ -1,8 +1,8 @@
 #include "studio_host.h"
 
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/motion.h"
-#include "core/ui/slider.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/slider.h"
 #include "features/practice/studio/layer_card.h"
 #include "features/practice/studio/solo_mute_dot.h"
 #include "support/await.h"

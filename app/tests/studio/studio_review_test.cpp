@@ -1,8 +1,8 @@
 #include "studio_host.h"
 
 #include "../practice_engine/fake_take_library.h"
-#include "core/ui/navigator.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/ui_theme.h"
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/engine/take_aligner.h"
 #include "features/practice/studio/track_timeline.h"

@@ -1,9 +1,9 @@
 #include "studio_host.h"
 
-#include "core/ui/button.h"
-#include "core/ui/chip.h"
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/button.h"
+#include "kit/ui/chip.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

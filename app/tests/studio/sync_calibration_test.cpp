@@ -1,7 +1,7 @@
 #include "studio_host.h"
 
 #include "../practice_engine/fake_take_library.h"
-#include "core/ui/slider.h"
+#include "kit/ui/slider.h"
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/engine/take_aligner.h"
 #include "platform/native_library.h"

@@ -1,6 +1,6 @@
 #include "studio_host.h"
 
-#include "core/furniture/icon_button.h"
+#include "kit/furniture/icon_button.h"
 #include "features/practice/studio/timeline_geometry.h"
 #include "features/practice/studio/track_timeline.h"
 

@@ -1,6 +1,6 @@
 #include "support/fake_cloud_fixture.h"
 
-#include "core/auth/backend_options.h"
+#include "core/backend_options.h"
 #include "core/net/http_client.h"
 #include "core/preferences.h"
 #include "support/await.h"

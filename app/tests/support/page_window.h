@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "core/theme/app_theme.h"
-#include "core/theme/colour/dynamic_scheme.h"
-#include "core/theme/qt_colour.h"
-#include "core/theme/theme_pack.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/colour/dynamic_scheme.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/theme/theme_pack.h"
 
 #include <QImage>
 #include <QLineEdit>

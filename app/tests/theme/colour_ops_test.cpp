@@ -1,6 +1,6 @@
-#include "core/theme/colour/gradient_ops.h"
-#include "core/theme/colour/hsl.h"
-#include "core/theme/colour/seed_ops.h"
+#include "kit/theme/colour/gradient_ops.h"
+#include "kit/theme/colour/hsl.h"
+#include "kit/theme/colour/seed_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/theme/colour/dynamic_scheme.h"
-#include "core/theme/colour/hct.h"
+#include "kit/theme/colour/dynamic_scheme.h"
+#include "kit/theme/colour/hct.h"
 
 #include "build_tree.h"
 

@@ -1,9 +1,9 @@
 #include "core/atomic_file.h"
 #include "core/preferences.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/colour/seed_ops.h"
-#include "core/theme/qt_colour.h"
-#include "core/theme/theme_controller.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/colour/seed_ops.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/theme/theme_controller.h"
 
 #include "support/await.h"
 #include "support/temp_home.h"

@@ -1,6 +1,6 @@
 #include "core/app_log.h"
 #include "core/assets.h"
-#include "core/theme/theme_fonts.h"
+#include "kit/theme/theme_fonts.h"
 
 #include "support/temp_home.h"
 

@@ -2,7 +2,7 @@
 // one over the TimGM6mb asset, or one over a missing bank whose ensureStarted answers false.
 // Staggers run on a ManualClock installed as the process clock.
 
-#include "core/tone/tone_player.h"
+#include "services/tone/tone_player.h"
 
 #include "core/assets.h"
 #include "core/clock.h"

@@ -1,7 +1,7 @@
 #include "tools_fixture.h"
 
-#include "core/tone/tone_player.h"
-#include "core/ui/navigator.h"
+#include "services/tone/tone_player.h"
+#include "kit/ui/navigator.h"
 #include "features/tools/capo_calculator_screen.h"
 #include "features/tools/circle_of_fifths_screen.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/assets.h"
 #include "core/soundfont/soundfont_engine.h"
-#include "core/tone/tone_player.h"
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
+#include "services/tone/tone_player.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/tools/capo_calculator_screen.h"
 #include "features/tools/circle_of_fifths_screen.h"
 #include "platform/fakes/fake_haptics.h"

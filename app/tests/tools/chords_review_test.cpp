@@ -1,7 +1,7 @@
 #include "tools_fixture.h"
 
-#include "core/tone/tone_player.h"
-#include "core/ui/navigator.h"
+#include "services/tone/tone_player.h"
+#include "kit/ui/navigator.h"
 #include "features/chords/chord_shape_dataset.h"
 #include "features/chords/ui/chord_dictionary_tab.h"
 #include "features/chords/ui/chord_identify_tab.h"

@@ -1,8 +1,8 @@
 #include "tools_fixture.h"
 
 #include "core/assets.h"
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/rhymes/rhyme_engine.h"
 #include "features/rhymes/ui/rhyme_results_view.h"
 #include "features/rhymes/ui/rhyme_screen.h"

@@ -1,6 +1,6 @@
 #include "tools_fixture.h"
 
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/rhymes/rhyme_engine.h"
 #include "features/rhymes/ui/rhyme_screen.h"
 

@@ -1,7 +1,7 @@
 #include "tools_fixture.h"
 
 #include "core/audio/wav_format.h"
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/metronome/metronome_engine.h"
 #include "features/tools/strumming_screen.h"
 #include "platform/playback/fake_playback_engine.h"

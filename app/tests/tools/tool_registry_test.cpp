@@ -1,6 +1,6 @@
-#include "core/furniture/app_routes.h"
+#include "kit/furniture/app_routes.h"
 #include "core/preferences.h"
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/tools/tool_registry.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "features/voice/my_range.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/clock.h"
-#include "core/furniture/app_routes.h"
-#include "core/furniture/page_scope.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/page_scope.h"
 #include "core/preferences.h"
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 #include "data/image_storage.h"
 #include "features/tools/tool_registry_lookup.h"
 #include "platform/fakes/fake_file_selection.h"

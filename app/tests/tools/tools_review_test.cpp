@@ -1,9 +1,9 @@
 #include "tools_fixture.h"
 
-#include "core/furniture/banner_search_pill.h"
-#include "core/furniture/space_header.h"
-#include "core/ui/button.h"
-#include "core/ui/navigator.h"
+#include "kit/furniture/banner_search_pill.h"
+#include "kit/furniture/space_header.h"
+#include "kit/ui/button.h"
+#include "kit/ui/navigator.h"
 #include "features/tools/tool_preview_sheet.h"
 #include "features/tools/tool_registry.h"
 #include "features/tools/tool_tile.h"

@@ -2,9 +2,9 @@
 
 #include "core/assets.h"
 #include "core/soundfont/soundfont_engine.h"
-#include "core/tone/tone_player.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_scale.h"
+#include "services/tone/tone_player.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_scale.h"
 #include "features/tools/ear_training_screen.h"
 #include "features/tools/lyric_prompts.h"
 #include "features/tools/lyric_prompts_screen.h"

@@ -4,13 +4,13 @@
 // what the fallback cannot produce), preferences in a file of a temporary folder, a manual clock,
 // a manual strobe ticker, reduced motion and recorded haptics.
 
-#include "core/furniture/app_routes.h"
-#include "core/ui/navigator.h"
-#include "core/furniture/page_scope.h"
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/ui/navigator.h"
+#include "kit/furniture/page_scope.h"
+#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
 #include "core/soundfont/soundfont_engine.h"
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 #include "data/image_storage.h"
 #include "features/tuner/fallback_tuner_engine.h"
 #include "features/tuner/ui/tuner_screen.h"

@@ -1,7 +1,7 @@
 // Renders the tuner page in each state and look into build/ui-review/ for people to look at
 // (suite TunerWidgetReview…, label ui): 1280 × 720, a fixed clock, scripted readings.
-#include "core/theme/theme_controller.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/ui/ui_theme.h"
 #include "features/tuner/ui/tuner_view.h"
 
 #include "build_tree.h"

@@ -2,8 +2,8 @@
 // engine over the fake capture, or a scripted engine for refusals, lost devices and failures.
 #include "core/audio_session.h"
 #include "core/screen_wake.h"
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/slider.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/slider.h"
 #include "features/tuner/ui/cents_lane.h"
 #include "features/tuner/ui/string_pad.h"
 #include "features/tuner/ui/tuner_pills.h"

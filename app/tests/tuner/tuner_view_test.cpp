@@ -1,9 +1,9 @@
 // The tuner view's parts: the accent of a reading, the status line, the target text, the cents
 // badge, the accidental glyphs, the readout and the level meter (suites TunerWidget…, label ui).
-#include "core/theme/app_theme.h"
-#include "core/ui/motion.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/app_theme.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/tuner/ui/tuner_palette.h"
 #include "features/tuner/ui/tuner_view.h"
 #include "features/tuner/ui/tuner_view_parts.h"

@@ -1,13 +1,13 @@
 #include "ui_fixture.h"
 
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/dialogs.h"
-#include "core/ui/navigator.h"
-#include "core/ui/plain_text.h"
-#include "core/ui/popup_menu.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/text_label.h"
-#include "core/ui/text_prompt.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/dialogs.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/plain_text.h"
+#include "kit/ui/popup_menu.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/text_prompt.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
 
-#include "core/ui/drop_down_field.h"
-#include "core/ui/navigator.h"
+#include "kit/ui/drop_down_field.h"
+#include "kit/ui/navigator.h"
 
 #include <QScrollArea>
 #include <QSignalSpy>

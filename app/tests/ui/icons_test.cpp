@@ -1,8 +1,8 @@
 #include "ui_fixture.h"
 
-#include "core/ui/icon_font.h"
-#include "core/ui/icon_keys.h"
-#include "core/ui/icon_label.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/icon_keys.h"
+#include "kit/ui/icon_label.h"
 
 #include <QFontMetrics>
 #include <QSet>

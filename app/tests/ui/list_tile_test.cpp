@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
 
-#include "core/ui/circular_progress.h"
-#include "core/ui/list_tile.h"
+#include "kit/ui/circular_progress.h"
+#include "kit/ui/list_tile.h"
 
 #include <QSignalSpy>
 #include <QTest>

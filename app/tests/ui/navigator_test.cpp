@@ -1,8 +1,8 @@
 #include "ui_fixture.h"
 
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/navigator.h"
-#include "core/ui/root_overlay.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/root_overlay.h"
 #include "support/await.h"
 
 #include <QLineEdit>

@@ -1,16 +1,16 @@
 #include "ui_fixture.h"
 
-#include "core/theme/colour/gradient_ops.h"
-#include "core/theme/qt_colour.h"
-#include "core/ui/box_shadow.h"
-#include "core/ui/button.h"
-#include "core/ui/card.h"
-#include "core/ui/child_clip.h"
-#include "core/ui/chip.h"
-#include "core/ui/gradient_box.h"
-#include "core/ui/motion.h"
-#include "core/ui/shadow_layer.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/colour/gradient_ops.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/ui/box_shadow.h"
+#include "kit/ui/button.h"
+#include "kit/ui/card.h"
+#include "kit/ui/child_clip.h"
+#include "kit/ui/chip.h"
+#include "kit/ui/gradient_box.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/shadow_layer.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

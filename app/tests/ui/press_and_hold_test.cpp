@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
 
-#include "core/ui/chip.h"
-#include "core/ui/press_and_hold.h"
+#include "kit/ui/chip.h"
+#include "kit/ui/press_and_hold.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "ui_fixture.h"
 
-#include "core/ui/range_slider.h"
+#include "kit/ui/range_slider.h"
 
 #include <QSignalSpy>
 #include <QTest>

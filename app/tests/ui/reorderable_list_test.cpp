@@ -1,6 +1,6 @@
 #include "ui_fixture.h"
 
-#include "core/ui/reorderable_list.h"
+#include "kit/ui/reorderable_list.h"
 
 #include <QLabel>
 #include <QSignalSpy>

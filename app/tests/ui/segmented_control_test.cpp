@@ -1,8 +1,8 @@
 #include "ui_fixture.h"
 
-#include "core/ui/extended_fab.h"
-#include "core/ui/segmented_control.h"
-#include "core/ui/status_pill.h"
+#include "kit/ui/extended_fab.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/status_pill.h"
 #include "platform/fakes/fake_haptics.h"
 #include "platform/haptics.h"
 

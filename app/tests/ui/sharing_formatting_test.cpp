@@ -1,9 +1,9 @@
 #include "ui_fixture.h"
 
-#include "core/ui/formatting.h"
-#include "core/ui/navigator.h"
-#include "core/ui/share_actions.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/formatting.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/share_actions.h"
+#include "kit/ui/snack_bar_host.h"
 #include "platform/fakes/fake_file_selection.h"
 #include "platform/fakes/fake_sharing.h"
 #include "platform/plugin_registry.h"

@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
 
-#include "core/ui/slider.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/slider.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "ui_fixture.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/undo_snack_bar.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/undo_snack_bar.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
 
-#include "core/ui/switch.h"
-#include "core/ui/switch_row.h"
+#include "kit/ui/switch.h"
+#include "kit/ui/switch_row.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "ui_fixture.h"
 
-#include "core/ui/surface.h"
-#include "core/ui/text_field.h"
-#include "core/ui/text_label.h"
-#include "core/ui/theme_override.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/surface.h"
+#include "kit/ui/text_field.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/theme_override.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
-#include "core/theme/theme.h"
+#include "kit/theme/theme.h"
 
 #include <QLabel>
 #include <QPointer>

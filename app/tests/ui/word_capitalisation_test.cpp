@@ -1,6 +1,6 @@
 #include "ui_fixture.h"
 
-#include "core/ui/word_capitalisation.h"
+#include "kit/ui/word_capitalisation.h"
 
 #include <QApplication>
 #include <QKeyEvent>

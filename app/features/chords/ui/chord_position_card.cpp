@@ -1,13 +1,13 @@
 #include "features/chords/ui/chord_position_card.h"
 
 #include "core/async.h"
-#include "core/theme/theme.h"
-#include "core/ui/chord_diagram.h"
-#include "core/ui/dialogs.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/theme.h"
+#include "kit/ui/chord_diagram.h"
+#include "kit/ui/dialogs.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

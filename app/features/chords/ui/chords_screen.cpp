@@ -1,10 +1,10 @@
 #include "features/chords/ui/chords_screen.h"
 
-#include "core/furniture/page_scope.h"
-#include "core/furniture/tool_scaffold.h"
-#include "core/tone/tone_player.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/navigator.h"
+#include "kit/furniture/page_scope.h"
+#include "kit/furniture/tool_scaffold.h"
+#include "services/tone/tone_player.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/navigator.h"
 #include "features/chords/ui/chord_dictionary_tab.h"
 #include "features/chords/ui/chord_identify_tab.h"
 

@@ -1,8 +1,8 @@
 #include "features/chords/ui/piano_keyboard.h"
 
-#include "core/theme/theme.h"
-#include "core/ui/corner_radii.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/theme.h"
+#include "kit/ui/corner_radii.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

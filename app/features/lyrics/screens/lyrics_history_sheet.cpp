@@ -1,14 +1,14 @@
 #include "features/lyrics/screens/lyrics_history_sheet.h"
 
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/button.h"
-#include "core/ui/card.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/button.h"
+#include "kit/ui/card.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "features/lyrics/screens/lyrics_hit_list.h"
 
-#include "core/theme/qt_colour.h"
-#include "core/ui/corner_radii.h"
-#include "core/ui/focus_visibility.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/ui/corner_radii.h"
+#include "kit/ui/focus_visibility.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>

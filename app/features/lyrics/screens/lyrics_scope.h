@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/furniture/page_scope.h"
+#include "kit/furniture/page_scope.h"
 #include "features/notes/lyrics_editor/lyrics_editor_services.h"
 
 class Clock;

@@ -1,8 +1,8 @@
 #include "features/lyrics/ui/chord_chip.h"
 
-#include "core/ui/root_overlay.h"
-#include "core/ui/text_scale.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/root_overlay.h"
+#include "kit/ui/text_scale.h"
+#include "kit/ui/ui_theme.h"
 #include "features/lyrics/ui/chord_diagram_card.h"
 
 #include <QEnterEvent>

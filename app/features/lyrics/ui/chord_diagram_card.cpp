@@ -1,8 +1,8 @@
 #include "features/lyrics/ui/chord_diagram_card.h"
 
-#include "core/ui/box_shadow.h"
-#include "core/ui/chord_diagram.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/box_shadow.h"
+#include "kit/ui/chord_diagram.h"
+#include "kit/ui/ui_theme.h"
 #include "features/chords/chord_shape_dataset.h"
 #include "features/chords/instruments.h"
 #include "features/lyrics/resolve_chord.h"

@@ -1,8 +1,8 @@
 #include "features/lyrics/ui/chord_sheet.h"
 
-#include "core/ui/press_and_hold.h"
-#include "core/ui/text_scale.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/press_and_hold.h"
+#include "kit/ui/text_scale.h"
+#include "kit/ui/ui_theme.h"
 #include "features/lyrics/chord_markup.h"
 
 #include <QEvent>

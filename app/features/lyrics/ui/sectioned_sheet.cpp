@@ -1,7 +1,7 @@
 #include "features/lyrics/ui/sectioned_sheet.h"
 
-#include "core/ui/text_scale.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/text_scale.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

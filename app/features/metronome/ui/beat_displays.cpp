@@ -1,9 +1,9 @@
 #include "features/metronome/ui/beat_displays.h"
 
-#include "core/ui/box_shadow.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/box_shadow.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/ui_theme.h"
 #include "features/setlist/stage/frame_ticker.h"
 
 #include <QPainter>

@@ -1,14 +1,14 @@
 #include "features/metronome/ui/metronome_controls.h"
 
 #include "core/async.h"
-#include "core/ui/box_shadow.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/plain_text.h"
-#include "core/ui/popup_menu.h"
-#include "core/ui/press_and_hold.h"
-#include "core/ui/route.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/box_shadow.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/plain_text.h"
+#include "kit/ui/popup_menu.h"
+#include "kit/ui/press_and_hold.h"
+#include "kit/ui/route.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #include "features/notes/editor/close_flush.h"
 
-#include "core/furniture/close_flush.h"
+#include "kit/furniture/close_flush.h"
 #include "features/notes/editor/note_editor_screen.h"
 
 #include <QWidget>

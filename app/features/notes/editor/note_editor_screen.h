@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
-#include "core/furniture/text_controller.h"
+#include "kit/furniture/text_controller.h"
 #include "features/lyrics/chord_highlight_controller.h"
 #include "features/notes/editor/song_hero_header.h"
 #include "models/note.h"

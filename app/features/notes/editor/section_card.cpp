@@ -1,8 +1,8 @@
 #include "features/notes/editor/section_card.h"
 
-#include "core/ui/icon_label.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/surface.h"
+#include "kit/ui/surface.h"
 
 class QHBoxLayout;
 class QVBoxLayout;

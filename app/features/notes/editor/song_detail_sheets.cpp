@@ -1,13 +1,13 @@
 #include "features/notes/editor/song_detail_sheets.h"
 
-#include "core/furniture/icon_button.h"
-#include "core/furniture/wrap_layout.h"
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/button.h"
-#include "core/ui/chip.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/furniture/wrap_layout.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/button.h"
+#include "kit/ui/chip.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

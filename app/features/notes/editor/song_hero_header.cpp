@@ -1,13 +1,13 @@
 #include "features/notes/editor/song_hero_header.h"
 
-#include "core/furniture/text_controller.h"
-#include "core/furniture/wrap_layout.h"
-#include "core/theme/colour/gradient_ops.h"
-#include "core/theme/qt_colour.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/text_controller.h"
+#include "kit/furniture/wrap_layout.h"
+#include "kit/theme/colour/gradient_ops.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

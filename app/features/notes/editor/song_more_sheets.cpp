@@ -1,13 +1,13 @@
 #include "features/notes/editor/song_more_sheets.h"
 
-#include "core/furniture/icon_button.h"
-#include "core/ui/button.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/navigator.h"
-#include "core/ui/reorderable_list.h"
-#include "core/ui/text_field.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/ui/button.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/reorderable_list.h"
+#include "kit/ui/text_field.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/notes/recordings/status_colours.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "features/notes/editor/verse_meter_view.h"
 
-#include "core/ui/ui_theme.h"
+#include "kit/ui/ui_theme.h"
 #include "features/notes/recordings/status_colours.h"
 
 #include <QPainter>

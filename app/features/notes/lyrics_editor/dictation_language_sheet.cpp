@@ -1,12 +1,12 @@
 #include "features/notes/lyrics_editor/dictation_language_sheet.h"
 
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/list_tile.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/list_tile.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -6,7 +6,7 @@
 #include "features/notes/lyrics_editor/rhyme_panel.h"
 #include "features/notes/lyrics_editor/writing_rail.h"
 
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/snack_bar_host.h"
 
 #include "core/clock.h"
 

@@ -1,7 +1,7 @@
 #include "features/notes/lyrics_editor/lyrics_field.h"
 
-#include "core/ui/press_and_hold.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/press_and_hold.h"
+#include "kit/ui/ui_theme.h"
 #include "features/lyrics/chord_highlight_controller.h"
 #include "features/lyrics/chord_highlighter.h"
 

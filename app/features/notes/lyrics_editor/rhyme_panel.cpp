@@ -1,11 +1,11 @@
 #include "features/notes/lyrics_editor/rhyme_panel.h"
 
 #include "core/async.h"
-#include "core/furniture/wrap_layout.h"
-#include "core/furniture/icon_button.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/wrap_layout.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "features/notes/lyrics_editor/writing_rail.h"
 
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/ui_theme.h"
 #include "features/lyrics/key_theory.h"
 #include "features/lyrics/lyrics_text_ops.h"
 #include "features/notes/lyrics_editor/painted_once.h"

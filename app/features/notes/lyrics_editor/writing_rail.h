@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/pass_through_layer.h"
+#include "kit/ui/pass_through_layer.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "features/notes/ui/continue_card.h"
 
-#include "core/furniture/elided_label.h"
-#include "core/furniture/furniture_text.h"
-#include "core/theme/qt_colour.h"
-#include "core/ui/box_shadow.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/furniture/furniture_text.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/ui/box_shadow.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/notes/ui/songs_texts.h"
 #include "features/notes/ui/songs_widgets.h"
 

@@ -1,10 +1,10 @@
 #include "features/notes/ui/folder_card.h"
 
-#include "core/furniture/elided_label.h"
-#include "core/furniture/furniture_text.h"
-#include "core/furniture/icon_button.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/press_and_hold.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/furniture/furniture_text.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/press_and_hold.h"
 #include "features/notes/ui/photo.h"
 #include "features/notes/ui/songs_texts.h"
 

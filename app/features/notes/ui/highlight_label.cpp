@@ -1,6 +1,6 @@
 #include "features/notes/ui/highlight_label.h"
 
-#include "core/ui/ui_theme.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "features/notes/ui/mass_import.h"
 
 #include "core/async.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
 #include "data/audio_storage.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/ui/probe_duration.h"

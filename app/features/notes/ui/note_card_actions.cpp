@@ -1,8 +1,8 @@
 #include "features/notes/ui/note_card_actions.h"
 
 #include "core/async.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/ui/album_management.h"
 #include "features/notes/ui/song_actions.h"

@@ -1,9 +1,9 @@
 #include "features/notes/ui/page_bar.h"
 
-#include "core/furniture/elided_label.h"
-#include "core/furniture/icon_button.h"
-#include "core/ui/navigator.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/ui_theme.h"
 #include "features/notes/ui/songs_widgets.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "features/notes/ui/page_studio_presenter.h"
 
-#include "core/furniture/app_routes.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
 
 PageStudioPresenter::PageStudioPresenter(QWidget* page, const AppRoutes& routes) : m_page(page), m_routes(routes) {}
 

@@ -1,6 +1,6 @@
 #include "features/notes/ui/pick_appearance.h"
 
-#include "core/ui/bottom_sheet.h"
+#include "kit/ui/bottom_sheet.h"
 #include "features/notes/ui/appearance_sheet.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/furniture/space_back_handler.h"
+#include "kit/furniture/space_back_handler.h"
 #include "features/notes/ui/songs_texts.h"
 #include "models/song.h"
 

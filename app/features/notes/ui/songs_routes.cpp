@@ -1,6 +1,6 @@
 #include "features/notes/ui/songs_routes.h"
 
-#include "core/furniture/app_routes.h"
+#include "kit/furniture/app_routes.h"
 #include "features/notes/ui/song_actions.h"
 #include "features/notes/ui/songs_home_screen.h"
 #include "features/notes/ui/songs_scope.h"

@@ -1,6 +1,6 @@
 #include "features/notes/ui/songs_texts.h"
 
-#include "core/ui/formatting.h"
+#include "kit/ui/formatting.h"
 #include "features/lyrics/chord_markup.h"
 
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 #include "features/notes/ui/songs_widgets.h"
 
-#include "core/furniture/elided_label.h"
-#include "core/theme/colour/gradient_ops.h"
-#include "core/theme/qt_colour.h"
-#include "core/ui/button.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/text_label.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/theme/colour/gradient_ops.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/ui/button.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/text_label.h"
 #include "features/notes/ui/photo.h"
 
 #include <QFontMetricsF>

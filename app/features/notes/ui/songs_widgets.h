@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/ui_theme.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QPixmap>
 #include <QWidget>

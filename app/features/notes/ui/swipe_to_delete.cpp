@@ -1,7 +1,7 @@
 #include "features/notes/ui/swipe_to_delete.h"
 
-#include "core/ui/icon_font.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

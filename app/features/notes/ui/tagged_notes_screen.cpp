@@ -1,7 +1,7 @@
 #include "features/notes/ui/tagged_notes_screen.h"
 
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/ui/masonry_list.h"
 #include "features/notes/ui/note_card_actions.h"

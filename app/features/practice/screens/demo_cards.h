@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/card.h"
+#include "kit/ui/card.h"
 #include "models/performance_project.h"
 
 #include <QWidget>

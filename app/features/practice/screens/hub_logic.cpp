@@ -1,6 +1,6 @@
 #include "features/practice/screens/hub_logic.h"
 
-#include "core/ui/formatting.h"
+#include "kit/ui/formatting.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,10 +1,10 @@
 #include "features/practice/screens/pick_sheet.h"
 
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/list_tile.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/list_tile.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/theme/brightness.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/brightness.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QColor>
 

@@ -1,7 +1,7 @@
 #include "features/practice/studio/adjustment_dialog.h"
 
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 // The frame of the studio's small dialogs: a title, rows of content, and buttons along the bottom
 // that either act in place ("Reset", "Centre") or close the dialog ("Done").
 
-#include "core/ui/button.h"
+#include "kit/ui/button.h"
 
 #include <QWidget>
 

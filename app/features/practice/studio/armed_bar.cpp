@@ -1,16 +1,16 @@
 #include "features/practice/studio/armed_bar.h"
 
-#include "core/furniture/icon_button.h"
-#include "core/ui/button.h"
-#include "core/ui/chip.h"
-#include "core/ui/circular_progress.h"
-#include "core/ui/formatting.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/slider.h"
-#include "core/ui/surface.h"
-#include "core/ui/switch.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/ui/button.h"
+#include "kit/ui/chip.h"
+#include "kit/ui/circular_progress.h"
+#include "kit/ui/formatting.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/slider.h"
+#include "kit/ui/surface.h"
+#include "kit/ui/switch.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

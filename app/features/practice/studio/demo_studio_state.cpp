@@ -1,8 +1,8 @@
 #include "features/practice/studio/demo_studio_state.h"
 
 #include "core/async.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/mixer/demo_mixer.h"
 #include "features/practice/studio/practice_scope.h"

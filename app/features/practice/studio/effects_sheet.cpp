@@ -1,14 +1,14 @@
 #include "features/practice/studio/effects_sheet.h"
 
-#include "core/ui/button.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/navigator.h"
-#include "core/ui/segmented_control.h"
-#include "core/ui/slider.h"
-#include "core/ui/surface.h"
-#include "core/ui/switch.h"
-#include "core/ui/switch_row.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/button.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/slider.h"
+#include "kit/ui/surface.h"
+#include "kit/ui/switch.h"
+#include "kit/ui/switch_row.h"
+#include "kit/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

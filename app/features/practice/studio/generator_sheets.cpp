@@ -1,14 +1,14 @@
 #include "features/practice/studio/generator_sheets.h"
 
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/button.h"
-#include "core/ui/chip.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/navigator.h"
-#include "core/ui/plain_text.h"
-#include "core/ui/segmented_control.h"
-#include "core/ui/text_field.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/button.h"
+#include "kit/ui/chip.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/plain_text.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/text_field.h"
+#include "kit/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

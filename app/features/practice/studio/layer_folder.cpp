@@ -1,8 +1,8 @@
 #include "features/practice/studio/layer_folder.h"
 
-#include "core/ui/icon_label.h"
-#include "core/ui/surface.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/surface.h"
+#include "kit/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,15 +1,15 @@
 #include "features/practice/studio/new_layer_chooser.h"
 
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/button.h"
-#include "core/ui/chip.h"
-#include "core/ui/card.h"
-#include "core/ui/formatting.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_field.h"
-#include "core/ui/word_capitalisation.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/button.h"
+#include "kit/ui/chip.h"
+#include "kit/ui/card.h"
+#include "kit/ui/formatting.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_field.h"
+#include "kit/ui/word_capitalisation.h"
+#include "kit/ui/text_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/practice/studio/solo_mute_dot.h"
 
-#include "core/ui/plain_text.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/plain_text.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 #include "features/practice/studio/studio_adjustments.h"
 
 #include "core/async.h"
-#include "core/ui/dialogs.h"
-#include "core/ui/slider.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/dialogs.h"
+#include "kit/ui/slider.h"
+#include "kit/ui/text_label.h"
 #include "features/practice/mixer/demo_mixer.h"
 #include "features/practice/studio/adjustment_dialog.h"
 #include "features/practice/studio/demo_studio_state.h"

@@ -1,9 +1,9 @@
 #include "features/practice/studio/studio_arming.h"
 
 #include "core/async.h"
-#include "core/furniture/app_routes.h"
+#include "kit/furniture/app_routes.h"
 #include "core/preferences.h"
-#include "core/ui/navigator.h"
+#include "kit/ui/navigator.h"
 #include "features/practice/mixer/demo_mixer.h"
 #include "features/practice/studio/demo_studio_state.h"
 #include "features/practice/studio/new_layer_chooser.h"

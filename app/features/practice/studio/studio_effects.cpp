@@ -1,7 +1,7 @@
 #include "features/practice/studio/studio_effects.h"
 
 #include "core/async.h"
-#include "core/ui/bottom_sheet.h"
+#include "kit/ui/bottom_sheet.h"
 #include "features/practice/mixer/demo_mixer.h"
 #include "features/practice/studio/demo_studio_state.h"
 #include "features/practice/studio/effects_sheet.h"

@@ -1,8 +1,8 @@
 #include "features/practice/studio/studio_generators.h"
 
 #include "core/async.h"
-#include "core/furniture/app_routes.h"
-#include "core/ui/navigator.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/ui/navigator.h"
 #include "data/audio_storage.h"
 #include "features/practice/dsp/instrument_synth.h"
 #include "features/practice/jobs/chord_progression.h"

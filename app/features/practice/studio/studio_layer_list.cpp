@@ -6,7 +6,7 @@
 #include "features/practice/studio/layer_card.h"
 #include "features/practice/studio/layer_folder.h"
 #include "core/clock.h"
-#include "core/ui/motion.h"
+#include "kit/ui/motion.h"
 #include "platform/haptics.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/practice/studio/studio_playback.h"
 
 #include "core/async.h"
-#include "core/ui/text_prompt.h"
+#include "kit/ui/text_prompt.h"
 #include "features/practice/mixer/demo_mixer.h"
 #include "features/practice/studio/demo_studio_state.h"
 #include "platform/haptics.h"

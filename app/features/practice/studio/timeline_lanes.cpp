@@ -1,6 +1,6 @@
 #include "features/practice/studio/timeline_lanes.h"
 
-#include "core/ui/ui_theme.h"
+#include "kit/ui/ui_theme.h"
 #include "features/practice/studio/demo_studio_state.h"
 #include "features/practice/studio/layer_card.h"
 #include "features/practice/studio/playhead_accessible.h"

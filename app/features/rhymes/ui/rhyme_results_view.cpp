@@ -1,7 +1,7 @@
 #include "features/rhymes/ui/rhyme_results_view.h"
 
-#include "core/theme/theme.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/theme.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -1,10 +1,10 @@
 #include "features/setlist/ui/career_strip.h"
 
-#include "core/furniture/elided_label.h"
-#include "core/ui/formatting.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/text_scale.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/ui/formatting.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/text_scale.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "features/setlist/ui/gig_actions.h"
 
 #include "core/async.h"
-#include "core/furniture/app_routes.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/setlist/setlist_controller.h"
 #include "features/setlist/ui/setlist_detail_screen.h"
 

@@ -1,10 +1,10 @@
 #include "features/setlist/ui/gig_look.h"
 
-#include "core/furniture/page_scope.h"
-#include "core/theme/qt_colour.h"
-#include "core/theme/theme_controller.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/page_scope.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include "core/async.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/colour/gradient_ops.h"
+#include "kit/theme/colour/gradient_ops.h"
 
 #include <QColor>
 #include <QString>
@@ -26,7 +26,7 @@ QWidget* gigBadge(const QString& text, const QColor& background, const QColor& f
 // "1 song" / "3 songs".
 QString songCountText(int n);
 
-#include "core/ui/popup_menu.h"
+#include "kit/ui/popup_menu.h"
 
 #include <QMap>
 

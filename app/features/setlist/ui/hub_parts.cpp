@@ -1,9 +1,9 @@
 #include "features/setlist/ui/hub_parts.h"
 
-#include "core/ui/button.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/button.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,12 +1,12 @@
 #include "features/setlist/ui/past_gig_sheet.h"
 
-#include "core/furniture/icon_button.h"
-#include "core/ui/button.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_area.h"
-#include "core/ui/text_field.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/ui/button.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_area.h"
+#include "kit/ui/text_field.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "features/setlist/ui/pdf_mode_sheet.h"
 
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/card.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/card.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

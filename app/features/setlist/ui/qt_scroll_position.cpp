@@ -1,6 +1,6 @@
 #include "features/setlist/ui/qt_scroll_position.h"
 
-#include "core/ui/motion.h"
+#include "kit/ui/motion.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>

@@ -1,12 +1,12 @@
 #include "features/setlist/ui/running_clock_chip.h"
 
 #include "core/async.h"
-#include "core/ui/formatting.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/plain_text.h"
-#include "core/ui/press_and_hold.h"
-#include "core/ui/ui_theme.h"
-#include "core/ui/undo_snack_bar.h"
+#include "kit/ui/formatting.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/plain_text.h"
+#include "kit/ui/press_and_hold.h"
+#include "kit/ui/ui_theme.h"
+#include "kit/ui/undo_snack_bar.h"
 #include "features/setlist/stage/show_clock.h"
 
 #include <QPainter>

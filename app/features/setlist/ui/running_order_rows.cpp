@@ -1,13 +1,13 @@
 #include "features/setlist/ui/running_order_rows.h"
 
-#include "core/furniture/elided_label.h"
-#include "core/furniture/icon_button.h"
-#include "core/ui/button.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/plain_text.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/ui/button.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/plain_text.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/setlist/ui/song_tile.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "features/setlist/ui/scroll_progress_bar.h"
 
-#include "core/ui/ui_theme.h"
+#include "kit/ui/ui_theme.h"
 #include "features/setlist/stage/scroll_position.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "features/setlist/ui/set_clock.h"
 
-#include "core/ui/icon_label.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/text_label.h"
 #include "features/setlist/stage/show_clock.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/setlist/ui/setlist_qr_dialog.h"
 
-#include "core/ui/dialogs.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/dialogs.h"
+#include "kit/ui/text_label.h"
 #include "features/setlist/running_order_text.h"
 
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "features/setlist/ui/song_length_sheet.h"
 
-#include "core/theme/type_scale.h"
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/button.h"
-#include "core/ui/navigator.h"
-#include "core/ui/text_field.h"
-#include "core/ui/text_label.h"
+#include "kit/theme/type_scale.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/button.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_field.h"
+#include "kit/ui/text_label.h"
 #include "features/setlist/song_length.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "features/setlist/ui/song_preview_pane.h"
 
-#include "core/furniture/elided_label.h"
-#include "core/ui/button.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/ui/button.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/lyrics/chord_markup.h"
 #include "features/lyrics/ui/sectioned_sheet.h"
 

@@ -1,8 +1,8 @@
 #include "features/setlist/ui/song_tile.h"
 
-#include "core/furniture/elided_label.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/ui_theme.h"
 #include "features/lyrics/chord_markup.h"
 
 #include <QHBoxLayout>

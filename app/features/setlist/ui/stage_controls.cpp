@@ -1,11 +1,11 @@
 #include "features/setlist/ui/stage_controls.h"
 
-#include "core/furniture/icon_button.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/plain_text.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/plain_text.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/setlist/stage/stage_settings.h"
 #include "platform/haptics.h"
 

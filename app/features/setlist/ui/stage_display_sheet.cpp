@@ -1,10 +1,10 @@
 #include "features/setlist/ui/stage_display_sheet.h"
 
-#include "core/furniture/icon_button.h"
-#include "core/ui/bottom_sheet.h"
-#include "core/ui/segmented_control.h"
-#include "core/ui/switch_row.h"
-#include "core/ui/text_label.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/ui/bottom_sheet.h"
+#include "kit/ui/segmented_control.h"
+#include "kit/ui/switch_row.h"
+#include "kit/ui/text_label.h"
 #include "features/setlist/stage/stage_settings.h"
 #include "features/setlist/ui/stage_settings_screen.h"
 

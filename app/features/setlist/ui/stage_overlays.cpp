@@ -1,11 +1,11 @@
 #include "features/setlist/ui/stage_overlays.h"
 
-#include "core/theme/type_scale.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/motion.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/theme/type_scale.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "features/tuner/ui/cents_lane.h"
 
-#include "core/ui/box_shadow.h"
+#include "kit/ui/box_shadow.h"
 #include "features/tuner/ui/tuner_colours.h"
 
 #include <QPainter>

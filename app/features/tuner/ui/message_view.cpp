@@ -1,8 +1,8 @@
 #include "features/tuner/ui/message_view.h"
 
-#include "core/ui/button.h"
-#include "core/ui/icon_label.h"
-#include "core/ui/text_label.h"
+#include "kit/ui/button.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/text_label.h"
 
 #include <QVBoxLayout>
 

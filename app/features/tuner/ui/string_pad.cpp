@@ -1,9 +1,9 @@
 #include "features/tuner/ui/string_pad.h"
 
-#include "core/ui/box_shadow.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/press_and_hold.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/box_shadow.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/press_and_hold.h"
+#include "kit/ui/ui_theme.h"
 #include "features/tuner/ui/tuner_palette.h"
 
 #include <QPainter>

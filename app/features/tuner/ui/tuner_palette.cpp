@@ -1,6 +1,6 @@
 #include "features/tuner/ui/tuner_palette.h"
 
-#include "core/ui/ui_theme.h"
+#include "kit/ui/ui_theme.h"
 
 #include <algorithm>
 #include <cmath>

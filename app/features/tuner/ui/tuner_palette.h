@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/color_scheme.h"
+#include "kit/theme/color_scheme.h"
 
 #include <QColor>
 

@@ -1,11 +1,11 @@
 #include "features/tuner/ui/tuner_pills.h"
 
 #include "core/async.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/plain_text.h"
-#include "core/ui/popup_menu.h"
-#include "core/ui/route.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/plain_text.h"
+#include "kit/ui/popup_menu.h"
+#include "kit/ui/route.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

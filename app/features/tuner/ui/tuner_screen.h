@@ -2,7 +2,7 @@
 
 #include "features/tuner/pitch/cents_smoother.h"
 #include "features/tuner/pitch/instruments.h"
-#include "core/tone/tone_player.h"
+#include "services/tone/tone_player.h"
 #include "features/setlist/stage/frame_ticker.h"
 #include "features/tuner/tuner_audio_engine.h"
 

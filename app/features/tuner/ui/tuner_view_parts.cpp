@@ -1,10 +1,10 @@
 #include "features/tuner/ui/tuner_view_parts.h"
 
 #include "core/level_meter.h"
-#include "core/ui/icon_font.h"
-#include "core/ui/motion.h"
-#include "core/ui/text_label.h"
-#include "core/ui/ui_theme.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/text_label.h"
+#include "kit/ui/ui_theme.h"
 #include "features/tuner/ui/tuner_palette.h"
 
 #include <QFontMetricsF>

@@ -3,9 +3,9 @@
 
 #include "core/app_log.h"
 #include "core/preferences.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
 #include "features/settings/recording_diagnostics_screen.h"
 #include "platform/fakes/fake_sharing.h"
 #include "platform/linux_microphone_recording.h"

@@ -3,9 +3,9 @@
 // recorded from the sink's monitor, and the take played by its tile is heard there again.
 #include "core/clock.h"
 #include "core/preferences.h"
-#include "core/ui/navigator.h"
-#include "core/ui/route.h"
-#include "core/ui/snack_bar_host.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/snack_bar_host.h"
 #include "data/audio_storage.h"
 #include "features/notes/editor/recorder_sheet.h"
 #include "features/notes/recordings/audio_player_tile.h"

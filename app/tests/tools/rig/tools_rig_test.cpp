@@ -4,9 +4,9 @@
 // click keeps 80 BPM and falls silent when stopped.
 
 #include "core/clock.h"
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
-#include "core/tone/tone_player.h"
+#include "services/tone/tone_player.h"
 #include "features/metronome/click_track.h"
 #include "features/metronome/metronome_engine.h"
 #include "features/tools/circle_of_fifths_screen.h"

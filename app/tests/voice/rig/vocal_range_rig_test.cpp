@@ -3,10 +3,10 @@
 // pitch pipeline. Real devices, real timing: the waits have generous limits.
 
 #include "core/audio_session.h"
-#include "core/furniture/tool_lookup.h"
+#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
 #include "core/screen_wake.h"
-#include "core/ui/motion.h"
+#include "kit/ui/motion.h"
 #include "features/voice/vocal_range_screen.h"
 #include "platform/linux_microphone_recording.h"
 #include "services/audio_recorder_service.h"

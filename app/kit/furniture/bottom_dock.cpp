@@ -1,0 +1,41 @@
+#include "kit/furniture/bottom_dock.h"
+
+#include "kit/ui/ui_theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+BottomDock::BottomDock(const QList<QWidget*>& controls, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("bottomDock"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(20, 10, 20, 10);
+    for (QWidget* control : controls)
+        m_row->addWidget(control);
+    connect(&UiTheme::instance(), &UiTheme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QColor BottomDock::fillColour() const
+{
+    const ColorScheme& c = coloursOf(this);
+    return c.surfaceContainerHigh.isValid() ? c.surfaceContainerHigh : c.surface;
+}
+
+QColor BottomDock::lineColour() const
+{
+    const ColorScheme& c = coloursOf(this);
+    return withOpacity(c.outlineVariant.isValid() ? c.outlineVariant : c.onSurface, 0.5);
+}
+
+void BottomDock::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), fillColour());
+    p.fillRect(QRect(0, 0, width(), 1), lineColour());
+}
+
+ToolDock::ToolDock(const QList<QWidget*>& controls, QWidget* parent) : BottomDock(controls, parent)
+{
+    setObjectName(QStringLiteral("toolDock"));
+}

@@ -1,0 +1,207 @@
+#include "kit/furniture/tool_header.h"
+
+#include "kit/furniture/elided_label.h"
+#include "kit/furniture/furniture_text.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/furniture/tool_header_pill.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/ui/child_clip.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/navigator.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int watermarkSize = 116;
+constexpr double watermarkOpacity = 0.13;
+constexpr int indentLeft = 52;
+constexpr int indentRight = 12;
+
+// A row holding one widget between the header's text indents.
+QHBoxLayout* indented(QWidget* widget, Qt::Alignment alignment = {})
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(indentLeft, 0, indentRight, 0);
+    row->setSpacing(0);
+    row->addWidget(widget, alignment == Qt::Alignment() ? 1 : 0, alignment);
+    if (alignment != Qt::Alignment())
+        row->addStretch(1);
+    return row;
+}
+} // namespace
+
+ToolHeader::ToolHeader(const ToolLookup& tools, const QString& toolId, ToolHeaderParts parts, QWidget* parent)
+    : GradientBox(parent), m_toolId(toolId), m_tool(tools.toolById(toolId)), m_hasTabBar(parts.tabBar != nullptr)
+{
+    setObjectName(QStringLiteral("toolHeader"));
+    setCornerRadii(CornerRadii::bottom(24));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    // The watermark lies behind everything else.
+    if (QWidget* glyph = tools.toolGlyph(toolId, watermarkSize, Qt::white)) {
+        glyph->setParent(this);
+        m_watermark = glyph;
+        m_fadeWatermark = true;
+    } else {
+        m_watermarkGlyph = m_tool && !m_tool->iconName.isEmpty() ? m_tool->iconName
+                                                                : QStringLiteral("home_repair_service");
+        m_watermark = new IconLabel(m_watermarkGlyph, watermarkSize, withOpacity(Qt::white, watermarkOpacity), this);
+    }
+    m_watermark->setObjectName(QStringLiteral("toolHeader.watermark"));
+    m_watermark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_watermark->resize(watermarkSize, watermarkSize);
+    // Drawn once into the backdrop: a large glyph faded on every repaint costs more than the
+    // rest of the header.
+    m_watermark->hide();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 8, 14);
+    column->setSpacing(0);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    m_back = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"));
+    m_back->setObjectName(QStringLiteral("toolHeader.back"));
+    m_back->setColour(Qt::white);
+    connect(m_back, &QAbstractButton::clicked, this, [this]() {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->maybePop();
+    });
+    row->addWidget(m_back, 0, Qt::AlignVCenter);
+    m_title = new ElidedLabel(m_tool ? m_tool->title : QString(),
+        textStyle(24, 800, -0.4), Qt::white, 2);
+    m_title->setObjectName(QStringLiteral("toolHeader.title"));
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
+    tintIconButtons(parts.actions, Qt::white);
+    for (QWidget* action : std::as_const(parts.actions))
+        row->addWidget(action, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+
+    if (m_tool && !m_tool->subtitle.isEmpty()) {
+        m_subtitle = new ElidedLabel(m_tool->subtitle, textStyle(12.5, 600),
+            withOpacity(Qt::white, 0.88), 2);
+        m_subtitle->setObjectName(QStringLiteral("toolHeader.subtitle"));
+        column->addSpacing(1);
+        column->addLayout(indented(m_subtitle));
+    }
+    if (parts.pill) {
+        column->addSpacing(9);
+        column->addLayout(indented(parts.pill, Qt::AlignLeft));
+    }
+    if (parts.tabBar) {
+        column->addSpacing(8);
+        column->addWidget(parts.tabBar);
+    }
+
+    followTheme(this, [this]() { applyColour(); });
+}
+
+void ToolHeader::applyColour()
+{
+    const QColor base = m_tool && m_tool->color.isValid() ? m_tool->color : coloursOf(this).primary;
+    if (base == m_base && !gradient().colors.empty())
+        return;
+    m_base = base;
+    const LinearGradient fill = scrimmedGradient(heroGradientFromSeed(toArgb(base)));
+    setGradient(fill);
+    m_glow = glowShadow(toQColor(fill.middleColor()));
+    m_backdrop = QPixmap();
+    emit glowChanged();
+}
+
+QRegion ToolHeader::opaqueRegion() const
+{
+    for (Argb colour : gradient().colors)
+        if (alphaOf(colour) != 255)
+            return {};
+    if (gradient().colors.empty())
+        return {};
+    // Inside the corners' squares every pixel is fully covered.
+    const CornerRadii c = cornerRadii().fittedTo(QRectF(rect()));
+    const int top = int(std::ceil(std::max(c.topLeft, c.topRight)));
+    const int bottom = int(std::ceil(std::max(c.bottomLeft, c.bottomRight)));
+    const int left = int(std::ceil(std::max(c.topLeft, c.bottomLeft)));
+    const int right = int(std::ceil(std::max(c.topRight, c.bottomRight)));
+    return QRegion(rect().adjusted(0, top, 0, -bottom)) + QRegion(rect().adjusted(left, 0, -right, 0));
+}
+
+QPixmap ToolHeader::renderBackdrop() const
+{
+    const double ratio = devicePixelRatioF();
+    QPixmap backdrop(size() * ratio);
+    backdrop.setDevicePixelRatio(ratio);
+    backdrop.fill(Qt::transparent);
+    QPainter p(&backdrop);
+    paintFill(p, QRectF(rect()));
+    // Clipped to the outline without smoothing, as the children are.
+    p.setClipRegion(roundedRegion(rect(), cornerRadii()));
+    // The drawn glyph is faded as one picture, so that its overlapping strokes do not add up.
+    QImage glyph(m_watermark->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    glyph.setDevicePixelRatio(ratio);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter g(&glyph);
+        // Its corner mask is not kept up to date while it is hidden; the outline clip above does that work.
+        m_watermark->render(&g, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+    }
+    p.setOpacity(m_fadeWatermark ? watermarkOpacity : 1.0);
+    p.drawImage(m_watermark->pos(), glyph);
+    return backdrop;
+}
+
+void ToolHeader::paintEvent(QPaintEvent* event)
+{
+    if (gradient().colors.empty() || size().isEmpty())
+        return;
+    const double ratio = devicePixelRatioF();
+    if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != ratio) {
+        m_backdrop = renderBackdrop();
+        // The full-width rows without corners hold no transparency: kept without an alpha
+        // channel they are copied instead of blended.
+        const QRegion opaque = opaqueRegion();
+        m_solidRows = opaque.isEmpty() ? QRect() : *std::max_element(opaque.begin(), opaque.end(),
+            [](const QRect& a, const QRect& b) { return a.width() < b.width(); });
+        m_solidBackdrop = m_solidRows.isEmpty()
+            ? QPixmap()
+            : QPixmap::fromImage(m_backdrop.toImage()
+                      .copy(QRect(m_solidRows.topLeft() * ratio, m_solidRows.size() * ratio))
+                      .convertToFormat(QImage::Format_RGB32));
+        m_solidBackdrop.setDevicePixelRatio(ratio);
+    }
+    QPainter p(this);
+    // A few plain rectangles clip far faster than the region they make up.
+    for (const QRect& part : event->region() & m_solidRows) {
+        p.setClipRect(part);
+        p.drawPixmap(m_solidRows.topLeft(), m_solidBackdrop);
+    }
+    for (const QRect& part : event->region() - m_solidRows) {
+        p.setClipRect(part);
+        p.drawPixmap(0, 0, m_backdrop);
+    }
+}
+
+void ToolHeader::placeWatermark()
+{
+    // 10 px beyond the right edge; 18 px below the bottom edge, or 24 px above it so that tabs
+    // do not cover it.
+    const int x = width() + 10 - watermarkSize;
+    const int y = m_hasTabBar ? height() - 24 - watermarkSize : height() + 18 - watermarkSize;
+    m_watermark->setGeometry(x, y, watermarkSize, watermarkSize);
+}
+
+void ToolHeader::resizeEvent(QResizeEvent* event)
+{
+    GradientBox::resizeEvent(event);
+    placeWatermark();
+    m_backdrop = QPixmap();
+    emit glowChanged();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "kit/theme/color_scheme.h"
+#include "kit/theme/component_styles.h"
+#include "kit/theme/type_scale.h"
+
+#include <QPalette>
+#include <QString>
+
+// One complete look, made by AppTheme. It reaches widgets three ways: kit components read the
+// roles, standard widgets get palette(), standard controls get styleSheet().
+struct Theme
+{
+    Brightness brightness = Brightness::light;
+    ColorScheme colors;
+    QColor scaffoldBackground; // surface
+    TypeScale text;
+    ComponentStyles components;
+    bool fadeForwardTransitions = true; // pages fade forwards on desktop
+
+    QPalette palette() const;
+    // One style sheet for buttons, text fields, menus, sliders, dividers and list tiles.
+    QString styleSheet() const;
+
+    bool operator==(const Theme&) const = default;
+};

@@ -1,0 +1,12 @@
+#include "kit/theme/type_scale.h"
+
+#include <QtMath>
+
+QFont TextStyle::font() const
+{
+    QFont f(uiFontFamily());
+    f.setPixelSize(qMax(1, qRound(size)));
+    f.setWeight(QFont::Weight(weight));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return f;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "kit/ui/corner_radii.h"
+
+#include <QColor>
+#include <QMarginsF>
+#include <QPointF>
+
+class QPainter;
+
+// One shadow of a box: its colour, where it falls, how soft it is (blur radius as in CSS) and how
+// much larger than the box it is.
+struct BoxShadow
+{
+    QColor colour;
+    QPointF offset;
+    double blurRadius = 0;
+    double spread = 0;
+    bool operator==(const BoxShadow&) const = default;
+};
+
+// The glow under gradient headers and cards: the colour at 35 %, offset (0, 8), blur 18, no spread.
+BoxShadow glowShadow(const QColor& colour);
+
+// How far the shadow reaches beyond the box on each side.
+QMarginsF shadowOutset(const BoxShadow& shadow);
+
+// Paints the shadow of a box with these corners. The blurred picture is made once per size,
+// corners, blur, colour and pixel ratio and then reused, so a repaint never blurs.
+void paintBoxShadow(QPainter& painter, const QRectF& box, const CornerRadii& radii, const BoxShadow& shadow);
+
+// How many blurred pictures have been made in this process (the cache misses).
+quint64 boxShadowRenderCount();

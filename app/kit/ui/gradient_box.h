@@ -1,0 +1,42 @@
+#pragma once
+
+#include "kit/theme/colour/gradient_ops.h"
+#include "kit/ui/box_shadow.h"
+#include "kit/ui/corner_radii.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class ChildClip;
+class QPainter;
+class ShadowLayer;
+
+// A box filled with a linear gradient, with its own radius per corner and its children clipped to
+// it; optionally with a shadow such as glowShadow of the gradient's middle colour.
+class GradientBox : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GradientBox(QWidget* parent = nullptr);
+
+    void setGradient(const LinearGradient& gradient);
+    const LinearGradient& gradient() const { return m_gradient; }
+
+    void setCornerRadii(const CornerRadii& radii);
+    CornerRadii cornerRadii() const { return m_radii; }
+
+    void setShadow(std::optional<BoxShadow> shadow);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Fills box with the gradient inside the rounded outline; nothing without a gradient.
+    void paintFill(QPainter& painter, const QRectF& box) const;
+
+private:
+    LinearGradient m_gradient;
+    CornerRadii m_radii;
+    ChildClip* m_clip;
+    QPointer<ShadowLayer> m_shadow;
+};
