@@ -9,13 +9,13 @@
 #include "home/home_scope.h"
 
 #include "core/assets.h"
+#include "features/home/equaliser_layer.h"
+#include "features/home/hero_header.h"
+#include "features/home/home_screen.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/ui_theme.h"
-#include "features/home/equaliser_layer.h"
-#include "features/home/hero_header.h"
-#include "features/home/home_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

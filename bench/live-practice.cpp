@@ -6,16 +6,16 @@
 
 #include "studio_scope.h"
 
-#include "kit/theme/app_theme.h"
-#include "kit/theme/theme_fonts.h"
-#include "kit/ui/icon_font.h"
-#include "kit/ui/motion.h"
-#include "kit/ui/ui_theme.h"
 #include "features/metronome/metronome_engine.h"
 #include "features/practice/screens/live_practice_controls.h"
 #include "features/practice/screens/live_practice_screen.h"
 #include "features/setlist/stage/auto_scroller.h"
 #include "features/setlist/stage/frame_ticker.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/theme_fonts.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/ui_theme.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "platform/playback/media_player.h"
 

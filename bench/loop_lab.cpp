@@ -11,9 +11,9 @@
 #include "core/audio/wav_format.h"
 #include "core/soundfont/soundfont_engine.h"
 #include "features/practice/dsp/loop_sf.h"
-#include "features/tools/jam_pad_renders.h"
-#include "features/tools/loop_lab_state.h"
-#include "features/tools/loop_vibes.h"
+#include "features/tools/screens/jam_pad_renders.h"
+#include "features/tools/screens/loop_lab_state.h"
+#include "features/tools/screens/loop_vibes.h"
 #include "sf_midi.h"
 
 #include <QCoreApplication>

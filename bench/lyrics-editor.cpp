@@ -8,6 +8,10 @@
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/preferences.h"
+#include "features/lyrics/chord_highlight_controller.h"
+#include "features/lyrics/chord_highlighter.h"
+#include "features/lyrics/ui/editor/lyrics_chord_editor.h"
+#include "features/lyrics/ui/editor/lyrics_field.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
@@ -15,10 +19,6 @@
 #include "kit/ui/route.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
-#include "features/lyrics/chord_highlight_controller.h"
-#include "features/lyrics/chord_highlighter.h"
-#include "features/notes/lyrics_editor/lyrics_chord_editor.h"
-#include "features/notes/lyrics_editor/lyrics_field.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,10 +6,15 @@
 // primitives every frame. Exit 1 when our p99 exceeds 4 ms, the page rebuilds more than three times
 // a second, or the pendulum paints while stopped.
 #include "core/clock.h"
+#include "core/preferences.h"
+#include "data/image_storage.h"
+#include "features/metronome/screens/beat_displays.h"
+#include "features/metronome/screens/metronome_controls.h"
+#include "features/metronome/screens/metronome_screen.h"
+#include "features/setlist/stage/frame_ticker.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/furniture/tool_lookup.h"
-#include "core/preferences.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/theme/theme_fonts.h"
@@ -18,11 +23,6 @@
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/ui_theme.h"
-#include "data/image_storage.h"
-#include "features/metronome/ui/beat_displays.h"
-#include "features/metronome/ui/metronome_controls.h"
-#include "features/metronome/ui/metronome_screen.h"
-#include "features/setlist/stage/frame_ticker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

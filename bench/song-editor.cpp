@@ -8,15 +8,15 @@
 #include "editor_scope.h"
 
 #include "core/clock.h"
+#include "features/lyrics/ui/editor/lyrics_field.h"
+#include "features/notes/screens/editor/note_editor_screen.h"
+#include "features/notes/ui/waveform_view.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/notes/editor/note_editor_screen.h"
-#include "features/notes/lyrics_editor/lyrics_field.h"
-#include "features/notes/recordings/waveform_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>

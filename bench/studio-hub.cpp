@@ -5,12 +5,12 @@
 
 #include "studio_scope.h"
 
+#include "features/practice/screens/performances_hub_screen.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/ui_theme.h"
-#include "features/practice/screens/performances_hub_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

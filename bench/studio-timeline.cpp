@@ -8,17 +8,17 @@
 
 #include "studio_scope.h"
 
+#include "features/practice/jobs/wave_thumb.h"
+#include "features/practice/mixer/demo_mixer.h"
+#include "features/practice/screens/studio/demo_studio_state.h"
+#include "features/practice/screens/studio/studio_transport.h"
+#include "features/practice/screens/studio/timeline_lanes.h"
+#include "features/practice/screens/studio/track_timeline.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/ui_theme.h"
-#include "features/practice/jobs/wave_thumb.h"
-#include "features/practice/mixer/demo_mixer.h"
-#include "features/practice/studio/demo_studio_state.h"
-#include "features/practice/studio/studio_transport.h"
-#include "features/practice/studio/timeline_lanes.h"
-#include "features/practice/studio/track_timeline.h"
 #include "platform/playback/audio_mixer.h"
 #include "services/audio_recorder_service.h"
 

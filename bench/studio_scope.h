@@ -3,10 +3,7 @@
 // The studio's scope over real stores in a temporary folder, for the Studio benchmarks.
 
 #include "core/clock.h"
-#include "kit/furniture/app_routes.h"
-#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
-#include "kit/theme/theme_controller.h"
 #include "data/audio_storage.h"
 #include "data/image_storage.h"
 #include "data/lyrics_history.h"
@@ -15,9 +12,12 @@
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
 #include "features/practice/projects/practice_stats.h"
-#include "features/practice/studio/practice_scope.h"
+#include "features/practice/screens/studio/practice_scope.h"
 #include "features/setlist/setlist_controller.h"
 #include "features/setlist/stage/stage_settings.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/tool_lookup.h"
+#include "kit/theme/theme_controller.h"
 #include "platform/fakes/fake_microphone_recording.h"
 #include "platform/plugin_registry.h"
 

@@ -6,13 +6,13 @@
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/json_read.h"
-#include "kit/theme/theme_fonts.h"
-#include "kit/ui/icon_font.h"
-#include "kit/ui/motion.h"
 #include "data/trash_entry.h"
 #include "data/trash_store.h"
 #include "features/settings/settings_scope.h"
 #include "features/settings/trash_screen.h"
+#include "kit/theme/theme_fonts.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/motion.h"
 #include "support/await.h"
 
 #include <QApplication>

@@ -7,22 +7,22 @@
 // primitives every frame. Exit 1 when our p99 exceeds 4 ms or the band paints in a frame of the
 // in-tune or silent stretch after the stretch's first frame.
 #include "core/clock.h"
+#include "core/preferences.h"
+#include "data/image_storage.h"
+#include "features/setlist/stage/frame_ticker.h"
+#include "features/tuner/screens/cents_lane.h"
+#include "features/tuner/screens/strobe_band.h"
+#include "features/tuner/screens/tuner_screen.h"
+#include "features/tuner/screens/tuner_view.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/furniture/tool_lookup.h"
-#include "core/preferences.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/ui_theme.h"
-#include "data/image_storage.h"
-#include "features/setlist/stage/frame_ticker.h"
-#include "features/tuner/ui/cents_lane.h"
-#include "features/tuner/ui/strobe_band.h"
-#include "features/tuner/ui/tuner_screen.h"
-#include "features/tuner/ui/tuner_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include "features/practice/projects/practice_stats.h"
 #include "features/profile/profile_controller.h"
 #include "features/settings/backup/local_backup.h"
-#include "features/settings/cloud_sync.h"
+#include "features/settings/backup/cloud_sync.h"
 #include "services/cloud_backup/cloud_backup_service.h"
 #include "features/settings/backup/lyrics_history_step.h"
 #include "features/setlist/setlist_controller.h"

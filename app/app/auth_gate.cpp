@@ -1,7 +1,7 @@
 #include "app/auth_gate.h"
 
-#include "services/auth/auth_controller.h"
 #include "kit/ui/circular_progress.h"
+#include "services/auth/auth_controller.h"
 
 #include <QStackedLayout>
 #include <QVBoxLayout>

@@ -4,11 +4,11 @@
 #include "core/app_lifecycle.h"
 #include "core/app_log.h"
 #include "core/async.h"
-#include "services/auth/auth_controller.h"
 #include "core/preferences.h"
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
 #include "features/setlist/setlist_controller.h"
+#include "services/auth/auth_controller.h"
 
 const QString LibraryChangeListener::kLastLocalChangeAt = QStringLiteral("cloud.lastLocalChangeAt");
 const QString LibraryChangeListener::kLastUploadAt = QStringLiteral("cloud.lastUploadAt");

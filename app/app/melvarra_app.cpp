@@ -5,6 +5,7 @@
 #include "app/floating_layer.h"
 #include "app/nav_conveniences.h"
 #include "app/route_sentry.h"
+#include "features/shell/global_nav_layer.h"
 #include "kit/furniture/shell_control.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/cross_fade.h"
@@ -12,7 +13,6 @@
 #include "kit/ui/root_overlay.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
-#include "features/shell/global_nav_layer.h"
 
 #include <QLocale>
 

@@ -6,13 +6,13 @@
 // language's median keystroke with its grep median.
 
 #include "core/assets.h"
-#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
+#include "features/rhymes/rhyme_engine.h"
+#include "features/rhymes/screens/rhyme_screen.h"
+#include "kit/furniture/tool_lookup.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
-#include "features/rhymes/rhyme_engine.h"
-#include "features/rhymes/ui/rhyme_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,12 +5,12 @@
 
 #include "../gigs/bench_setlist_scope.h"
 
+#include "features/setlist/screens/song_search_screen.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/ui_theme.h"
-#include "features/setlist/ui/song_search_screen.h"
 
 #include <QApplication>
 #include <QLineEdit>

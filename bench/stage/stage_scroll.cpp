@@ -8,6 +8,9 @@
 
 #include "../gigs/bench_setlist_scope.h"
 
+#include "features/setlist/screens/performance_screen.h"
+#include "features/setlist/stage/auto_scroller.h"
+#include "features/setlist/ui/scroll_progress_bar.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
@@ -15,9 +18,6 @@
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/ui_theme.h"
-#include "features/setlist/stage/auto_scroller.h"
-#include "features/setlist/ui/performance_screen.h"
-#include "features/setlist/ui/scroll_progress_bar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,12 +4,12 @@
 // The last line compares the two p99s.
 
 #include "core/assets.h"
+#include "features/metronome/metronome_engine.h"
+#include "features/tools/screens/strumming_screen.h"
 #include "kit/furniture/tool_lookup.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
-#include "features/metronome/metronome_engine.h"
-#include "features/tools/strumming_screen.h"
 #include "platform/playback/fake_playback_engine.h"
 
 #include <QApplication>

@@ -5,21 +5,21 @@
 // same very large font, set and repainted at the same cadence.
 #include "core/assets.h"
 #include "core/clock.h"
-#include "kit/furniture/app_routes.h"
-#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
 #include "core/soundfont/soundfont_engine.h"
+#include "core/tone/tone_synthesis.h"
+#include "features/voice/screens/hum_capture_screen.h"
+#include "features/voice/screens/vocal_range_screen.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/furniture/tool_lookup.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_fonts.h"
-#include "services/tone/tone_player.h"
-#include "core/tone/tone_synthesis.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/ui_theme.h"
-#include "features/voice/hum_capture_screen.h"
-#include "features/voice/vocal_range_screen.h"
 #include "platform/fakes/fake_sharing.h"
 #include "platform/playback/fake_playback_engine.h"
+#include "services/tone/tone_player.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,13 +2,13 @@
 // thread stalls 0–20 ms (seeded) every 100 ms. Reference in the same event loop: a chain of
 // one-shot 375 ms timers, each started from the previous callback. Prints both clocks' lateness at
 // the last beat and their p99.
-#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
+#include "features/voice/screens/voice_warmup_screen.h"
+#include "features/voice/warmup_sound.h"
+#include "kit/furniture/tool_lookup.h"
 #include "kit/theme/app_theme.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/ui_theme.h"
-#include "features/voice/voice_warmup_screen.h"
-#include "features/voice/warmup_sound.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,6 @@
 #include "features/auth/sign_in_screen.h"
 
 #include "core/async.h"
-#include "services/auth/auth_controller.h"
 #include "kit/furniture/page_app_bar.h"
 #include "kit/furniture/page_body.h"
 #include "kit/theme/colour/gradient_ops.h"
@@ -17,6 +16,7 @@
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/text_label.h"
+#include "services/auth/auth_controller.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,15 +1,15 @@
 #include "features/home/backup_nudge.h"
 
-#include "kit/furniture/elided_label.h"
-#include "kit/furniture/furniture_text.h"
 #include "core/preferences.h"
-#include "kit/ui/button.h"
-#include "kit/ui/icon_label.h"
-#include "kit/ui/ui_theme.h"
 #include "features/home/home_day.h"
 #include "features/home/shell_scope.h"
 #include "features/notes/notes_controller.h"
 #include "features/settings/backup/local_backup.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/furniture/furniture_text.h"
+#include "kit/ui/button.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,14 +1,14 @@
 #include "features/home/cloud_dot.h"
 
-#include "services/auth/auth_controller.h"
+#include "core/local_date_time.h"
+#include "core/preferences.h"
+#include "features/home/home_card.h"
+#include "features/home/shell_scope.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/furniture/shell_state.h"
-#include "core/local_date_time.h"
-#include "core/preferences.h"
 #include "kit/ui/plain_text.h"
-#include "features/home/home_card.h"
-#include "features/home/shell_scope.h"
+#include "services/auth/auth_controller.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

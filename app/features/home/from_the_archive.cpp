@@ -1,14 +1,14 @@
 #include "features/home/from_the_archive.h"
 
-#include "kit/furniture/icon_button.h"
-#include "kit/furniture/section_label.h"
 #include "core/preferences.h"
-#include "kit/ui/card.h"
-#include "kit/ui/icon_label.h"
-#include "kit/ui/ui_theme.h"
 #include "features/home/home_day.h"
 #include "features/home/shell_scope.h"
 #include "features/notes/notes_controller.h"
+#include "kit/furniture/icon_button.h"
+#include "kit/furniture/section_label.h"
+#include "kit/ui/card.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

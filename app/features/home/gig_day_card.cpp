@@ -1,5 +1,8 @@
 #include "features/home/gig_day_card.h"
 
+#include "features/home/home_day.h"
+#include "features/home/shell_scope.h"
+#include "features/setlist/setlist_controller.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/furniture_text.h"
@@ -11,9 +14,6 @@
 #include "kit/ui/gradient_box.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/home/home_day.h"
-#include "features/home/shell_scope.h"
-#include "features/setlist/setlist_controller.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,5 +1,8 @@
 #include "features/home/hero_header.h"
 
+#include "features/home/cloud_dot.h"
+#include "features/home/equaliser_layer.h"
+#include "features/home/home_card.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/furniture_text.h"
 #include "kit/furniture/icon_button.h"
@@ -9,9 +12,6 @@
 #include "kit/ui/icon_label.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/ui_theme.h"
-#include "features/home/cloud_dot.h"
-#include "features/home/equaliser_layer.h"
-#include "features/home/home_card.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "features/home/home_card.h"
 
+#include "features/home/shell_scope.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/shell_control.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/ui_theme.h"
-#include "features/home/shell_scope.h"
 #include "models/note.h"
 
 #include <QKeyEvent>

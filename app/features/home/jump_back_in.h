@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kit/furniture/last_location.h"
 #include "core/local_date_time.h"
 #include "features/home/home_card.h"
+#include "kit/furniture/last_location.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,9 @@
 #include "features/home/keep_going.h"
 
+#include "features/home/home_day.h"
+#include "features/home/shell_scope.h"
+#include "features/lyrics/chord_markup.h"
+#include "features/notes/notes_controller.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/furniture_text.h"
 #include "kit/furniture/last_location.h"
@@ -12,10 +16,6 @@
 #include "kit/ui/icon_label.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/ui_theme.h"
-#include "features/home/home_day.h"
-#include "features/home/shell_scope.h"
-#include "features/lyrics/chord_markup.h"
-#include "features/notes/notes_controller.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

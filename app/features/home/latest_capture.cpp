@@ -1,14 +1,14 @@
 #include "features/home/latest_capture.h"
 
+#include "data/audio_storage.h"
+#include "features/home/home_day.h"
+#include "features/home/shell_scope.h"
+#include "features/notes/notes_controller.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/furniture/section_label.h"
 #include "kit/ui/card.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/ui_theme.h"
-#include "data/audio_storage.h"
-#include "features/home/home_day.h"
-#include "features/home/shell_scope.h"
-#include "features/notes/notes_controller.h"
 #include "platform/playback/media_player.h"
 
 #include <QFileInfo>

@@ -1,6 +1,11 @@
 #include "features/home/overview_grid.h"
 
 #include "core/clock.h"
+#include "features/home/home_day.h"
+#include "features/home/shell_scope.h"
+#include "features/notes/notes_controller.h"
+#include "features/practice/projects/performance_controller.h"
+#include "features/setlist/setlist_controller.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/furniture_text.h"
 #include "kit/furniture/section_label.h"
@@ -9,11 +14,6 @@
 #include "kit/ui/formatting.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/home/home_day.h"
-#include "features/home/shell_scope.h"
-#include "features/notes/notes_controller.h"
-#include "features/practice/projects/performance_controller.h"
-#include "features/setlist/setlist_controller.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

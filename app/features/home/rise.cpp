@@ -1,8 +1,8 @@
 #include "features/home/rise.h"
 
 #include "core/clock.h"
-#include "kit/ui/motion.h"
 #include "features/home/home_card.h"
+#include "kit/ui/motion.h"
 
 #include <QEasingCurve>
 #include <QEvent>

@@ -1,16 +1,16 @@
 #include "features/home/todays_spark.h"
 
 #include "core/clock.h"
+#include "features/home/home_day.h"
+#include "features/home/shell_scope.h"
+#include "features/home/spark_quotations.h"
+#include "features/tools/lyric_prompts.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/ui/button.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/home/home_day.h"
-#include "features/home/shell_scope.h"
-#include "features/home/spark_quotations.h"
-#include "features/tools/lyric_prompts.h"
 #include "models/note.h"
 
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "features/home/todays_tool.h"
 
 #include "core/clock.h"
-#include "kit/furniture/elided_label.h"
-#include "kit/furniture/furniture_text.h"
 #include "core/preferences.h"
-#include "kit/ui/icon_label.h"
-#include "kit/ui/ui_theme.h"
 #include "features/home/home_day.h"
 #include "features/home/shell_scope.h"
+#include "kit/furniture/elided_label.h"
+#include "kit/furniture/furniture_text.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/furniture/tool_lookup.h"
 #include "features/home/home_card.h"
+#include "kit/furniture/tool_lookup.h"
 
 #include <QStringList>
 

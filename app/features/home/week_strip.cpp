@@ -1,12 +1,12 @@
 #include "features/home/week_strip.h"
 
+#include "features/home/shell_scope.h"
+#include "features/notes/notes_controller.h"
+#include "features/practice/projects/practice_stats.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/furniture_text.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/home/shell_scope.h"
-#include "features/notes/notes_controller.h"
-#include "features/practice/projects/practice_stats.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,11 +1,11 @@
 #include "features/onboarding/onboarding_tour.h"
 
-#include "services/auth/auth_controller.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/ui/button.h"
 #include "kit/ui/dialogs.h"
 #include "kit/ui/navigator.h"
+#include "services/auth/auth_controller.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "features/onboarding/whats_new.h"
 
 #include "core/async.h"
+#include "core/preferences.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/furniture/shell_control.h"
 #include "kit/furniture/tool_lookup.h"
-#include "core/preferences.h"
 #include "kit/ui/button.h"
 #include "kit/ui/dialogs.h"
 #include "kit/ui/icon_label.h"

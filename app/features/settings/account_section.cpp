@@ -1,7 +1,8 @@
 #include "features/settings/account_section.h"
 
 #include "core/async.h"
-#include "services/auth/auth_controller.h"
+#include "features/settings/settings_card.h"
+#include "kit/furniture/app_routes.h"
 #include "kit/furniture/section_label.h"
 #include "kit/ui/button.h"
 #include "kit/ui/dialogs.h"
@@ -10,16 +11,15 @@
 #include "kit/ui/navigator.h"
 #include "kit/ui/surface.h"
 #include "kit/ui/text_label.h"
-#include "features/auth/sign_in_screen.h"
-#include "features/settings/settings_card.h"
+#include "services/auth/auth_controller.h"
 #include "services/cloud_backup/cloud_backup_service.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
-AccountSection::AccountSection(AuthController& auth, ThemeController& theme, QWidget* parent)
-    : QWidget(parent), m_auth(auth), m_theme(theme), m_column(new QVBoxLayout(this))
+AccountSection::AccountSection(AuthController& auth, const AppRoutes& routes, QWidget* parent)
+    : QWidget(parent), m_auth(auth), m_routes(routes), m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
     connect(&m_auth, &AuthController::changed, this, &AccountSection::rebuild);
@@ -116,7 +116,8 @@ void AccountSection::rebuild()
 
 void AccountSection::openSignIn()
 {
-    pushSettingsPage(this, new SignInScreen(m_auth, m_theme, false), QStringLiteral("signIn"));
+    if (m_routes.signIn)
+        pushSettingsPage(this, m_routes.signIn(false, false), QStringLiteral("signIn"));
 }
 
 QCoro::Task<> AccountSection::checkVerified()

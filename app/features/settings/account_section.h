@@ -6,7 +6,7 @@
 
 class AuthController;
 class QVBoxLayout;
-class ThemeController;
+struct AppRoutes;
 
 // The account on the Settings page: who is signed in (sign out, delete the account) or the way
 // to sign in, and the e-mail verification card. Absent while the account state is still
@@ -17,7 +17,7 @@ class AccountSection final : public QWidget
 {
     Q_OBJECT
 public:
-    AccountSection(AuthController& auth, ThemeController& theme, QWidget* parent = nullptr);
+    AccountSection(AuthController& auth, const AppRoutes& routes, QWidget* parent = nullptr);
 
 private:
     void rebuild();
@@ -28,7 +28,7 @@ private:
     QCoro::Task<> deleteAccount();
 
     AuthController& m_auth;
-    ThemeController& m_theme;
+    const AppRoutes& m_routes;
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;
 };

@@ -11,7 +11,7 @@
 #include "kit/ui/switch_row.h"
 #include "kit/ui/text_label.h"
 #include "features/settings/auto_backup/auto_backup.h"
-#include "features/settings/cloud_sync_decision.h"
+#include "features/settings/backup/cloud_sync_decision.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -2,17 +2,17 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "features/settings/auto_backup_tile.h"
+#include "features/settings/backup/local_backup.h"
+#include "features/settings/cloud_backup_tiles.h"
+#include "features/settings/settings_card.h"
+#include "features/settings/settings_scope.h"
 #include "kit/furniture/page_app_bar.h"
 #include "kit/furniture/page_body.h"
 #include "kit/furniture/section_label.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/list_tile.h"
 #include "kit/ui/text_label.h"
-#include "features/settings/auto_backup_tile.h"
-#include "features/settings/backup/local_backup.h"
-#include "features/settings/cloud_backup_tiles.h"
-#include "features/settings/settings_card.h"
-#include "features/settings/settings_scope.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -69,7 +69,7 @@ BackupScreen::BackupScreen(SettingsScope& scope, QWidget* parent)
     col->addWidget(new SectionLabel(QStringLiteral("In your account"), nullptr, QStringLiteral("Words only, no audio")));
     auto* cloud = new SettingsCard;
     cloud->addRow(new CloudBackupTiles(
-        scope.authController(), scope.themeController(), scope.cloudSync(), scope.preferences(), scope.clock()));
+        scope.authController(), scope.routes(), scope.cloudSync(), scope.preferences(), scope.clock()));
     auto* info = new QWidget;
     auto* infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(16, 12, 16, 12);

@@ -4,11 +4,11 @@
 #include "services/auth/auth_controller.h"
 #include "core/clock.h"
 #include "core/preferences.h"
+#include "kit/furniture/app_routes.h"
 #include "kit/ui/list_tile.h"
 #include "kit/ui/route.h"
 #include "kit/ui/switch_row.h"
-#include "features/auth/sign_in_screen.h"
-#include "features/settings/cloud_sync.h"
+#include "features/settings/backup/cloud_sync.h"
 #include "features/settings/settings_card.h"
 #include "services/cloud_backup/cloud_backup_service.h"
 
@@ -39,9 +39,9 @@ QString cloudAgoText(const LocalDateTime& then, const LocalDateTime& now)
         + QStringLiteral(" ago");
 }
 
-CloudBackupTiles::CloudBackupTiles(AuthController& auth, ThemeController& theme, CloudSync& sync,
+CloudBackupTiles::CloudBackupTiles(AuthController& auth, const AppRoutes& routes, CloudSync& sync,
     Preferences& preferences, Clock& clock, QWidget* parent)
-    : QWidget(parent), m_auth(auth), m_theme(theme), m_sync(sync), m_preferences(preferences), m_clock(clock)
+    : QWidget(parent), m_auth(auth), m_routes(routes), m_sync(sync), m_preferences(preferences), m_clock(clock)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +77,8 @@ void CloudBackupTiles::rebuild()
         m_signIn->setObjectName(QStringLiteral("cloudTiles.signIn"));
         m_signIn->setClickable(true);
         connect(m_signIn, &ListTile::clicked, this, [this] {
-            pushSettingsPage(this, new SignInScreen(m_auth, m_theme, false), QStringLiteral("signIn"));
+            if (m_routes.signIn)
+                pushSettingsPage(this, m_routes.signIn(false, false), QStringLiteral("signIn"));
         });
         column->addWidget(m_signIn);
     } else {

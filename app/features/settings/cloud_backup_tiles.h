@@ -14,7 +14,7 @@ class Clock;
 class ListTile;
 class Preferences;
 class SwitchRow;
-class ThemeController;
+struct AppRoutes;
 
 // "just now", "5 min ago", "3 h ago", "1 day ago", "2 days ago": from then to now in whole units;
 // a time in the future is "just now".
@@ -29,7 +29,7 @@ class CloudBackupTiles final : public QWidget
 {
     Q_OBJECT
 public:
-    CloudBackupTiles(AuthController& auth, ThemeController& theme, CloudSync& sync, Preferences& preferences,
+    CloudBackupTiles(AuthController& auth, const AppRoutes& routes, CloudSync& sync, Preferences& preferences,
         Clock& clock, QWidget* parent = nullptr);
 
     bool busy() const { return m_busy; }
@@ -42,7 +42,7 @@ private:
     QCoro::Task<> setAutoBackup(bool on);
 
     AuthController& m_auth;
-    ThemeController& m_theme;
+    const AppRoutes& m_routes;
     CloudSync& m_sync;
     Preferences& m_preferences;
     Clock& m_clock;

@@ -1,11 +1,11 @@
 #include "features/settings/profile_section.h"
 
 #include "core/async.h"
+#include "features/profile/profile_controller.h"
 #include "kit/furniture/wrap_layout.h"
 #include "kit/ui/chip.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/text_label.h"
-#include "features/profile/profile_controller.h"
 
 #include <QLineEdit>
 #include <QValidator>

@@ -2,14 +2,14 @@
 
 #include "core/async.h"
 #include "core/preferences.h"
+#include "features/setlist/setlist_controller.h"
+#include "features/settings/settings_card.h"
 #include "kit/ui/list_tile.h"
 #include "kit/ui/route.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/switch_row.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/time_picker.h"
-#include "features/setlist/setlist_controller.h"
-#include "features/settings/settings_card.h"
 #include "services/notification_service.h"
 
 #include <QLocale>

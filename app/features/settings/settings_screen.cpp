@@ -4,6 +4,19 @@
 #include "core/async.h"
 #include "core/backend_options.h"
 #include "core/clock.h"
+#include "data/trash_store.h"
+#include "features/profile/profile_controller.h"
+#include "features/settings/account_section.h"
+#include "features/settings/backup_screen.h"
+#include "features/settings/feedback_screen.h"
+#include "features/settings/licences_screen.h"
+#include "features/settings/profile_section.h"
+#include "features/settings/reminders_section.h"
+#include "features/settings/settings_card.h"
+#include "features/settings/settings_scope.h"
+#include "features/settings/settings_tiles.h"
+#include "features/settings/theme_section.h"
+#include "features/settings/trash_screen.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/page_app_bar.h"
 #include "kit/furniture/page_body.h"
@@ -20,19 +33,6 @@
 #include "kit/ui/share_actions.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/text_label.h"
-#include "data/trash_store.h"
-#include "features/profile/profile_controller.h"
-#include "features/settings/account_section.h"
-#include "features/settings/backup_screen.h"
-#include "features/settings/feedback_screen.h"
-#include "features/settings/licences_screen.h"
-#include "features/settings/profile_section.h"
-#include "features/settings/reminders_section.h"
-#include "features/settings/settings_card.h"
-#include "features/settings/settings_scope.h"
-#include "features/settings/settings_tiles.h"
-#include "features/settings/theme_section.h"
-#include "features/settings/trash_screen.h"
 #include "platform/plugin_registry.h"
 #include "platform/url_launcher.h"
 #include "services/feedback.h"
@@ -203,7 +203,7 @@ SettingsScreen::SettingsScreen(SettingsScope& scope, QWidget* parent)
         col->addWidget(new SectionLabel(title));
     };
 
-    col->addWidget(new AccountSection(scope.authController(), scope.themeController()));
+    col->addWidget(new AccountSection(scope.authController(), scope.routes()));
 
     section(QStringLiteral("Data"));
     auto* data = new SettingsCard;

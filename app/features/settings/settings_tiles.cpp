@@ -12,7 +12,7 @@
 #include "kit/ui/text_label.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
-#include "features/notes/lyrics_editor/dictation_language_sheet.h"
+#include "features/lyrics/ui/editor/dictation_language_sheet.h"
 #include "features/settings/settings_card.h"
 #include "platform/plugin_registry.h"
 #include "platform/speech_to_text.h"

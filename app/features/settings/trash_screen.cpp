@@ -2,6 +2,12 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "data/trash_store.h"
+#include "features/notes/notes_controller.h"
+#include "features/practice/projects/performance_controller.h"
+#include "features/setlist/setlist_controller.h"
+#include "features/setlist/setlist_membership.h"
+#include "features/settings/settings_scope.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/furniture/page_app_bar.h"
 #include "kit/furniture/page_body.h"
@@ -13,12 +19,6 @@
 #include "kit/ui/route.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/text_label.h"
-#include "data/trash_store.h"
-#include "features/notes/notes_controller.h"
-#include "features/practice/projects/performance_controller.h"
-#include "features/setlist/setlist_controller.h"
-#include "features/setlist/setlist_membership.h"
-#include "features/settings/settings_scope.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,10 +1,10 @@
 #include "features/shell/global_nav_layer.h"
 
 #include "core/async.h"
+#include "core/preferences.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/furniture/shell_control.h"
-#include "core/preferences.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/popup_menu.h"

@@ -1,9 +1,9 @@
 #include "features/shell/global_search.h"
 
-#include "kit/furniture/tool_lookup.h"
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
 #include "features/setlist/setlist_controller.h"
+#include "kit/furniture/tool_lookup.h"
 
 #include <QDate>
 #include <QLocale>

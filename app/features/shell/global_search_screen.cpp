@@ -1,6 +1,10 @@
 #include "features/shell/global_search_screen.h"
 
 #include "core/async.h"
+#include "features/home/shell_scope.h"
+#include "features/notes/notes_controller.h"
+#include "features/practice/projects/performance_controller.h"
+#include "features/setlist/setlist_controller.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/furniture/tool_lookup.h"
@@ -9,10 +13,6 @@
 #include "kit/ui/navigator.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/home/shell_scope.h"
-#include "features/notes/notes_controller.h"
-#include "features/practice/projects/performance_controller.h"
-#include "features/setlist/setlist_controller.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>

@@ -12,7 +12,7 @@
 #include "kit/ui/navigator.h"
 #include "features/home/shell_scope.h"
 #include "features/practice/projects/performance_controller.h"
-#include "features/settings/cloud_sync.h"
+#include "features/settings/backup/cloud_sync.h"
 #include "features/setlist/setlist_controller.h"
 #include "features/shell/quick_create.h"
 #include "features/shell/spaces_bar.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kit/furniture/shell_control.h"
 #include "core/local_date_time.h"
 #include "features/shell/notice_card.h"
+#include "kit/furniture/shell_control.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,5 +1,6 @@
 #include "kit/furniture/accent_picker.h"
 
+#include "data/image_storage.h"
 #include "kit/furniture/accent_picker_sheet.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/theme/qt_colour.h"
@@ -7,7 +8,6 @@
 #include "kit/ui/bottom_sheet.h"
 #include "kit/ui/dialogs.h"
 #include "kit/ui/route.h"
-#include "data/image_storage.h"
 #include "platform/file_selection.h"
 
 #include <QPointer>

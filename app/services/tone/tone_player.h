@@ -5,8 +5,8 @@
 // in the player's cache; when the SoundFont cannot serve it, the synthesised tones play instead.
 // Nothing throws to the caller: failures become "[tone] …" lines on the debug console. UI thread.
 
-#include "services/tone/tone_voice.h"
 #include "platform/playback/playback_engine.h"
+#include "services/tone/tone_voice.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "services/auth/auth_controller.h"
 #include "core/backend_options.h"
 #include "core/clock.h"
 #include "core/preferences.h"
 #include "platform/account/cloud_core.h"
 #include "platform/account/rest_account_service.h"
 #include "platform/account/token_store.h"
+#include "services/auth/auth_controller.h"
 #include "support/await.h"
 #include "support/fake_cloud_fixture.h"
 #include "support/temp_home.h"

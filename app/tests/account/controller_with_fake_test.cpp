@@ -1,8 +1,8 @@
 // AuthController over the in-process account fake: the getters, the texts of errors that are
 // not account errors, and dispose.
-#include "services/auth/auth_controller.h"
 #include "platform/account/cloud_core.h"
 #include "platform/account/fake_account_service.h"
+#include "services/auth/auth_controller.h"
 #include "support/await.h"
 
 #include <QCoreApplication>

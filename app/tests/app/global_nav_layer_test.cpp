@@ -2,8 +2,8 @@
 
 #include "app/floating_layer.h"
 #include "app/melvarra_app.h"
-#include "kit/ui/navigator.h"
 #include "features/shell/global_nav_layer.h"
+#include "kit/ui/navigator.h"
 #include "platform/fakes/fake_haptics.h"
 #include "support/await.h"
 

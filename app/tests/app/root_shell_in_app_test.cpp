@@ -1,10 +1,10 @@
 #include "app_fixture.h"
 
 #include "app/melvarra_app.h"
-#include "kit/furniture/shell_state.h"
-#include "kit/ui/navigator.h"
 #include "features/shell/root_shell.h"
 #include "features/shell/spaces_bar.h"
+#include "kit/furniture/shell_state.h"
+#include "kit/ui/navigator.h"
 
 #include <QAbstractButton>
 #include <QTest>

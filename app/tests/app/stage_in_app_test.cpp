@@ -1,10 +1,10 @@
 #include "app_fixture.h"
 
-#include "kit/furniture/global_nav_button.h"
 #include "core/screen_wake.h"
+#include "features/setlist/screens/performance_screen.h"
+#include "kit/furniture/global_nav_button.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
-#include "features/setlist/ui/performance_screen.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "support/await.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/preferences.h"
+#include "features/settings/backup/library_reloader.h"
 #include "features/settings/backup/local_backup.h"
-#include "features/settings/library_reloader.h"
 #include "platform/fakes/fake_file_selection.h"
 #include "support/temp_home.h"
 

@@ -1,8 +1,8 @@
 #include "backup_page_fixture.h"
 
 #include "core/app_folders.h"
-#include "kit/ui/snack_bar_host.h"
 #include "features/settings/auto_backup/zip_folder.h"
+#include "kit/ui/snack_bar_host.h"
 #include "support/await.h"
 
 #include <QDir>

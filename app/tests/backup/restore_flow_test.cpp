@@ -3,8 +3,8 @@
 
 #include "core/app_log.h"
 #include "core/async.h"
-#include "kit/ui/navigator.h"
 #include "features/settings/backup/library_swap.h"
+#include "kit/ui/navigator.h"
 #include "support/await.h"
 
 #include <QDir>

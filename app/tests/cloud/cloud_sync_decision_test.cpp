@@ -1,4 +1,4 @@
-#include "features/settings/cloud_sync_decision.h"
+#include "features/settings/backup/cloud_sync_decision.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/settings/library_reloader.h"
+#include "features/settings/backup/library_reloader.h"
 
 #include "core/clock.h"
 #include "core/preferences.h"

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/preferences.h"
+#include "data/image_storage.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/furniture/shell_control.h"
 #include "kit/furniture/tool_lookup.h"
-#include "core/preferences.h"
 #include "kit/theme/theme.h"
 #include "kit/theme/theme_controller.h"
-#include "data/image_storage.h"
 #include "platform/fakes/fake_file_selection.h"
 #include "support/temp_home.h"
 

@@ -1,8 +1,8 @@
 #include "furniture_fixture.h"
 
+#include "core/preferences.h"
 #include "kit/furniture/last_location.h"
 #include "kit/furniture/record_visit.h"
-#include "core/preferences.h"
 #include "support/await.h"
 
 #include <QSignalSpy>

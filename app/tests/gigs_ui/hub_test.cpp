@@ -1,13 +1,13 @@
 #include "gigs_fixture.h"
 
 #include "core/async.h"
+#include "features/setlist/screens/career_strip.h"
+#include "features/setlist/screens/setlist_detail_screen.h"
+#include "features/setlist/screens/setlist_hub_screen.h"
 #include "kit/furniture/shell_state.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/segmented_control.h"
-#include "features/setlist/ui/career_strip.h"
-#include "features/setlist/ui/setlist_detail_screen.h"
-#include "features/setlist/ui/setlist_hub_screen.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

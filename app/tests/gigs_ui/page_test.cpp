@@ -1,17 +1,17 @@
 #include "gigs_fixture.h"
 
 #include "core/async.h"
+#include "features/lyrics/ui/sectioned_sheet.h"
+#include "features/setlist/running_order_text.h"
+#include "features/setlist/screens/gig_actions.h"
+#include "features/setlist/screens/running_clock_chip.h"
+#include "features/setlist/screens/setlist_detail_screen.h"
+#include "features/setlist/setlist_figures.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/reorderable_list.h"
 #include "kit/ui/route.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/ui_theme.h"
-#include "features/lyrics/ui/sectioned_sheet.h"
-#include "features/setlist/running_order_text.h"
-#include "features/setlist/setlist_figures.h"
-#include "features/setlist/ui/gig_actions.h"
-#include "features/setlist/ui/running_clock_chip.h"
-#include "features/setlist/ui/setlist_detail_screen.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

@@ -1,11 +1,11 @@
 #include "home_fixture.h"
 
+#include "features/home/arrange_home_sheet.h"
+#include "features/home/home_screen.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/reorderable_list.h"
 #include "kit/ui/route.h"
 #include "kit/ui/switch.h"
-#include "features/home/arrange_home_sheet.h"
-#include "features/home/home_screen.h"
 #include "support/await.h"
 
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "home_fixture.h"
 
-#include "kit/ui/navigator.h"
 #include "features/home/backup_nudge.h"
 #include "features/home/from_the_archive.h"
 #include "features/home/home_day.h"
@@ -8,6 +7,7 @@
 #include "features/home/todays_spark.h"
 #include "features/settings/backup/local_backup.h"
 #include "features/tools/lyric_prompts.h"
+#include "kit/ui/navigator.h"
 #include "support/await.h"
 
 #include <QCoreApplication>

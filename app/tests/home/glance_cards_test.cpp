@@ -1,9 +1,9 @@
 #include "home_fixture.h"
 
-#include "kit/ui/navigator.h"
-#include "kit/ui/ui_theme.h"
 #include "features/home/gig_day_card.h"
 #include "features/home/overview_grid.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/ui_theme.h"
 #include "models/song.h"
 
 // The gig-day card and the "At a glance" grid.

@@ -1,16 +1,16 @@
 #include "home_fixture.h"
 
-#include "kit/furniture/shell_state.h"
-#include "kit/theme/qt_colour.h"
-#include "kit/ui/motion.h"
-#include "kit/ui/navigator.h"
-#include "kit/ui/route.h"
 #include "features/home/cloud_dot.h"
 #include "features/home/equaliser_layer.h"
 #include "features/home/hero_header.h"
 #include "features/home/home_greeting.h"
 #include "features/home/home_screen.h"
 #include "features/home/rise.h"
+#include "kit/furniture/shell_state.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/ui/motion.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
 #include "support/await.h"
 
 #include <QLabel>

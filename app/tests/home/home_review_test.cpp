@@ -1,14 +1,14 @@
 #include "home_fixture.h"
 
-#include "kit/theme/qt_colour.h"
-#include "kit/ui/navigator.h"
-#include "kit/ui/route.h"
-#include "kit/ui/ui_theme.h"
 #include "features/home/arrange_home_sheet.h"
 #include "features/home/hero_header.h"
 #include "features/home/home_greeting.h"
 #include "features/home/home_screen.h"
 #include "features/home/todays_tool.h"
+#include "kit/theme/qt_colour.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/ui_theme.h"
 #include "models/song.h"
 #include "support/await.h"
 

@@ -17,7 +17,7 @@
 #include "features/practice/projects/practice_stats.h"
 #include "features/profile/profile_controller.h"
 #include "features/settings/backup/local_backup.h"
-#include "features/settings/library_reloader.h"
+#include "features/settings/backup/library_reloader.h"
 #include "features/setlist/setlist_controller.h"
 #include "support/in_memory_repository.h"
 

@@ -3,9 +3,9 @@
 
 #include "home_scope.h"
 
+#include "features/home/latest_capture.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
-#include "features/home/latest_capture.h"
 #include "platform/playback/audio_mixer.h"
 #include "platform/playback/ensure_playback_engine.h"
 #include "platform/playback/media_player.h"

@@ -1,9 +1,9 @@
 #include "home_fixture.h"
 
-#include "kit/furniture/last_location.h"
 #include "features/home/keep_going.h"
 #include "features/home/todays_tool.h"
 #include "features/home/week_strip.h"
+#include "kit/furniture/last_location.h"
 #include "support/await.h"
 
 // Keep going, Today's tool and the week strip.

@@ -1,8 +1,8 @@
 #include "home_fixture.h"
 
-#include "kit/furniture/last_location.h"
 #include "features/home/jump_back_in.h"
 #include "features/home/latest_capture.h"
+#include "kit/furniture/last_location.h"
 #include "models/song.h"
 #include "support/await.h"
 

@@ -1,8 +1,8 @@
 #include "core/audio/wav_format.h"
 #include "features/metronome/metronome_engine.h"
-#include "features/tools/jam_pad_model.h"
-#include "features/tools/jam_pad_player.h"
-#include "features/tools/jam_pad_renders.h"
+#include "features/tools/screens/jam_pad_model.h"
+#include "features/tools/screens/jam_pad_player.h"
+#include "features/tools/screens/jam_pad_renders.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "support/await.h"
 

@@ -1,14 +1,14 @@
 // Review pictures of the Loop Lab and the jam pad (build/ui-review), in both classic looks.
 
-#include "kit/ui/navigator.h"
 #include "data/audio_storage.h"
 #include "data/repositories.h"
 #include "data/trash_store.h"
 #include "features/metronome/metronome_engine.h"
 #include "features/practice/projects/performance_controller.h"
-#include "features/tools/jam_pad_screen.h"
-#include "features/tools/loop_lab_screen.h"
-#include "features/tools/loop_preview.h"
+#include "features/tools/screens/jam_pad_screen.h"
+#include "features/tools/screens/loop_lab_screen.h"
+#include "features/tools/screens/loop_preview.h"
+#include "kit/ui/navigator.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "scripted_loop_renderer.h"
 #include "support/await.h"

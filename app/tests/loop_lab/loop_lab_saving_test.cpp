@@ -1,6 +1,6 @@
-#include "kit/furniture/app_routes.h"
 #include "core/preferences.h"
-#include "features/tools/loop_lab_state.h"
+#include "features/tools/screens/loop_lab_state.h"
+#include "kit/furniture/app_routes.h"
 #include "support/await.h"
 
 #include <QTemporaryDir>

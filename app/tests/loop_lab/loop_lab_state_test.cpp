@@ -1,4 +1,4 @@
-#include "features/tools/loop_lab_state.h"
+#include "features/tools/screens/loop_lab_state.h"
 
 #include <gtest/gtest.h>
 

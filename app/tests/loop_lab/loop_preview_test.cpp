@@ -1,5 +1,5 @@
-#include "features/tools/loop_lab_state.h"
-#include "features/tools/loop_preview.h"
+#include "features/tools/screens/loop_lab_state.h"
+#include "features/tools/screens/loop_preview.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "scripted_loop_renderer.h"
 #include "support/await.h"

@@ -1,4 +1,4 @@
-#include "features/tools/loop_resend_plan.h"
+#include "features/tools/screens/loop_resend_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "data/repositories.h"
 #include "data/trash_store.h"
 #include "features/practice/projects/performance_controller.h"
-#include "features/tools/loop_send.h"
+#include "features/tools/screens/loop_send.h"
 #include "scripted_loop_renderer.h"
 #include "support/await.h"
 #include "support/temp_home.h"

@@ -1,5 +1,5 @@
-#include "features/tools/loop_lab_state.h"
-#include "features/tools/loop_vibes.h"
+#include "features/tools/screens/loop_lab_state.h"
+#include "features/tools/screens/loop_vibes.h"
 
 #include <gtest/gtest.h>
 

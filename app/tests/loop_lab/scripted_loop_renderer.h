@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/tools/loop_renderer.h"
+#include "features/tools/screens/loop_renderer.h"
 
 #include <QPromise>
 

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/preferences.h"
 #include "features/lyrics/chord_highlight_controller.h"
-#include "features/notes/lyrics_editor/editor_dictation.h"
+#include "features/lyrics/ui/editor/editor_dictation.h"
 #include "platform/fakes/fake_speech_to_text.h"
 #include "support/await.h"
 #include "ui_fixture.h"

@@ -2,12 +2,12 @@
 // latest answer wins) beside the lyrics-and-chords editor.
 #include "core/preferences.h"
 #include "features/lyrics/chord_highlight_controller.h"
+#include "features/lyrics/ui/editor/lyrics_chord_editor.h"
+#include "features/lyrics/ui/editor/lyrics_field.h"
+#include "features/lyrics/ui/editor/rhyme_panel.h"
+#include "features/lyrics/ui/editor/rhyme_targets.h"
+#include "features/lyrics/ui/editor/writing_rail.h"
 #include "features/lyrics/ui/recent_chords.h"
-#include "features/notes/lyrics_editor/lyrics_chord_editor.h"
-#include "features/notes/lyrics_editor/lyrics_field.h"
-#include "features/notes/lyrics_editor/rhyme_panel.h"
-#include "features/notes/lyrics_editor/rhyme_targets.h"
-#include "features/notes/lyrics_editor/writing_rail.h"
 #include "ui_fixture.h"
 #include "wait_for.h"
 

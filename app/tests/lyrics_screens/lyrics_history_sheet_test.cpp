@@ -1,4 +1,4 @@
-#include "features/lyrics/screens/lyrics_history_sheet.h"
+#include "features/lyrics/ui/lyrics_history_sheet.h"
 
 #include "kit/ui/navigator.h"
 #include "kit/ui/snack_bar_host.h"

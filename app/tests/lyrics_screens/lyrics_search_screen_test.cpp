@@ -17,7 +17,7 @@
 #include "features/lyrics/screens/lyrics_scope.h"
 #include "features/notes/notes_controller.h"
 #include "features/setlist/setlist_controller.h"
-#include "features/tools/tool_registry_lookup.h"
+#include "features/tools/screens/tool_registry_lookup.h"
 #include "services/lyrics_api.h"
 #include "features/lyrics/screens/lyrics_hit_list.h"
 #include "support/await.h"

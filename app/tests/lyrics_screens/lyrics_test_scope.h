@@ -1,9 +1,7 @@
 #pragma once
 
 #include "core/backend_options.h"
-#include "kit/furniture/app_routes.h"
 #include "core/preferences.h"
-#include "kit/theme/theme_controller.h"
 #include "data/audio_storage.h"
 #include "data/image_storage.h"
 #include "data/lyrics_history.h"
@@ -14,7 +12,9 @@
 #include "features/lyrics/screens/lyrics_search_screen.h"
 #include "features/notes/notes_controller.h"
 #include "features/setlist/setlist_controller.h"
-#include "features/tools/tool_registry_lookup.h"
+#include "features/tools/screens/tool_registry_lookup.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/theme/theme_controller.h"
 #include "services/lyrics_api.h"
 
 // The Lyrics tool's scope over real stores in a temporary folder and the search client pointed

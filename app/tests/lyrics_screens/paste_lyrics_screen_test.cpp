@@ -1,9 +1,9 @@
 #include "features/lyrics/screens/paste_lyrics_screen.h"
 
+#include "features/lyrics/chord_highlight_controller.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/lyrics/chord_highlight_controller.h"
 #include "lyrics_test_scope.h"
 #include "support/await.h"
 #include "ui_fixture.h"

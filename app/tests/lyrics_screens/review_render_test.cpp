@@ -1,14 +1,14 @@
 // Renders the lyrics search page, the paste page and the history sheet into build/ui-review/ at
 // 1280×720 in three looks, for people to look at.
 #include "build_tree.h"
+#include "features/lyrics/chord_highlight_controller.h"
+#include "features/lyrics/screens/lyrics_view_screen.h"
+#include "features/lyrics/screens/paste_lyrics_screen.h"
+#include "features/lyrics/ui/lyrics_history_sheet.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
-#include "features/lyrics/chord_highlight_controller.h"
-#include "features/lyrics/screens/lyrics_history_sheet.h"
-#include "features/lyrics/screens/lyrics_view_screen.h"
-#include "features/lyrics/screens/paste_lyrics_screen.h"
 #include "lyrics_test_scope.h"
 #include "support/await.h"
 #include "support/local_http_server.h"

@@ -2,6 +2,8 @@
 
 #include "core/audio_session.h"
 #include "core/screen_wake.h"
+#include "features/metronome/fallback_metronome_engine.h"
+#include "features/metronome/screens/metronome_controls.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
@@ -9,8 +11,6 @@
 #include "kit/ui/route.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
-#include "features/metronome/fallback_metronome_engine.h"
-#include "features/metronome/ui/metronome_controls.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,14 +5,14 @@
 // capability for the optional controls and the snapshots.
 
 #include "core/clock.h"
+#include "core/preferences.h"
+#include "data/image_storage.h"
+#include "features/metronome/screens/metronome_screen.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/furniture/tool_lookup.h"
-#include "core/preferences.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/navigator.h"
-#include "data/image_storage.h"
-#include "features/metronome/ui/metronome_screen.h"
 #include "platform/fakes/fake_file_selection.h"
 #include "platform/playback/fake_playback_engine.h"
 

@@ -1,8 +1,8 @@
 // Renders the metronome page in its states and looks into build/ui-review/ for people to look at
 // (suite MetronomeWidgetReview…, label ui): 1280 × 720, a fixed clock, scripted snapshots.
+#include "features/metronome/screens/metronome_controls.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/ui_theme.h"
-#include "features/metronome/ui/metronome_controls.h"
 
 #include "build_tree.h"
 #include "metronome_page_fixture.h"

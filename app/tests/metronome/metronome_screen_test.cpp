@@ -2,15 +2,15 @@
 // fallback engine over the recording playback engine and on a scripted engine with every
 // capability; and its pure rules (tempo text, tap tempo, the engine configuration).
 #include "core/audio_session.h"
+#include "core/screen_wake.h"
+#include "features/metronome/screens/beat_displays.h"
+#include "features/metronome/screens/metronome_controls.h"
+#include "features/metronome/screens/metronome_settings.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/furniture/tool_header_pill.h"
-#include "core/screen_wake.h"
 #include "kit/ui/slider.h"
 #include "kit/ui/switch_row.h"
 #include "kit/ui/text_field.h"
-#include "features/metronome/ui/beat_displays.h"
-#include "features/metronome/ui/metronome_controls.h"
-#include "features/metronome/ui/metronome_settings.h"
 
 #include "features/metronome/native_metronome_engine.h"
 #include "platform/native_library.h"

@@ -1,14 +1,14 @@
 #include "studio_fixture.h"
 
-#include "kit/furniture/close_flush.h"
-#include "kit/ui/navigator.h"
-#include "kit/ui/route.h"
-#include "kit/ui/text_field.h"
 #include "data/lyrics_history.h"
 #include "features/lyrics/chord_highlight_controller.h"
 #include "features/lyrics/ui/chord_sheet.h"
 #include "features/practice/screens/demo_edit_screen.h"
 #include "features/practice/screens/inline_lyrics_editor.h"
+#include "kit/furniture/close_flush.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
+#include "kit/ui/text_field.h"
 #include "support/await.h"
 
 #include <QLineEdit>

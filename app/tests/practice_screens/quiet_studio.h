@@ -6,7 +6,7 @@
 
 #include "demo_mixer_fixture.h"
 #include "features/practice/engine/native_take_engine.h"
-#include "features/practice/studio/studio_platform.h"
+#include "features/practice/screens/studio/studio_platform.h"
 #include "services/audio_recorder_service.h"
 #include "studio_fixture.h"
 

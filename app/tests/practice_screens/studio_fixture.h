@@ -12,7 +12,7 @@
 #include "features/notes/notes_controller.h"
 #include "features/practice/projects/performance_controller.h"
 #include "features/practice/projects/practice_stats.h"
-#include "features/practice/studio/practice_scope.h"
+#include "features/practice/screens/studio/practice_scope.h"
 #include "features/setlist/setlist_controller.h"
 #include "data/lyrics_history.h"
 #include "features/setlist/stage/stage_settings.h"

@@ -3,10 +3,13 @@
 
 #include "features/setlist/ui/scroll_progress_bar.h"
 #include "features/setlist/ui/qt_scroll_position.h"
-#include "features/setlist/ui/set_clock.h"
-#include "features/setlist/ui/setlist_qr_dialog.h"
+#include "features/setlist/screens/set_clock.h"
+#include "features/setlist/screens/setlist_qr_dialog.h"
 
 #include "core/preferences.h"
+#include "features/setlist/running_order_text.h"
+#include "features/setlist/stage/auto_scroller.h"
+#include "features/setlist/stage/show_clock.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/dialogs.h"
@@ -15,9 +18,6 @@
 #include "kit/ui/navigator.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/setlist/running_order_text.h"
-#include "features/setlist/stage/auto_scroller.h"
-#include "features/setlist/stage/show_clock.h"
 #include "support/await.h"
 
 #include "export_fixture.h"

@@ -1,8 +1,8 @@
 #include "settings_fixture.h"
 
+#include "features/settings/settings_tiles.h"
 #include "kit/ui/list_tile.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/settings/settings_tiles.h"
 #include "platform/fakes/fake_speech_to_text.h"
 #include "support/await.h"
 

@@ -1,8 +1,8 @@
 #include "settings_fixture.h"
 
+#include "features/settings/feedback_screen.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
-#include "features/settings/feedback_screen.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "settings_fixture.h"
 
+#include "features/settings/profile_section.h"
 #include "kit/ui/chip.h"
 #include "kit/ui/text_field.h"
-#include "features/settings/profile_section.h"
 #include "support/await.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "settings_fixture.h"
 
 #include "core/app_log.h"
-#include "kit/ui/navigator.h"
 #include "features/settings/recording_diagnostics_screen.h"
+#include "kit/ui/navigator.h"
 #include "platform/fakes/fake_microphone_recording.h"
 #include "services/audio_recorder_service.h"
 #include "support/await.h"

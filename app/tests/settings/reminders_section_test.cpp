@@ -1,9 +1,9 @@
 #include "settings_fixture.h"
 
+#include "features/settings/reminders_section.h"
 #include "kit/ui/list_tile.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/switch_row.h"
-#include "features/settings/reminders_section.h"
 #include "platform/fakes/fake_notification_platform.h"
 #include "services/notification_service.h"
 #include "support/await.h"

@@ -1,6 +1,7 @@
 #include "settings_fixture.h"
 
 #include "core/backend_options.h"
+#include "features/auth/sign_in_screen.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
@@ -45,6 +46,10 @@ SettingsWorld::SettingsWorld(const QString& dir)
     , backup(prefs, files, reloader, manualClock)
 {
     Clock::setInstance(&manualClock);
+    // As the application fills it: the settings pages open sign-in through this route.
+    appRoutes.signIn = [this](bool, bool createAccount) -> QWidget* {
+        return new SignInScreen(*auth, theme, createAccount);
+    };
     QDir().mkpath(dataDir);
     plugins.add<Sharing>(QStringLiteral("sharing"), sharingFake);
     plugins.add<UrlLauncher>(QStringLiteral("URL launching"), launcher);

@@ -1,15 +1,15 @@
 #include "settings_fixture.h"
 
 #include "core/backend_options.h"
+#include "features/settings/backup_screen.h"
+#include "features/settings/settings_screen.h"
+#include "features/settings/trash_screen.h"
 #include "kit/furniture/section_label.h"
 #include "kit/theme/theme_pack.h"
 #include "kit/ui/list_tile.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/text_label.h"
-#include "features/settings/backup_screen.h"
-#include "features/settings/settings_screen.h"
-#include "features/settings/trash_screen.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 #include "shell/shell_fixture.h"
 
-#include "kit/ui/navigator.h"
 #include "features/shell/global_search.h"
 #include "features/shell/global_search_screen.h"
 #include "features/shell/shell_routes.h"
+#include "kit/ui/navigator.h"
 #include "support/await.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "shell/shell_fixture.h"
 
-#include "kit/ui/navigator.h"
-#include "kit/ui/text_scale.h"
 #include "features/onboarding/onboarding_tour.h"
 #include "features/onboarding/whats_new.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/text_scale.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

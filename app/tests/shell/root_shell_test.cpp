@@ -1,10 +1,10 @@
 #include "shell/shell_fixture.h"
 
+#include "features/home/home_screen.h"
+#include "features/shell/spaces_bar.h"
 #include "kit/furniture/shell_state.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/text_scale.h"
-#include "features/home/home_screen.h"
-#include "features/shell/spaces_bar.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 // The song's details, the menu's Delete and Duplicate, and the editor over another editor.
 #include "song_editor_fixture.h"
 
+#include "features/notes/screens/editor/song_hero_header.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/text_label.h"
-#include "features/notes/editor/song_hero_header.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

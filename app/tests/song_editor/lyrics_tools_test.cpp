@@ -2,12 +2,12 @@
 // finder and the history restore, driven through the editor on the manual clock.
 #include "song_editor_fixture.h"
 
+#include "features/lyrics/ui/editor/lyrics_chord_editor.h"
+#include "features/lyrics/ui/editor/writing_rail.h"
+#include "features/notes/screens/editor/lyrics_stats.h"
+#include "features/notes/screens/editor/verse_meter_view.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
-#include "features/notes/editor/lyrics_stats.h"
-#include "features/notes/editor/verse_meter_view.h"
-#include "features/notes/lyrics_editor/lyrics_chord_editor.h"
-#include "features/notes/lyrics_editor/writing_rail.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 // The recorder sheet on the fake microphone and the manual clock, as the editor opens it.
 #include "song_editor_fixture.h"
 
+#include "features/notes/screens/editor/close_flush.h"
+#include "features/notes/screens/editor/recorder_sheet.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/text_label.h"
-#include "features/notes/editor/close_flush.h"
-#include "features/notes/editor/recorder_sheet.h"
 #include "services/audio_recorder_service.h"
 
 #include <QLineEdit>

@@ -2,13 +2,13 @@
 // into build/ui-review/ for people to look at; nothing here asserts pixels.
 #include "song_editor_fixture.h"
 
+#include "features/notes/screens/editor/recorder_sheet.h"
+#include "features/notes/ui/audio_player_tile.h"
+#include "features/notes/ui/trim_recording_screen.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/range_slider.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
-#include "features/notes/editor/recorder_sheet.h"
-#include "features/notes/recordings/audio_player_tile.h"
-#include "features/notes/recordings/trim_recording_screen.h"
 #include "platform/playback/media_player.h"
 #include "services/audio_recorder_service.h"
 #include "support/await.h"
@@ -17,7 +17,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include "features/notes/editor/verse_meter_view.h"
+#include "features/notes/screens/editor/verse_meter_view.h"
 
 #include <QFile>
 #include <QScrollArea>

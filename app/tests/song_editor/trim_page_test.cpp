@@ -1,13 +1,13 @@
 // The trim page over real WAV files, opened from the editor's recordings.
 #include "song_editor_fixture.h"
 
+#include "features/notes/trim/trim_recording_state.h"
+#include "features/notes/ui/trim_recording_screen.h"
+#include "features/notes/ui/waveform_view.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/range_slider.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/notes/recordings/trim_recording_screen.h"
-#include "features/notes/recordings/waveform_view.h"
-#include "features/notes/trim/trim_recording_state.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

@@ -2,11 +2,11 @@
 // editor on the manual clock over real stores.
 #include "song_editor_fixture.h"
 
+#include "features/notes/screens/editor/song_more_sheets.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/notes/editor/song_more_sheets.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

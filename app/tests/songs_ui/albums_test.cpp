@@ -1,14 +1,14 @@
 #include "songs_home_fixture.h"
 
+#include "features/notes/screens/folder_notes_screen.h"
+#include "features/notes/screens/masonry_list.h"
+#include "features/notes/screens/note_card.h"
+#include "features/notes/screens/notes_list_screen.h"
+#include "features/notes/screens/reorder_folders_screen.h"
+#include "features/notes/screens/swipe_to_delete.h"
+#include "features/notes/screens/tagged_notes_screen.h"
 #include "kit/ui/reorderable_list.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/notes/ui/folder_notes_screen.h"
-#include "features/notes/ui/masonry_list.h"
-#include "features/notes/ui/note_card.h"
-#include "features/notes/ui/notes_list_screen.h"
-#include "features/notes/ui/reorder_folders_screen.h"
-#include "features/notes/ui/swipe_to_delete.h"
-#include "features/notes/ui/tagged_notes_screen.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 #include "songs_fixture.h"
 
-#include "features/notes/ui/appearance_sheet.h"
-#include "features/notes/ui/pick_appearance.h"
+#include "features/notes/screens/appearance_sheet.h"
+#include "features/notes/screens/pick_appearance.h"
 
 #include <QAbstractButton>
 #include <QDir>

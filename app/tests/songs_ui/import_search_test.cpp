@@ -1,9 +1,9 @@
 #include "songs_home_fixture.h"
 
+#include "features/notes/screens/folder_notes_screen.h"
+#include "features/notes/screens/notes_search_screen.h"
+#include "features/notes/screens/songs_routes.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/notes/ui/folder_notes_screen.h"
-#include "features/notes/ui/notes_search_screen.h"
-#include "features/notes/ui/songs_routes.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "songs_fixture.h"
 
-#include "features/notes/ui/probe_duration.h"
+#include "features/notes/screens/probe_duration.h"
 #include "support/await.h"
 
 #include <QFile>

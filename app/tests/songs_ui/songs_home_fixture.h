@@ -2,8 +2,8 @@
 
 #include "songs_fixture.h"
 
+#include "features/notes/screens/songs_home_screen.h"
 #include "kit/ui/navigator.h"
-#include "features/notes/ui/songs_home_screen.h"
 
 #include <QAbstractButton>
 #include <QLabel>

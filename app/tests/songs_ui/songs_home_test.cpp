@@ -1,11 +1,11 @@
 #include "songs_home_fixture.h"
 
+#include "features/notes/screens/masonry_list.h"
+#include "features/notes/screens/song_card.h"
+#include "features/notes/screens/songs_widgets.h"
 #include "kit/furniture/banner_search_pill.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/notes/ui/masonry_list.h"
-#include "features/notes/ui/song_card.h"
-#include "features/notes/ui/songs_widgets.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,17 +1,17 @@
 #include "songs_home_fixture.h"
 
 #include "build_tree.h"
+#include "features/notes/screens/album_songs_picker.h"
+#include "features/notes/screens/appearance_sheet.h"
+#include "features/notes/screens/folder_notes_screen.h"
+#include "features/notes/screens/notes_list_screen.h"
+#include "features/notes/screens/notes_search_screen.h"
+#include "features/notes/screens/pick_appearance.h"
+#include "features/notes/screens/reorder_folders_screen.h"
+#include "features/notes/screens/tagged_notes_screen.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
-#include "features/notes/ui/album_songs_picker.h"
-#include "features/notes/ui/appearance_sheet.h"
-#include "features/notes/ui/folder_notes_screen.h"
-#include "features/notes/ui/notes_list_screen.h"
-#include "features/notes/ui/notes_search_screen.h"
-#include "features/notes/ui/pick_appearance.h"
-#include "features/notes/ui/reorder_folders_screen.h"
-#include "features/notes/ui/tagged_notes_screen.h"
 
 #include <QCursor>
 #include <QDir>

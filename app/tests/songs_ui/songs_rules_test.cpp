@@ -1,9 +1,9 @@
 #include "songs_fixture.h"
 
-#include "features/notes/ui/masonry_list.h"
-#include "features/notes/ui/photo.h"
-#include "features/notes/ui/search_match.h"
-#include "features/notes/ui/songs_texts.h"
+#include "features/notes/screens/masonry_list.h"
+#include "features/notes/screens/photo.h"
+#include "features/notes/screens/search_match.h"
+#include "features/notes/screens/songs_texts.h"
 #include "support/await.h"
 
 #include <QFile>

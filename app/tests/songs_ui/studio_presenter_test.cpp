@@ -1,8 +1,8 @@
 #include "songs_fixture.h"
 
+#include "features/notes/screens/page_studio_presenter.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/notes/ui/page_studio_presenter.h"
 
 #include <QLabel>
 

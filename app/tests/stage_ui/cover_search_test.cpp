@@ -1,7 +1,7 @@
 #include "stage_view_fixture.h"
 
+#include "features/setlist/screens/cover_search_screen.h"
 #include "kit/ui/list_tile.h"
-#include "features/setlist/ui/cover_search_screen.h"
 #include "support/local_http_server.h"
 
 #include "build_tree.h"

@@ -1,7 +1,7 @@
 #include "stage_view_fixture.h"
 
-#include "features/notes/recordings/audio_player_tile.h"
-#include "features/setlist/ui/live_performance_sheet.h"
+#include "features/notes/ui/audio_player_tile.h"
+#include "features/setlist/screens/live_performance_sheet.h"
 
 #include <QDir>
 #include <QFile>

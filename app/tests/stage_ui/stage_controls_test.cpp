@@ -1,4 +1,4 @@
-#include "features/setlist/ui/stage_controls.h"
+#include "features/setlist/screens/stage_controls.h"
 
 #include "kit/ui/plain_text.h"
 #include "platform/fakes/fake_haptics.h"

@@ -1,4 +1,4 @@
-#include "features/setlist/ui/stage_display_sheet.h"
+#include "features/setlist/screens/stage_display_sheet.h"
 
 #include "kit/ui/segmented_control.h"
 #include "kit/ui/switch_row.h"

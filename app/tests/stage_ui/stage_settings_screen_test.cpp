@@ -1,4 +1,4 @@
-#include "features/setlist/ui/stage_settings_screen.h"
+#include "features/setlist/screens/stage_settings_screen.h"
 
 #include "stage_ui_fixture.h"
 

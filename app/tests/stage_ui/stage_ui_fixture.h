@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/preferences.h"
+#include "features/setlist/stage/stage_settings.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
@@ -9,7 +10,6 @@
 #include "kit/ui/route.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/setlist/stage/stage_settings.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "stage_view_fixture.h"
 
+#include "features/notes/ui/audio_player_tile.h"
+#include "features/setlist/screens/live_performance_sheet.h"
+#include "features/setlist/screens/song_search_screen.h"
 #include "kit/theme/theme_controller.h"
-#include "features/notes/recordings/audio_player_tile.h"
-#include "features/setlist/ui/live_performance_sheet.h"
-#include "features/setlist/ui/song_search_screen.h"
 
 #include <QFile>
 #include "build_tree.h"

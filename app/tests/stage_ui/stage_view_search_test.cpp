@@ -1,6 +1,6 @@
 #include "stage_view_fixture.h"
 
-#include "features/setlist/ui/song_search_screen.h"
+#include "features/setlist/screens/song_search_screen.h"
 #include "features/setlist/ui/song_tile.h"
 
 namespace {

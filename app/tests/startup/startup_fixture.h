@@ -2,7 +2,6 @@
 
 #include "app/auto_upload_target.h"
 #include "core/app_lifecycle.h"
-#include "services/auth/auth_controller.h"
 #include "core/clock.h"
 #include "core/preferences.h"
 #include "data/audio_storage.h"
@@ -12,6 +11,7 @@
 #include "features/setlist/setlist_controller.h"
 #include "main/app_main.h"
 #include "platform/plugin_registry.h"
+#include "services/auth/auth_controller.h"
 #include "support/scripted_repository.h"
 #include "support/temp_home.h"
 

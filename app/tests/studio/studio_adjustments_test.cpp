@@ -1,7 +1,7 @@
 #include "studio_host.h"
 
+#include "features/practice/screens/studio/studio_adjustments.h"
 #include "kit/ui/slider.h"
-#include "features/practice/studio/studio_adjustments.h"
 #include "support/await.h"
 
 #include <QTest>

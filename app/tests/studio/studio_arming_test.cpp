@@ -6,7 +6,7 @@
 #include "kit/ui/slider.h"
 #include "kit/ui/text_field.h"
 #include "features/practice/engine/take_aligner.h"
-#include "features/practice/studio/studio_arming.h"
+#include "features/practice/screens/studio/studio_arming.h"
 #include "platform/native_library.h"
 
 #include "build_tree.h"

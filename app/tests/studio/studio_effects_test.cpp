@@ -1,11 +1,11 @@
 #include "studio_host.h"
 
+#include "features/practice/screens/studio/effects_sheet.h"
+#include "features/practice/screens/studio/studio_effects.h"
+#include "features/practice/screens/studio/studio_mix.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/segmented_control.h"
 #include "kit/ui/slider.h"
-#include "features/practice/studio/effects_sheet.h"
-#include "features/practice/studio/studio_effects.h"
-#include "features/practice/studio/studio_mix.h"
 
 #include <QAbstractButton>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "kit/ui/snack_bar_host.h"
 #include "features/practice/jobs/effect_settings_of.h"
 #include "features/practice/jobs/mix_jobs.h"
-#include "features/practice/studio/studio_export.h"
+#include "features/practice/screens/studio/studio_export.h"
 #include "channel/local_messenger.h"
 #include "host/audio_encoder_channel.h"
 #include "host/encoder_module.h"

@@ -1,8 +1,8 @@
 #include "studio_host.h"
 
+#include "features/practice/screens/studio/studio_generators.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/practice/studio/studio_generators.h"
 
 #include <QLineEdit>
 #include <QTest>

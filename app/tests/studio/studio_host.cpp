@@ -1,11 +1,11 @@
 #include "studio_host.h"
 
 #include "channel/local_messenger.h"
-#include "kit/ui/navigator.h"
-#include "kit/ui/route.h"
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/jobs/mix_jobs.h"
 #include "features/practice/mixer/mixer_files.h"
+#include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
 #include "platform/playback/media_player.h"
 #include "services/audio_recorder_service.h"
 #include "support/await.h"

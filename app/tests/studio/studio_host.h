@@ -5,9 +5,9 @@
 // capture and the manual clock of the studio fixture.
 
 #include "demo_mixer_fixture.h"
-#include "features/practice/studio/demo_studio.h"
-#include "features/practice/studio/demo_studio_state.h"
-#include "features/practice/studio/studio_transport.h"
+#include "features/practice/screens/studio/demo_studio.h"
+#include "features/practice/screens/studio/demo_studio_state.h"
+#include "features/practice/screens/studio/studio_transport.h"
 #include "platform/fakes/fake_microphone_recording.h"
 #include "studio_fixture.h"
 #include "wav_files.h"

@@ -1,7 +1,7 @@
 #include "studio_host.h"
 
+#include "features/practice/screens/studio/studio_layer_operations.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/practice/studio/studio_layer_operations.h"
 #include "support/await.h"
 
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/slider.h"
-#include "features/practice/studio/layer_card.h"
-#include "features/practice/studio/solo_mute_dot.h"
+#include "features/practice/screens/studio/layer_card.h"
+#include "features/practice/screens/studio/solo_mute_dot.h"
 #include "support/await.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "features/practice/studio/studio_mix.h"
+#include "features/practice/screens/studio/studio_mix.h"
 
 #include "core/clock.h"
 #include "data/audio_storage.h"

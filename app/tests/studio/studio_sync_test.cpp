@@ -1,6 +1,6 @@
 #include "studio_host.h"
 
-#include "features/practice/studio/studio_sync.h"
+#include "features/practice/screens/studio/studio_sync.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "studio_host.h"
 
 #include "../practice_engine/fake_take_library.h"
-#include "kit/ui/slider.h"
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/engine/take_aligner.h"
+#include "kit/ui/slider.h"
 #include "platform/native_library.h"
 #include "support/fake_library_script.h"
 

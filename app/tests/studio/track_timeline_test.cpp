@@ -1,8 +1,8 @@
 #include "studio_host.h"
 
+#include "features/practice/screens/studio/timeline_geometry.h"
+#include "features/practice/screens/studio/track_timeline.h"
 #include "kit/furniture/icon_button.h"
-#include "features/practice/studio/timeline_geometry.h"
-#include "features/practice/studio/track_timeline.h"
 
 #include <QAccessible>
 #include <QScrollArea>

@@ -1,9 +1,9 @@
 #include "tools_fixture.h"
 
-#include "services/tone/tone_player.h"
+#include "features/tools/screens/capo_calculator_screen.h"
+#include "features/tools/screens/circle_of_fifths_screen.h"
 #include "kit/ui/navigator.h"
-#include "features/tools/capo_calculator_screen.h"
-#include "features/tools/circle_of_fifths_screen.h"
+#include "services/tone/tone_player.h"
 
 // Renders the capo calculator and the circle of fifths into build/ui-review/.
 namespace {

@@ -2,14 +2,14 @@
 
 #include "core/assets.h"
 #include "core/soundfont/soundfont_engine.h"
-#include "services/tone/tone_player.h"
+#include "features/tools/screens/capo_calculator_screen.h"
+#include "features/tools/screens/circle_of_fifths_screen.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/tools/capo_calculator_screen.h"
-#include "features/tools/circle_of_fifths_screen.h"
 #include "platform/fakes/fake_haptics.h"
 #include "platform/haptics.h"
 #include "platform/playback/fake_playback_engine.h"
+#include "services/tone/tone_player.h"
 #include "support/await.h"
 
 #include <QClipboard>

@@ -1,12 +1,12 @@
 #include "tools_fixture.h"
 
-#include "services/tone/tone_player.h"
-#include "kit/ui/navigator.h"
 #include "features/chords/chord_shape_dataset.h"
-#include "features/chords/ui/chord_dictionary_tab.h"
-#include "features/chords/ui/chord_identify_tab.h"
-#include "features/chords/ui/chords_screen.h"
+#include "features/chords/screens/chord_dictionary_tab.h"
+#include "features/chords/screens/chord_identify_tab.h"
+#include "features/chords/screens/chords_screen.h"
+#include "kit/ui/navigator.h"
 #include "models/user_profile.h"
+#include "services/tone/tone_player.h"
 
 #include <QTabBar>
 

@@ -1,11 +1,11 @@
 #include "tools_fixture.h"
 
 #include "core/assets.h"
+#include "features/rhymes/rhyme_engine.h"
+#include "features/rhymes/screens/rhyme_results_view.h"
+#include "features/rhymes/screens/rhyme_screen.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/rhymes/rhyme_engine.h"
-#include "features/rhymes/ui/rhyme_results_view.h"
-#include "features/rhymes/ui/rhyme_screen.h"
 #include "support/await.h"
 
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "tools_fixture.h"
 
-#include "kit/ui/navigator.h"
 #include "features/rhymes/rhyme_engine.h"
-#include "features/rhymes/ui/rhyme_screen.h"
+#include "features/rhymes/screens/rhyme_screen.h"
+#include "kit/ui/navigator.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "tools_fixture.h"
 
-#include "kit/ui/navigator.h"
 #include "features/metronome/metronome_engine.h"
-#include "features/tools/strumming_screen.h"
+#include "features/tools/screens/strumming_screen.h"
+#include "kit/ui/navigator.h"
 #include "platform/playback/fake_playback_engine.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "tools_fixture.h"
 
 #include "core/audio/wav_format.h"
-#include "kit/ui/navigator.h"
 #include "features/metronome/metronome_engine.h"
-#include "features/tools/strumming_screen.h"
+#include "features/tools/screens/strumming_screen.h"
+#include "kit/ui/navigator.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "support/await.h"
 

@@ -1,9 +1,9 @@
-#include "kit/furniture/app_routes.h"
 #include "core/preferences.h"
-#include "kit/ui/navigator.h"
-#include "features/tools/tool_registry.h"
-#include "features/tools/tool_registry_lookup.h"
+#include "features/tools/screens/tool_registry.h"
+#include "features/tools/screens/tool_registry_lookup.h"
 #include "features/voice/my_range.h"
+#include "kit/furniture/app_routes.h"
+#include "kit/ui/navigator.h"
 #include "support/await.h"
 #include "support/temp_home.h"
 

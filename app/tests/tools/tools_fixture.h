@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/preferences.h"
+#include "data/image_storage.h"
+#include "features/tools/screens/tool_registry_lookup.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/page_scope.h"
-#include "core/preferences.h"
 #include "kit/theme/theme_controller.h"
-#include "data/image_storage.h"
-#include "features/tools/tool_registry_lookup.h"
 #include "platform/fakes/fake_file_selection.h"
 #include "support/temp_home.h"
 

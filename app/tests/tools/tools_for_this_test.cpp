@@ -1,13 +1,13 @@
 #include "tools_fixture.h"
 
+#include "features/tools/screens/tool_registry.h"
+#include "features/tools/screens/tools_for_this.h"
 #include "kit/furniture/section_label.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/colour/hsl.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/tools/tool_registry.h"
-#include "features/tools/tools_for_this.h"
 #include "support/await.h"
 
 #include <QLabel>

@@ -1,5 +1,10 @@
 #include "tools_fixture.h"
 
+#include "features/tools/screens/compact_tool_grid.h"
+#include "features/tools/screens/tool_preview_sheet.h"
+#include "features/tools/screens/tool_registry.h"
+#include "features/tools/screens/tool_tile.h"
+#include "features/tools/screens/tools_screen.h"
 #include "kit/furniture/banner_search_pill.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/shell_state.h"
@@ -9,11 +14,6 @@
 #include "kit/ui/navigator.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/text_scale.h"
-#include "features/tools/compact_tool_grid.h"
-#include "features/tools/tool_preview_sheet.h"
-#include "features/tools/tool_registry.h"
-#include "features/tools/tool_tile.h"
-#include "features/tools/tools_screen.h"
 #include "support/await.h"
 
 #include <QLabel>

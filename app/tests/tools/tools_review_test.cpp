@@ -1,14 +1,14 @@
 #include "tools_fixture.h"
 
+#include "features/tools/screens/tool_preview_sheet.h"
+#include "features/tools/screens/tool_registry.h"
+#include "features/tools/screens/tool_tile.h"
+#include "features/tools/screens/tools_for_this.h"
+#include "features/tools/screens/tools_screen.h"
 #include "kit/furniture/banner_search_pill.h"
 #include "kit/furniture/space_header.h"
 #include "kit/ui/button.h"
 #include "kit/ui/navigator.h"
-#include "features/tools/tool_preview_sheet.h"
-#include "features/tools/tool_registry.h"
-#include "features/tools/tool_tile.h"
-#include "features/tools/tools_for_this.h"
-#include "features/tools/tools_screen.h"
 #include "support/await.h"
 
 #include <QLineEdit>

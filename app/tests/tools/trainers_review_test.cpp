@@ -1,9 +1,9 @@
 #include "tools_fixture.h"
 
-#include "services/tone/tone_player.h"
+#include "features/tools/screens/ear_training_screen.h"
+#include "features/tools/screens/lyric_prompts_screen.h"
 #include "kit/ui/navigator.h"
-#include "features/tools/ear_training_screen.h"
-#include "features/tools/lyric_prompts_screen.h"
+#include "services/tone/tone_player.h"
 
 // Renders ear training and the prompts into build/ui-review/.
 namespace {

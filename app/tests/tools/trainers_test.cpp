@@ -2,15 +2,15 @@
 
 #include "core/assets.h"
 #include "core/soundfont/soundfont_engine.h"
-#include "services/tone/tone_player.h"
+#include "features/tools/lyric_prompts.h"
+#include "features/tools/screens/ear_training_screen.h"
+#include "features/tools/screens/lyric_prompts_screen.h"
+#include "features/tools/screens/tool_registry.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/text_scale.h"
-#include "features/tools/ear_training_screen.h"
-#include "features/tools/lyric_prompts.h"
-#include "features/tools/lyric_prompts_screen.h"
-#include "features/tools/tool_registry.h"
 #include "models/note.h"
 #include "platform/playback/fake_playback_engine.h"
+#include "services/tone/tone_player.h"
 #include "support/await.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // The tuner's moving displays: the cents smoother, the cents lane and the strobe band, drawn into
 // images and probed for their colours (suites TunerWidget…, label ui).
 #include "features/tuner/pitch/cents_smoother.h"
-#include "features/tuner/ui/cents_lane.h"
-#include "features/tuner/ui/strobe_band.h"
+#include "features/tuner/screens/cents_lane.h"
+#include "features/tuner/screens/strobe_band.h"
 
 #include "setlist/stage_fakes.h"
 

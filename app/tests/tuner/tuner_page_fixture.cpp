@@ -4,7 +4,6 @@
 #include "core/screen_wake.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_fonts.h"
-#include "services/tone/tone_player.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/navigator.h"
@@ -12,6 +11,7 @@
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
 #include "platform/haptics.h"
+#include "services/tone/tone_player.h"
 
 #include <QAbstractButton>
 #include <QApplication>

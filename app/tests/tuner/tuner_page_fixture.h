@@ -13,7 +13,7 @@
 #include "kit/theme/theme_controller.h"
 #include "data/image_storage.h"
 #include "features/tuner/fallback_tuner_engine.h"
-#include "features/tuner/ui/tuner_screen.h"
+#include "features/tuner/screens/tuner_screen.h"
 #include "platform/fakes/fake_file_selection.h"
 #include "platform/fakes/fake_haptics.h"
 #include "platform/fakes/fake_url_launcher.h"

@@ -1,8 +1,8 @@
 // Renders the tuner page in each state and look into build/ui-review/ for people to look at
 // (suite TunerWidgetReview…, label ui): 1280 × 720, a fixed clock, scripted readings.
+#include "features/tuner/screens/tuner_view.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/ui_theme.h"
-#include "features/tuner/ui/tuner_view.h"
 
 #include "build_tree.h"
 #include "tuner_page_fixture.h"

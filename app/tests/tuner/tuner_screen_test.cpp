@@ -2,13 +2,13 @@
 // engine over the fake capture, or a scripted engine for refusals, lost devices and failures.
 #include "core/audio_session.h"
 #include "core/screen_wake.h"
+#include "features/tuner/screens/cents_lane.h"
+#include "features/tuner/screens/string_pad.h"
+#include "features/tuner/screens/tuner_pills.h"
+#include "features/tuner/screens/tuner_view.h"
+#include "features/tuner/screens/tuner_view_parts.h"
 #include "kit/ui/bottom_sheet.h"
 #include "kit/ui/slider.h"
-#include "features/tuner/ui/cents_lane.h"
-#include "features/tuner/ui/string_pad.h"
-#include "features/tuner/ui/tuner_pills.h"
-#include "features/tuner/ui/tuner_view.h"
-#include "features/tuner/ui/tuner_view_parts.h"
 
 #include "support/console_capture.h"
 #include "tuner_page_fixture.h"

@@ -1,12 +1,12 @@
 // The tuner view's parts: the accent of a reading, the status line, the target text, the cents
 // badge, the accidental glyphs, the readout and the level meter (suites TunerWidget…, label ui).
+#include "features/tuner/screens/tuner_palette.h"
+#include "features/tuner/screens/tuner_view.h"
+#include "features/tuner/screens/tuner_view_parts.h"
 #include "kit/theme/app_theme.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/tuner/ui/tuner_palette.h"
-#include "features/tuner/ui/tuner_view.h"
-#include "features/tuner/ui/tuner_view_parts.h"
 
 #include "setlist/stage_fakes.h"
 #include "tuner_page_fixture.h"

@@ -2,16 +2,16 @@
 
 #include "core/async.h"
 #include "core/soundfont/soundfont_engine.h"
-#include "services/tone/tone_player.h"
+#include "features/voice/screens/hum_capture_screen.h"
 #include "kit/ui/chip.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/press_and_hold.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/voice/hum_capture_screen.h"
 #include "models/note.h"
 #include "platform/fakes/fake_sharing.h"
 #include "platform/playback/fake_playback_engine.h"
 #include "services/audio_recorder_service.h"
+#include "services/tone/tone_player.h"
 #include "support/console_capture.h"
 
 #include <QPointer>

@@ -3,10 +3,10 @@
 #include "capture_fixture.h"
 #include "core/async.h"
 #include "core/screen_wake.h"
+#include "features/voice/screens/vocal_range_screen.h"
 #include "kit/ui/linear_progress.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/text_label.h"
-#include "features/voice/vocal_range_screen.h"
 #include "services/audio_recorder_service.h"
 #include "support/console_capture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "features/lyrics/ui/editor/lyrics_editor_services.h"
 #include "kit/furniture/page_scope.h"
-#include "features/notes/lyrics_editor/lyrics_editor_services.h"
 
 class Clock;
 class LyricsController;

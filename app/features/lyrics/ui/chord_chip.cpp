@@ -1,9 +1,9 @@
 #include "features/lyrics/ui/chord_chip.h"
 
+#include "features/lyrics/ui/chord_diagram_card.h"
 #include "kit/ui/root_overlay.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/ui_theme.h"
-#include "features/lyrics/ui/chord_diagram_card.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>

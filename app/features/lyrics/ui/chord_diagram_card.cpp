@@ -1,11 +1,11 @@
 #include "features/lyrics/ui/chord_diagram_card.h"
 
-#include "kit/ui/box_shadow.h"
-#include "kit/ui/chord_diagram.h"
-#include "kit/ui/ui_theme.h"
 #include "features/chords/chord_shape_dataset.h"
 #include "features/chords/instruments.h"
 #include "features/lyrics/resolve_chord.h"
+#include "kit/ui/box_shadow.h"
+#include "kit/ui/chord_diagram.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,8 +1,9 @@
 #include "features/lyrics/ui/chord_picker.h"
 
 #include "core/async.h"
+#include "features/lyrics/key_theory.h"
+#include "features/lyrics/ui/recent_chords.h"
 #include "kit/furniture/wrap_layout.h"
-#include "services/tone/tone_player.h"
 #include "kit/ui/bottom_sheet.h"
 #include "kit/ui/button.h"
 #include "kit/ui/chip.h"
@@ -11,8 +12,7 @@
 #include "kit/ui/segmented_control.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/lyrics/key_theory.h"
-#include "features/lyrics/ui/recent_chords.h"
+#include "services/tone/tone_player.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

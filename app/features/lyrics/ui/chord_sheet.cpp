@@ -1,9 +1,9 @@
 #include "features/lyrics/ui/chord_sheet.h"
 
+#include "features/lyrics/chord_markup.h"
 #include "kit/ui/press_and_hold.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/ui_theme.h"
-#include "features/lyrics/chord_markup.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

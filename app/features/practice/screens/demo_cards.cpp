@@ -1,6 +1,7 @@
 #include "features/practice/screens/demo_cards.h"
 
 #include "core/async.h"
+#include "features/practice/screens/hub_logic.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/ui/button.h"
@@ -11,7 +12,6 @@
 #include "kit/ui/text_label.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/ui_theme.h"
-#include "features/practice/screens/hub_logic.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

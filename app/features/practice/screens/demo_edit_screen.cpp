@@ -1,17 +1,17 @@
 #include "features/practice/screens/demo_edit_screen.h"
 
 #include "core/async.h"
+#include "data/lyrics_history.h"
+#include "features/lyrics/chord_highlight_controller.h"
+#include "features/lyrics/ui/editor/lyrics_chord_editor.h"
+#include "features/lyrics/ui/lyrics_history_sheet.h"
+#include "features/practice/projects/performance_controller.h"
+#include "features/practice/screens/studio/practice_scope.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/furniture/page_app_bar.h"
 #include "kit/ui/route.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/text_label.h"
-#include "data/lyrics_history.h"
-#include "features/lyrics/chord_highlight_controller.h"
-#include "features/lyrics/screens/lyrics_history_sheet.h"
-#include "features/notes/lyrics_editor/lyrics_chord_editor.h"
-#include "features/practice/projects/performance_controller.h"
-#include "features/practice/studio/practice_scope.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,19 +1,19 @@
 #include "features/practice/screens/inline_lyrics_editor.h"
 
 #include "core/async.h"
-#include "kit/furniture/close_flush.h"
-#include "kit/ui/button.h"
-#include "kit/ui/icon_label.h"
-#include "kit/ui/surface.h"
-#include "kit/ui/text_label.h"
 #include "data/lyrics_history.h"
 #include "features/lyrics/chord_highlight_controller.h"
 #include "features/lyrics/lyrics_text_ops.h"
 #include "features/lyrics/ui/chord_picker.h"
 #include "features/lyrics/ui/chord_sheet.h"
-#include "features/notes/lyrics_editor/lyrics_chord_editor.h"
+#include "features/lyrics/ui/editor/lyrics_chord_editor.h"
 #include "features/practice/projects/performance_controller.h"
-#include "features/practice/studio/practice_scope.h"
+#include "features/practice/screens/studio/practice_scope.h"
+#include "kit/furniture/close_flush.h"
+#include "kit/ui/button.h"
+#include "kit/ui/icon_label.h"
+#include "kit/ui/surface.h"
+#include "kit/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

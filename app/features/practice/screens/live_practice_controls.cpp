@@ -1,5 +1,8 @@
 #include "features/practice/screens/live_practice_controls.h"
 
+#include "features/practice/projects/metronome/practice_metronome.h"
+#include "features/practice/screens/record_colour.h"
+#include "features/setlist/stage/auto_scroller.h"
 #include "kit/ui/formatting.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/icon_label.h"
@@ -8,9 +11,6 @@
 #include "kit/ui/text_label.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/ui_theme.h"
-#include "features/practice/projects/metronome/practice_metronome.h"
-#include "features/practice/screens/record_colour.h"
-#include "features/setlist/stage/auto_scroller.h"
 #include "platform/haptics.h"
 
 #include <QHBoxLayout>

@@ -29,7 +29,7 @@
 #include "features/practice/projects/practice_stats.h"
 #include "features/practice/screens/live_practice_controls.h"
 #include "features/practice/screens/record_colour.h"
-#include "features/practice/studio/practice_scope.h"
+#include "features/practice/screens/studio/practice_scope.h"
 #include "features/setlist/stage/auto_scroller.h"
 #include "features/setlist/stage/scroll_speed.h"
 #include "features/setlist/stage/stage_settings.h"

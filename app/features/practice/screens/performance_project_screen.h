@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/practice/screens/rolling_dock.h"
-#include "features/practice/studio/studio_platform.h"
+#include "features/practice/screens/studio/studio_platform.h"
 
 #include <QHash>
 #include <QPointer>

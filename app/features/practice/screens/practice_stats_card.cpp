@@ -1,12 +1,12 @@
 #include "features/practice/screens/practice_stats_card.h"
 
 #include "core/async.h"
-#include "kit/furniture/icon_button.h"
 #include "core/preferences.h"
+#include "features/practice/projects/practice_stats.h"
+#include "kit/furniture/icon_button.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
-#include "features/practice/projects/practice_stats.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,13 +1,13 @@
 #include "features/practice/screens/rolling_dock.h"
 
-#include "kit/furniture/elided_label.h"
 #include "core/level_meter.h"
+#include "features/practice/screens/record_colour.h"
+#include "kit/furniture/elided_label.h"
 #include "kit/ui/button.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/ui_theme.h"
-#include "features/practice/screens/record_colour.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "features/setlist/ui/scroll_progress_bar.h"
 
-#include "kit/ui/ui_theme.h"
 #include "features/setlist/stage/scroll_position.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QPainter>
 

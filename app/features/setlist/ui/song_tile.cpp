@@ -1,9 +1,9 @@
 #include "features/setlist/ui/song_tile.h"
 
+#include "features/lyrics/chord_markup.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/ui_theme.h"
-#include "features/lyrics/chord_markup.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

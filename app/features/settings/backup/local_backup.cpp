@@ -11,7 +11,7 @@
 #include "kit/ui/snack_bar_host.h"
 #include "data/app_dirs.h"
 #include "features/settings/auto_backup/zip_folder.h"
-#include "features/settings/library_reloader.h"
+#include "features/settings/backup/library_reloader.h"
 #include "features/settings/backup/library_swap.h"
 #include "features/settings/backup/staged_stores.h"
 #include "platform/file_selection.h"

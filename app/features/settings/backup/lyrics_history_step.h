@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/library_reloader.h"
+#include "features/settings/backup/library_reloader.h"
 
 class LyricsHistory;
 

@@ -4,9 +4,9 @@
 
 #include "core/soundfont/soundfont_engine.h"
 #include "features/metronome/metronome_engine.h"
-#include "features/tools/jam_pad_screen.h"
-#include "features/tools/loop_lab_screen.h"
-#include "features/tools/loop_preview.h"
+#include "features/tools/screens/jam_pad_screen.h"
+#include "features/tools/screens/loop_lab_screen.h"
+#include "features/tools/screens/loop_preview.h"
 #include "platform/playback/audio_mixer.h"
 #include "tools/tools_fixture.h"
 

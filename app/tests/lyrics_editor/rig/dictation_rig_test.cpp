@@ -2,8 +2,8 @@
 // facility, and a phrase played into the rig's null sink reaches it through the sink's monitor.
 #include "core/preferences.h"
 #include "features/lyrics/chord_highlight_controller.h"
-#include "features/notes/lyrics_editor/lyrics_chord_editor.h"
-#include "features/notes/lyrics_editor/lyrics_field.h"
+#include "features/lyrics/ui/editor/lyrics_chord_editor.h"
+#include "features/lyrics/ui/editor/lyrics_field.h"
 #include "platform/linux_microphone_recording.h"
 #include "platform/pocket_sphinx_speech_to_text.h"
 #include "platform/speech_models.h"

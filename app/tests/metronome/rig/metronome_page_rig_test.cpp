@@ -5,18 +5,18 @@
 // every bar start; after stop at most the click on its way is heard, then silence.
 
 #include "core/audio_session.h"
+#include "core/preferences.h"
+#include "core/screen_wake.h"
+#include "data/image_storage.h"
+#include "features/metronome/create_metronome_engine.h"
+#include "features/metronome/screens/metronome_screen.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/furniture/tool_lookup.h"
-#include "core/preferences.h"
-#include "core/screen_wake.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
-#include "data/image_storage.h"
-#include "features/metronome/create_metronome_engine.h"
-#include "features/metronome/ui/metronome_screen.h"
 #include "platform/native_library.h"
 
 #include "audio_io/context.h"

@@ -3,10 +3,10 @@
 
 #include "core/app_log.h"
 #include "core/preferences.h"
+#include "features/settings/recording_diagnostics_screen.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/snack_bar_host.h"
-#include "features/settings/recording_diagnostics_screen.h"
 #include "platform/fakes/fake_sharing.h"
 #include "platform/linux_microphone_recording.h"
 #include "services/audio_recorder_service.h"

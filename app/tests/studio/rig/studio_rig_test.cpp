@@ -8,7 +8,7 @@
 #include "features/practice/engine/take_aligner.h"
 #include "features/practice/engine/take_log_sink.h"
 #include "platform/native_library.h"
-#include "features/practice/studio/studio_latency_probe.h"
+#include "features/practice/screens/studio/studio_latency_probe.h"
 #include "platform/linux_microphone_recording.h"
 #include "platform/playback/audio_mixer.h"
 #include "platform/playback/media_player.h"

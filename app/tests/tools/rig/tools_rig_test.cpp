@@ -4,14 +4,14 @@
 // click keeps 80 BPM and falls silent when stopped.
 
 #include "core/clock.h"
-#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
-#include "services/tone/tone_player.h"
 #include "features/metronome/click_track.h"
 #include "features/metronome/metronome_engine.h"
-#include "features/tools/circle_of_fifths_screen.h"
-#include "features/tools/ear_training_screen.h"
-#include "features/tools/strumming_screen.h"
+#include "features/tools/screens/circle_of_fifths_screen.h"
+#include "features/tools/screens/ear_training_screen.h"
+#include "features/tools/screens/strumming_screen.h"
+#include "kit/furniture/tool_lookup.h"
+#include "services/tone/tone_player.h"
 
 #include "audio_io/context.h"
 #include "support/audio_rig.h"

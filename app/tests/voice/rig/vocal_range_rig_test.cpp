@@ -3,11 +3,11 @@
 // pitch pipeline. Real devices, real timing: the waits have generous limits.
 
 #include "core/audio_session.h"
-#include "kit/furniture/tool_lookup.h"
 #include "core/preferences.h"
 #include "core/screen_wake.h"
+#include "features/voice/screens/vocal_range_screen.h"
+#include "kit/furniture/tool_lookup.h"
 #include "kit/ui/motion.h"
-#include "features/voice/vocal_range_screen.h"
 #include "platform/linux_microphone_recording.h"
 #include "services/audio_recorder_service.h"
 

@@ -1,0 +1,46 @@
+#include "features/chords/screens/chords_screen.h"
+
+#include "features/chords/screens/chord_dictionary_tab.h"
+#include "features/chords/screens/chord_identify_tab.h"
+#include "kit/furniture/page_scope.h"
+#include "kit/furniture/tool_scaffold.h"
+#include "kit/ui/icon_font.h"
+#include "kit/ui/navigator.h"
+#include "services/tone/tone_player.h"
+
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+ChordsScreen::ChordsScreen(const PageScope& scope, const UserProfile& profile, std::unique_ptr<TonePlayer> player,
+    bool pick, const QString& songKey, const ChordShapeDataset& shapes, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chordsScreen"));
+    auto* stack = new QStackedWidget;
+    m_dictionary = new ChordDictionaryTab(profile, std::move(player), pick, songKey, shapes);
+    m_identify = new ChordIdentifyTab(pick);
+    stack->addWidget(m_dictionary);
+    stack->addWidget(m_identify);
+    const auto close = [this](const QString& chord) { closeRouteOf(this, chord); };
+    connect(m_dictionary, &ChordDictionaryTab::picked, this, close);
+    connect(m_identify, &ChordIdentifyTab::picked, this, close);
+
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(QStringLiteral("chords.tabs"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->addTab(makeIcon(QStringLiteral("library_music"), Qt::white, 18), QStringLiteral("Dictionary"));
+    m_tabs->addTab(makeIcon(QStringLiteral("search"), Qt::white, 18), QStringLiteral("Identify"));
+    m_tabs->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { color: white; background: transparent; padding: 8px 16px; border: none;"
+        " border-bottom: 3px solid transparent; }"
+        "QTabBar::tab:selected { border-bottom: 3px solid white; font-weight: bold; }"));
+    connect(m_tabs, &QTabBar::currentChanged, stack, &QStackedWidget::setCurrentIndex);
+
+    ToolHeaderParts parts;
+    parts.tabBar = m_tabs;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ToolScaffold(scope.toolLookup(), QStringLiteral("chords"), stack, parts));
+}
