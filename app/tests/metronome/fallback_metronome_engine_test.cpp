@@ -20,6 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -46,6 +51,34 @@ QByteArray expectedLoop(int beats, int bpm, std::vector<int> levels, int playBar
 {
     return barLoopWav(beats, bpm, sound, 1, levels, playBars, muteBars);
 }
+
+// Keeps every worker of the global pool busy until released, so a render started meanwhile stays
+// in flight: without it a quick render can finish, and load, before the step that should overtake it.
+class PoolHold
+{
+public:
+    PoolHold()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int workers = pool->maxThreadCount();
+        const std::shared_future<void> released = m_release.get_future().share();
+        for (int i = 0; i < workers; ++i)
+            pool->start([entered = m_entered, released] {
+                ++*entered;
+                released.wait();
+            });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_entered->load() < workers && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    ~PoolHold() { m_release.set_value(); }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+private:
+    std::shared_ptr<std::atomic<int>> m_entered = std::make_shared<std::atomic<int>>(0);
+    std::promise<void> m_release;
+};
 
 class FallbackMetronomeEngineTest : public ::testing::Test
 {
@@ -311,9 +344,12 @@ TEST_F(FallbackMetronomeEngineTest, ARenderOvertakenByStopDisposeOrANewerRenderN
 {
     // The trainer's step starts a render on the worker; stop comes before it is back.
     await(m_engine.start(ladder(100, 110, 4, 2)));
-    m_clock.advance(4'800);
-    m_snapshots.clear();
-    await(m_engine.stop());
+    {
+        PoolHold hold;
+        m_clock.advance(4'800);
+        m_snapshots.clear();
+        await(m_engine.stop());
+    }
     settle();
     EXPECT_TRUE(playing().empty());
     EXPECT_EQ(ScreenWake::holds(QStringLiteral("audio-loop")), 0);
@@ -323,9 +359,12 @@ TEST_F(FallbackMetronomeEngineTest, ARenderOvertakenByStopDisposeOrANewerRenderN
     // Two renders in flight: the trainer's step to 104 and a typed 150 after it; only 150 plays.
     await(m_engine.start(ladder(100, 110, 4, 2)));
     const int started = loopsLoaded();
-    m_clock.advance(4'800);
-    await(m_engine.setTempo(150));
-    m_clock.advance(FallbackMetronomeEngine::kRenderDelayMs);
+    {
+        PoolHold hold;
+        m_clock.advance(4'800);
+        await(m_engine.setTempo(150));
+        m_clock.advance(FallbackMetronomeEngine::kRenderDelayMs);
+    }
     settle();
     EXPECT_EQ(loopsLoaded(), started + 1) << "the overtaken render never loads";
     EXPECT_EQ(playingLoop(), expectedLoop(4, 150, {2, 1, 1, 1}));
