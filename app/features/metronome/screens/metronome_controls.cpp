@@ -295,3 +295,26 @@ MetronomeSection::MetronomeSection(const QString& title, QWidget* content, QWidg
     column->addWidget(caption);
     column->addWidget(content);
 }
+
+// ---- rows
+
+RoundIcon* metronome_ui::stepButton(const QString& glyph, const QString& name, const QString& accessible, QWidget* parent)
+{
+    auto* b = new RoundIcon(glyph, accessible, parent);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+void metronome_ui::clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}

@@ -9,6 +9,7 @@
 #include <functional>
 
 class PressAndHold;
+class QLayout;
 class TextLabel;
 
 // The round play button: a primary-to-tertiary gradient with a white play or stop glyph.
@@ -129,3 +130,14 @@ class MetronomeSection final : public QWidget
 public:
     MetronomeSection(const QString& title, QWidget* content, QWidget* parent = nullptr);
 };
+
+namespace metronome_ui {
+
+// A step button of the page's rows (tempo, trainers): named, and without focus, as the keys
+// belong to the page.
+RoundIcon* stepButton(const QString& glyph, const QString& name, const QString& accessible, QWidget* parent);
+
+// Clears a layout, taking its widgets off the tree at once and deleting them afterwards.
+void clearLayout(QLayout* layout);
+
+} // namespace metronome_ui

@@ -3,6 +3,7 @@
 #include "features/metronome/metronome_audio_engine.h"
 #include "features/metronome/metronome_preset.h"
 #include "features/metronome/screens/metronome_settings.h"
+#include "features/metronome/screens/metronome_dial.h"
 #include "features/setlist/stage/frame_ticker.h"
 
 #include <QList>
@@ -15,18 +16,12 @@
 #include <memory>
 #include <optional>
 
-class BeatPip;
-class FlashPanel;
 class IconButton;
+class MetronomeOptions;
+class MetronomePresetList;
+class MetronomeTrainers;
 class PageScope;
 class PendulumView;
-class PlayButton;
-class QStackedLayout;
-class RoundIcon;
-class SideButton;
-class Slider;
-class SwitchRow;
-class TextLabel;
 class ToolHeaderPill;
 class ToolScaffold;
 
@@ -44,7 +39,7 @@ class MetronomeScreen final : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Visual { dots, pendulum, flash };
+    using Visual = MetronomeVisual;
 
     MetronomeScreen(PageScope& scope, MetronomeScreenParts parts, QWidget* parent = nullptr);
     // Disposes the engine, releases the audio session and stores the rounded tempo.
@@ -66,8 +61,8 @@ public:
     QString displayBpm() const;
     // The continuous beat position the pendulum follows.
     double beatClock() const;
-    QWidget* dial() const { return m_dial; }
-    PendulumView* pendulum() const { return m_pendulum; }
+    QWidget* dial() const;
+    PendulumView* pendulum() const;
 
     // The tempo, as every tempo control sets it: tenths, within 10..400.
     void setBpm(double bpm);
@@ -97,14 +92,7 @@ private:
     void persistPresets();
     void setEngineTempo();
 
-    void buildDial(QWidget* parent, std::unique_ptr<FrameTicker> ticker);
-    QWidget* buildTrainers(QWidget* parent, QWidget*& gap);
     void rebuild();
-    void refreshDial();
-    void rebuildPips();
-    void rebuildOptions();
-    void rebuildPresets();
-    void refreshTrainers();
 
     PageScope& m_scope;
     std::unique_ptr<MetronomeAudioEngine> m_engine;
@@ -130,40 +118,8 @@ private:
     ToolScaffold* m_scaffold = nullptr;
     ToolHeaderPill* m_headerPill = nullptr;
     IconButton* m_outputButton = nullptr;
-    QWidget* m_dial = nullptr;
-    QStackedLayout* m_displays = nullptr;
-    QWidget* m_pipRow = nullptr;
-    QList<BeatPip*> m_pips;
-    PendulumView* m_pendulum = nullptr;
-    FlashPanel* m_flash = nullptr;
-    TextLabel* m_status = nullptr;
-    TextLabel* m_tempo = nullptr;
-    TextLabel* m_tempoName = nullptr;
-    RoundIcon* m_minus = nullptr;
-    RoundIcon* m_plus = nullptr;
-    Slider* m_slider = nullptr;
-    PlayButton* m_play = nullptr;
-    SideButton* m_save = nullptr;
-    QWidget* m_options = nullptr;
-    QString m_optionsKey;
-    QWidget* m_presetBox = nullptr;
-    QString m_presetsKey;
-    SwitchRow* m_tempoTrainer = nullptr;
-    QWidget* m_tempoTrainerBody = nullptr;
-    Slider* m_target = nullptr;
-    TextLabel* m_targetValue = nullptr;
-    TextLabel* m_stepValue = nullptr;
-    TextLabel* m_everyValue = nullptr;
-    RoundIcon* m_stepMinus = nullptr;
-    RoundIcon* m_stepPlus = nullptr;
-    RoundIcon* m_everyMinus = nullptr;
-    RoundIcon* m_everyPlus = nullptr;
-    SwitchRow* m_gapTrainer = nullptr;
-    QWidget* m_gapTrainerBody = nullptr;
-    TextLabel* m_playValue = nullptr;
-    TextLabel* m_muteValue = nullptr;
-    RoundIcon* m_playMinus = nullptr;
-    RoundIcon* m_playPlus = nullptr;
-    RoundIcon* m_muteMinus = nullptr;
-    RoundIcon* m_mutePlus = nullptr;
+    std::unique_ptr<MetronomeDial> m_dial;
+    std::unique_ptr<MetronomeOptions> m_options;
+    std::unique_ptr<MetronomePresetList> m_presetList;
+    std::unique_ptr<MetronomeTrainers> m_trainers;
 };

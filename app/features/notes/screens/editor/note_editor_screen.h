@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/clock.h"
-#include "features/lyrics/chord_highlight_controller.h"
+#include "features/notes/screens/editor/song_editor_state.h"
+#include "features/notes/screens/editor/song_lyrics_block.h"
 #include "features/notes/screens/editor/song_hero_header.h"
-#include "kit/furniture/text_controller.h"
 #include "models/note.h"
 
 #include <QPointer>
@@ -16,24 +16,18 @@
 #include <optional>
 
 class AudioPlayerTile;
-class Button;
 class SongHeroHeader;
 class IconButton;
-class QTextEdit;
-class ChordSheet;
-class LyricsChordEditor;
 class QScrollArea;
-class QVBoxLayout;
 class RecorderSheet;
-class SectionCard;
-class Surface;
 class VerseMeterView;
-class StatsLine;
+class SongConceptsBlock;
+class SongDetailActions;
+class SongEditorAppBar;
 class SongEditorScope;
-class PageAppBar;
-class ReorderableList;
-class TextLabel;
-class MediaPlayer;
+class SongFurtherBlock;
+class SongMoreActions;
+class SongRecordingsBlock;
 
 // The song editor. There is no save button: the six text fields are written 900 ms after the last
 // change that leaves them different from what was saved, every other change at once, and leaving
@@ -43,9 +37,9 @@ class NoteEditorScreen : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kAutosaveMs = 900;
+    static constexpr qint64 kAutosaveMs = SongEditorState::kAutosaveMs;
     static constexpr qint64 kSavedBadgeMs = 2000;
-    static constexpr qint64 kMeterDelayMs = 150;
+    static constexpr qint64 kMeterDelayMs = SongLyricsBlock::kMeterDelayMs;
 
     NoteEditorScreen(SongEditorScope& scope, std::shared_ptr<Note> note, std::optional<QString> folderId = std::nullopt,
         bool record = false, QWidget* parent = nullptr);
@@ -55,18 +49,18 @@ public:
     // first); completes when their writes are done.
     static QCoro::Task<> flushOpenEditors();
 
-    const std::shared_ptr<Note>& note() const { return m_note; }
-    bool isExistingOrSaved() const { return m_isExisting || m_savedOnce; }
+    const std::shared_ptr<Note>& note() const { return m_state.note(); }
+    bool isExistingOrSaved() const { return m_state.isExistingOrSaved(); }
     bool showsSavedBadge() const { return m_showSavedBadge; }
-    bool isEditingLyrics() const { return m_editingLyrics; }
-    bool isAutosavePending() const { return m_autosaveTimer != 0; }
+    bool isEditingLyrics() const;
+    bool isAutosavePending() const { return m_state.isAutosavePending(); }
 
-    TextController& titleController() { return m_title; }
-    TextController& bodyController() { return m_body; }
-    ChordHighlightController& lyricsController() { return m_lyrics; }
-    TextController& keyController() { return m_key; }
-    TextController& capoController() { return m_capo; }
-    TextController& timeSignatureController() { return m_timeSig; }
+    TextController& titleController() { return m_state.title(); }
+    TextController& bodyController() { return m_state.body(); }
+    ChordHighlightController& lyricsController() { return m_state.lyrics(); }
+    TextController& keyController() { return m_state.key(); }
+    TextController& capoController() { return m_state.capo(); }
+    TextController& timeSignatureController() { return m_state.timeSignature(); }
     QList<AudioPlayerTile*> tiles() const;
 
     // The menu's entries as it would show them now ("duplicate", "delete").
@@ -113,7 +107,7 @@ public:
     QCoro::Task<> shareIdea();
     QCoro::Task<> sendToStudio();
     QString lyricsStatsText() const;
-    VerseMeterView* verseMeter() const { return m_verseMeter; }
+    VerseMeterView* verseMeter() const;
 
 
 signals:
@@ -125,27 +119,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QStringList fieldsFingerprint() const;
-    void syncText();
-    void scheduleAutosave();
-    QCoro::Task<> autosaveNow();
-    // The leave step; answers the write it started, if any.
-    QCoro::Task<> persist();
-    void cancelAutosave();
     void showSavedBadge();
     void showSaveFailure(const std::exception& error);
-    // Starts a write of the song without waiting; a failure shows the snack bar.
-    void saveInBackground();
-    QCoro::Task<> saveAwaited();
-    // Writes the song as it stands now; a failure shows the snack bar and keeps the change.
-    QCoro::Task<> saveNow();
-    void showMessage(const QString& text, int ms);
 
     void buildPage();
-    QWidget* buildConceptsBlock();
-    QWidget* buildLyricsBlock();
-    QWidget* buildRecordingsBlock();
-    QWidget* buildFurtherBlock();
+    void openMenu(IconButton* more);
     void refreshHeader();
     void refreshPills();
     void refreshMarks();
@@ -153,76 +131,29 @@ private:
     void buildTilesWhenNear();
     void onRecordingsReordered(int from, int to);
     void refreshLinks();
-    void refreshLyricsMode();
-    void refreshLyricsStats();
-    void cancelMeterUpdate();
-    void ensureLyricsEditor();
-    void refreshRailGutter();
-    void finishLyrics();
-    QCoro::Task<> changeChordInView(int index, QString chord);
-    QCoro::Task<> addChordInView(qsizetype offset);
     void refreshAppBar();
     void onLibraryChanged();
     void onCoveredChanged(bool covered);
-    std::unique_ptr<MediaPlayer> makePlayer() const;
 
     SongEditorScope& m_scope;
-    std::shared_ptr<Note> m_note;
-    bool m_isExisting;
-    bool m_savedOnce = false;
-    TextController m_title;
-    TextController m_body;
-    ChordHighlightController m_lyrics;
-    TextController m_key;
-    TextController m_capo;
-    TextController m_timeSig;
-    QString m_lyricsBaseline;
-    bool m_editingLyrics;
-    bool m_editingConcepts = false;
-    Clock::TimerId m_autosaveTimer = 0;
+    SongEditorState m_state;
+    std::unique_ptr<SongDetailActions> m_details;
+    std::unique_ptr<SongMoreActions> m_more;
     Clock::TimerId m_badgeTimer = 0;
-    Clock::TimerId m_meterTimer = 0;
     bool m_showSavedBadge = false;
-    bool m_deleting = false;
     bool m_replaced = false;
-    bool m_left = false;
     bool m_record;
     bool m_shownOnce = false;
     bool m_addingRecording = false;
-    QStringList m_savedFields;
-    // The change time of the song as this editor last wrote or read it.
-    LocalDateTime m_seenUpdatedAt;
     QPointer<RecorderSheet> m_recorder;
 
-    PageAppBar* m_bar = nullptr;
-    QWidget* m_badge = nullptr;
-    IconButton* m_finishedButton = nullptr;
-    IconButton* m_pinButton = nullptr;
+    std::unique_ptr<SongEditorAppBar> m_appBar;
     SongHeroHeader* m_header = nullptr;
-    QWidget* m_conceptsCompact = nullptr;
-    TextLabel* m_conceptsPreview = nullptr;
-    SectionCard* m_conceptsCard = nullptr;
-    QTextEdit* m_conceptsEdit = nullptr;
-    SectionCard* m_lyricsCard = nullptr;
-    QWidget* m_lyricsEditActions = nullptr;
-    QWidget* m_lyricsViewActions = nullptr;
-    QWidget* m_lyricsDone = nullptr;
-    QWidget* m_sectionChips = nullptr;
-    LyricsChordEditor* m_lyricsEditor = nullptr;
-    int m_lyricsEditorAt = 0; // its place in the lyrics card
-    QWidget* m_railGutter = nullptr;
-    ChordSheet* m_lyricsView = nullptr;
-    QWidget* m_lyricsViewBox = nullptr;
-    QWidget* m_writeLyrics = nullptr;
-    QWidget* m_lyricsHint = nullptr;
-    StatsLine* m_lyricsStats = nullptr;
-    VerseMeterView* m_verseMeter = nullptr;
-    SectionCard* m_recordingsCard = nullptr;
-    ReorderableList* m_order = nullptr;
-    std::map<QString, AudioPlayerTile*> m_tiles;
-    bool m_tilesBuilt = false;
+    std::unique_ptr<SongConceptsBlock> m_concepts;
+    std::unique_ptr<SongLyricsBlock> m_lyricsBlock;
+    std::unique_ptr<SongRecordingsBlock> m_recordings;
+    std::unique_ptr<SongFurtherBlock> m_further;
     QScrollArea* m_scroll = nullptr;
-    QWidget* m_links = nullptr;
     // Demo and gig, worked out from the library when it changes, not on every key.
     JourneyMarks m_linkMarks;
 };

@@ -53,3 +53,11 @@ void SectionCard::paintEvent(QPaintEvent* event)
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
 }
+
+Button* compactButton(const QString& label, const QString& icon, ButtonKind kind, const QString& name)
+{
+    auto* b = new Button(label, kind);
+    b->setIconName(icon);
+    b->setObjectName(name);
+    return b;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/button.h"
 #include "kit/ui/surface.h"
 
 class QHBoxLayout;
@@ -27,3 +28,6 @@ private:
     QHBoxLayout* m_actions;
     QVBoxLayout* m_content;
 };
+
+// A button in a block of the song editor: a label with an icon, named.
+Button* compactButton(const QString& label, const QString& icon, ButtonKind kind, const QString& name);
