@@ -5,6 +5,7 @@
 #include "support/await.h"
 
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -14,26 +15,14 @@
 // Renders the progress view into build/ui-review/ in four looks.
 namespace {
 
-struct Look {
-    const char* name;
-    const char* pack;
-    ThemeMode mode;
-};
-
 TEST_F(AppTest, ReviewPictures)
 {
-    const Look looks[] = {
-        {"classic-light", "melvarra", ThemeMode::light},
-        {"classic-dark", "melvarra", ThemeMode::dark},
-        {"morningPages", "morningPages", ThemeMode::dark},
-        {"neonGarage", "neonGarage", ThemeMode::light},
-    };
     const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
     QDir().mkpath(dir);
     QCursor::setPos(-1000, -1000);
     window.resize(640, 400);
     start(false, true);
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kAllLooks) {
         await(theme->setPack(QString::fromLatin1(look.pack)));
         await(theme->setThemeMode(look.mode));
         // The app follows the controller.

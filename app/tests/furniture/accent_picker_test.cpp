@@ -116,7 +116,7 @@ TEST_F(AccentPickerTest, TheSheetAnswerIsStored)
         EXPECT_EQ(navigator->depth(), 1);
         EXPECT_EQ(storedColour(), c.colourAfter);
         EXPECT_EQ(storedImage().has_value(), c.photoAfter);
-        settleEvents();
+        settle();
     }
 }
 
@@ -131,7 +131,7 @@ TEST_F(AccentPickerTest, RemovePhotoIsOfferedOnlyWhileAPhotoIsStored)
         EXPECT_NE(part(QStringLiteral("accentPicker.choosePhoto")), nullptr);
         closeRouteOf(part<QWidget>(QStringLiteral("accentPicker")));
         await(std::move(picker));
-        settleEvents();
+        settle();
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(AccentPickerTest, TappingAnIconStoresItAndTappingTheCurrentOneClearsIt)
     await(std::move(first));
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_EQ(storedIcon(), QStringLiteral("patchbay"));
-    settleEvents();
+    settle();
 
     QCoro::Task<> second = open();
     click(QStringLiteral("accentPicker.icon.patchbay"));
@@ -188,7 +188,7 @@ TEST_F(AccentPickerTest, ACancelledFileDialogOrAClosedPageStoresNoPhoto)
     scope.files->hold();
     QCoro::Task<> closing = open(page);
     click(QStringLiteral("accentPicker.choosePhoto"));
-    settleEvents();
+    settle();
     ASSERT_EQ(scope.files->openDialogs(), 1);
     navigator->pop();
     scope.files->release();
@@ -229,7 +229,7 @@ TEST_F(AccentPickerTest, AnotherPackOffersTheClassicLookInstead)
         await(std::move(picker));
         EXPECT_EQ(navigator->depth(), 1);
         EXPECT_EQ(scope.prefs->getString(QStringLiteral("theme.pack")), c.packAfter);
-        settleEvents();
+        settle();
     }
 }
 

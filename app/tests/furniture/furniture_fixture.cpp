@@ -1,14 +1,8 @@
 #include "furniture_fixture.h"
 
 #include "kit/theme/app_theme.h"
-#include "kit/theme/theme_fonts.h"
-#include "kit/ui/icon_font.h"
-#include "kit/ui/motion.h"
 #include "kit/ui/navigator.h"
-#include "kit/ui/snack_bar_host.h"
-#include "kit/ui/ui_theme.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -77,24 +71,7 @@ QWidget* OneToolLookup::toolGlyph(const QString& id, int size, const QColor& col
     return id == QLatin1String("tuner") ? new DrawnGlyph(size, colour) : nullptr;
 }
 
-TestScope::TestScope(const QString& dataDir)
-    : prefs(std::make_unique<InMemoryPreferences>())
-    , theme(std::make_unique<ThemeController>(*prefs))
-    , images(std::make_unique<ImageStorage>(dataDir))
-    , files(std::make_shared<FakeFileSelection>())
-    , tools(std::make_unique<NoToolLookup>())
-{
-    theme->setPlatformBrightness([] { return Brightness::light; });
-}
-
 Theme classicLightTheme() { return AppTheme::light(QColor::fromRgba(0xFF4D7CFE)); }
-
-void settleEvents()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 QStringList richLabels(const QWidget* root)
 {
@@ -106,31 +83,13 @@ QStringList richLabels(const QWidget* root)
 }
 
 FurnitureTest::FurnitureTest()
-    : clock(*LocalDateTime::fromFields({.year = 2026, .month = 12, .day = 20, .hour = 12}))
-    , scope(home.dataDir())
+    : PageFixture({*LocalDateTime::fromFields({.year = 2026, .month = 12, .day = 20, .hour = 12}),
+          [](const TempHome& home, Clock&) { return std::make_unique<TestScope>(home.dataDir()); }, QSize(1000, 700)})
+    , scope(scopeAs<TestScope>())
+    , shell(scope.recordingShell)
 {
-    setReducedMotion(true);
-    loadThemeFonts();
-    loadIconFont();
-    Clock::setInstance(&clock);
-    UiTheme::instance().setTheme(classicLightTheme());
     scope.shellControl = &shell;
-    window.resize(1000, 700);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    navigator = new Navigator(&window);
-    layout->addWidget(navigator);
-    new SnackBarHost(&window);
-    firstPage = new QWidget;
-    firstPage->setObjectName(QStringLiteral("first"));
-    navigator->pushRoute(new Route(RouteKind::page, firstPage, QStringLiteral("first")));
-    window.show();
-    QApplication::setActiveWindow(&window);
-    layout->activate();
-    settleEvents();
 }
-
-FurnitureTest::~FurnitureTest() { Clock::setInstance(nullptr); }
 
 QWidget* FurnitureTest::pushPage(QWidget* content, bool fill, const QString& name)
 {
@@ -142,6 +101,6 @@ QWidget* FurnitureTest::pushPage(QWidget* content, bool fill, const QString& nam
     if (!fill)
         column->addStretch(1);
     navigator->pushRoute(new Route(RouteKind::page, page, name));
-    settleEvents();
+    settle();
     return page;
 }

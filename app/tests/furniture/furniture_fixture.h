@@ -1,21 +1,12 @@
 #pragma once
 
-#include "core/clock.h"
-#include "core/preferences.h"
-#include "data/image_storage.h"
-#include "kit/furniture/app_routes.h"
-#include "kit/furniture/page_scope.h"
 #include "kit/furniture/shell_control.h"
 #include "kit/furniture/tool_lookup.h"
 #include "kit/theme/theme.h"
-#include "kit/theme/theme_controller.h"
-#include "platform/fakes/fake_file_selection.h"
-#include "support/temp_home.h"
+#include "support/page_fixture.h"
 
 #include <QStringList>
 #include <QWidget>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -47,51 +38,36 @@ public:
 };
 
 // The scope the furniture reads, over in-memory preferences, a temporary data folder and a fake
-// file dialog.
-class TestScope final : public PageScope
+// file dialog; the test may give it tools and a shell (the recording one lives as long as the
+// scope, past the pages that hold it).
+class TestScope final : public TestPageScope
 {
 public:
-    explicit TestScope(const QString& dataDir);
+    explicit TestScope(const QString& dataDir) : TestPageScope(dataDir) {}
 
-    ThemeController& themeController() const override { return *theme; }
-    Preferences& preferences() const override { return *prefs; }
-    ImageStorage& imageStorage() const override { return *images; }
-    std::shared_ptr<FileSelection> fileSelection() const override { return files; }
     const ToolLookup& toolLookup() const override { return *tools; }
-    const AppRoutes& routes() const override { return appRoutes; }
     ShellControl* shell() const override { return shellControl; }
 
-    std::unique_ptr<InMemoryPreferences> prefs;
-    std::unique_ptr<ThemeController> theme;
-    std::unique_ptr<ImageStorage> images;
-    std::shared_ptr<FakeFileSelection> files;
-    std::unique_ptr<ToolLookup> tools;
-    AppRoutes appRoutes;
+    std::unique_ptr<ToolLookup> tools = std::make_unique<NoToolLookup>();
+    FakeShell recordingShell;
     ShellControl* shellControl = nullptr;
 };
 
 Theme classicLightTheme();
-void settleEvents();
 // Every QLabel under root that would render its text as markup.
 QStringList richLabels(const QWidget* root);
 
-// A shown 1000 × 700 window holding a navigator with a first page, reduced motion, the UI fonts,
-// a manual clock at 2026-12-20 12:00 and the classic light theme.
-class FurnitureTest : public ::testing::Test
+// The page test in a 1000 × 700 window, the manual clock at 2026-12-20 12:00, over the
+// furniture's scope and a recording shell.
+class FurnitureTest : public PageFixture
 {
 protected:
     FurnitureTest();
-    ~FurnitureTest() override;
 
     // Pushes a page holding content at its top (over the whole page with fill) and answers the
     // page.
     QWidget* pushPage(QWidget* content, bool fill = false, const QString& name = QStringLiteral("page"));
 
-    TempHome home;
-    ManualClock clock;
-    TestScope scope;
-    FakeShell shell;
-    QWidget window;
-    Navigator* navigator;
-    QWidget* firstPage;
+    TestScope& scope;
+    FakeShell& shell;
 };

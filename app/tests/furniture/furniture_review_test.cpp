@@ -18,6 +18,7 @@
 #include "support/await.h"
 
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -30,19 +31,6 @@
 
 // Renders the furniture into build/ui-review/ for people to look at, in four looks.
 namespace {
-
-struct Look {
-    const char* name;
-    const char* pack;
-    ThemeMode mode;
-};
-
-const Look looks[] = {
-    {"classic-light", "melvarra", ThemeMode::light},
-    {"classic-dark", "melvarra", ThemeMode::dark},
-    {"morningPages", "morningPages", ThemeMode::dark},
-    {"neonGarage", "neonGarage", ThemeMode::light},
-};
 
 struct Space {
     const char* id;
@@ -75,11 +63,9 @@ bool near(QRgb a, QRgb b, int tolerance)
 class FurnitureReviewTest : public FurnitureTest
 {
 protected:
-    void apply(const Look& look)
+    void apply(const ReviewLook& look)
     {
-        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
-        await(scope.theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        applyReviewLook(*scope.theme, look);
     }
 
     // A page-coloured box of the given width holding widgets one under another.
@@ -105,7 +91,7 @@ protected:
     {
         if (!keepSize)
             widget->adjustSize();
-        settleEvents();
+        settle();
         const QString path = reviewDir() + QLatin1Char('/') + name + QStringLiteral(".png");
         const QPixmap picture = widget->grab();
         ASSERT_TRUE(picture.save(path)) << path.toStdString();
@@ -122,7 +108,7 @@ protected:
 
 TEST_F(FurnitureReviewTest, SpaceHeaders)
 {
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kAllLooks) {
         apply(look);
         for (const Space& space : spaces) {
             for (const int width : {600, 1000}) {
@@ -154,9 +140,9 @@ TEST_F(FurnitureReviewTest, SpaceHeaders)
                 box->setParent(firstPage);
                 box->show();
                 box->adjustSize();
-                settleEvents();
+                settle();
                 pills[1]->field()->setFocus();
-                settleEvents();
+                settle();
                 const QString name = QStringLiteral("spaceHeader-%1-%2-%3")
                                          .arg(QLatin1String(space.id))
                                          .arg(width)
@@ -181,7 +167,7 @@ TEST_F(FurnitureReviewTest, SpaceHeaders)
 TEST_F(FurnitureReviewTest, ToolFrames)
 {
     OneToolLookup lookup;
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kAllLooks) {
         apply(look);
         struct Variant {
             const char* name;
@@ -226,7 +212,7 @@ TEST_F(FurnitureReviewTest, ToolFrames)
             pal.setColor(QPalette::Window, uiTheme().scaffoldBackground);
             scaffold->setPalette(pal);
             scaffold->show();
-            settleEvents();
+            settle();
             const QString name =
                 QStringLiteral("toolFrame-%1-%2").arg(QLatin1String(v.name)).arg(QLatin1String(look.name));
             SCOPED_TRACE(name.toStdString());
@@ -238,7 +224,7 @@ TEST_F(FurnitureReviewTest, ToolFrames)
 
 TEST_F(FurnitureReviewTest, PageFurniture)
 {
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kAllLooks) {
         apply(look);
         auto* more = new Button(QStringLiteral("See all"), ButtonKind::text);
         auto* label = new SectionLabel(QStringLiteral("Keep going"), more, QStringLiteral("Songs you touched this week"));
@@ -267,7 +253,7 @@ TEST_F(FurnitureReviewTest, PageFurniture)
         QWidget* box = canvas(720, {body, pillBox, dock}, 24, QMargins(0, 24, 0, 0));
         box->setParent(firstPage);
         box->show();
-        settleEvents();
+        settle();
         const QString name = QStringLiteral("pageFurniture-%1").arg(QLatin1String(look.name));
         SCOPED_TRACE(name.toStdString());
         save(box, name);
@@ -279,8 +265,8 @@ TEST_F(FurnitureReviewTest, PageFurniture)
 TEST_F(FurnitureReviewTest, AccentPickerAndPackDialog)
 {
     window.resize(720, 820);
-    settleEvents();
-    for (const Look& look : looks) {
+    settle();
+    for (const ReviewLook& look : kAllLooks) {
         apply(look);
         for (const bool sheet : {true, false}) {
             // The sheet shows under the classic pack, the dialog under any other; both are drawn
@@ -291,7 +277,7 @@ TEST_F(FurnitureReviewTest, AccentPickerAndPackDialog)
             await(scope.theme->setSpaceImage(QStringLiteral("studio"), QStringLiteral("img_1.png")));
             QCoro::Task<> picker =
                 showAccentPicker(firstPage, scope, QStringLiteral("studio"), QStringLiteral("Studio card"));
-            settleEvents();
+            settle();
             const QString name = QStringLiteral("%1-%2").arg(
                 sheet ? QStringLiteral("accentPicker") : QStringLiteral("packDialog"), QLatin1String(look.name));
             SCOPED_TRACE(name.toStdString());
@@ -303,7 +289,7 @@ TEST_F(FurnitureReviewTest, AccentPickerAndPackDialog)
             EXPECT_EQ(richLabels(&window), QStringList());
             closeRouteOf(navigator->top()->content());
             await(std::move(picker));
-            settleEvents();
+            settle();
         }
     }
 }

@@ -100,7 +100,7 @@ TEST_F(LastLocationTest, RecordVisitSavesTheVisitTheFirstTimeItShows)
     EXPECT_EQ(visit->child(), child);
     EXPECT_EQ(prefs.getString(key), std::nullopt);
     pushPage(visit, true);
-    settleEvents();
+    settle();
     EXPECT_EQ(prefs.getString(key),
         QStringLiteral(R"({"kind":"demo","id":"d1","title":"Late night","at":"2026-12-20T12:00:00.000"})"));
 
@@ -108,7 +108,7 @@ TEST_F(LastLocationTest, RecordVisitSavesTheVisitTheFirstTimeItShows)
     await(prefs.remove(key));
     visit->hide();
     visit->show();
-    settleEvents();
+    settle();
     EXPECT_EQ(prefs.getString(key), std::nullopt);
 }
 

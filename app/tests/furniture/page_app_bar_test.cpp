@@ -60,7 +60,7 @@ TEST_F(PageAppBarTest, ALongTitleStaysOnOneLineAndAnEmptySecondLineIsHidden)
     auto* bar = new PageAppBar(QString(40, QChar(u'W')), QStringLiteral("Artist"), {action});
     pushPage(bar);
     navigator->resize(360, 600);
-    settleEvents();
+    settle();
     auto* title = bar->findChild<ElidedLabel*>(QStringLiteral("appBar.title"));
     ASSERT_TRUE(title);
     EXPECT_TRUE(title->isElided());

@@ -66,9 +66,9 @@ protected:
         header->setParent(firstPage);
         header->setGeometry(0, 0, width, header->heightForWidth(width));
         header->show();
-        settleEvents();
+        settle();
         header->resize(width, header->heightForWidth(width));
-        settleEvents();
+        settle();
         return header;
     }
 
@@ -106,7 +106,7 @@ TEST_F(SpaceHeaderTest, ThePillSitsUnderTheSubtitleBelow700AndFloatsFrom700)
         if (c.focused) {
             window.activateWindow();
             pill->field()->setFocus();
-            settleEvents();
+            settle();
         }
         EXPECT_EQ(header->isWide(), c.wide);
         EXPECT_EQ(pill->fillsWidth(), !c.wide);
@@ -167,7 +167,7 @@ TEST_F(SpaceHeaderTest, TheHeightFollowsTheLayout)
     SpaceHeader* header = atWidth(699, makePill());
     const int narrow = header->height();
     header->resize(700, header->heightForWidth(700));
-    settleEvents();
+    settle();
     EXPECT_EQ(narrow - header->heightForWidth(700), 12 + 42);
     EXPECT_EQ(header->heightForWidth(699), narrow);
 }
@@ -194,7 +194,7 @@ TEST_F(SpaceHeaderTest, TheClearButtonShowsOnlyWithTextAndACallback)
         pill->field()->setFocus();
         QTest::keyClicks(pill->field(), c.typed);
         pill->field()->clearFocus();
-        settleEvents();
+        settle();
         EXPECT_EQ(pill->clearButton()->isVisible(), c.shown);
         // Without a controller nothing counts as held text, so the pill is idle again.
         EXPECT_EQ(pill->hasText(), c.controller && !c.typed.isEmpty());
@@ -225,7 +225,7 @@ TEST_F(SpaceHeaderTest, TheFirstPageShowsHomeAndAPushedPageTheBackButton)
     SpaceHeader* first = makeHeader(nullptr);
     first->setParent(firstPage);
     first->show();
-    settleEvents();
+    settle();
     EXPECT_TRUE(first->homeButton()->isVisible());
     EXPECT_FALSE(first->backButton()->isVisible());
     QTest::mouseClick(first->homeButton(), Qt::LeftButton);
@@ -244,7 +244,7 @@ TEST_F(SpaceHeaderTest, SearchEverythingPushesTheSearchPageOnlyOnceOneExists)
     SpaceHeader* header = makeHeader(nullptr);
     header->setParent(firstPage);
     header->show();
-    settleEvents();
+    settle();
     QTest::mouseClick(header->searchButton(), Qt::LeftButton);
     EXPECT_EQ(navigator->depth(), 1);
 

@@ -110,7 +110,7 @@ TEST_F(ToolFrameTest, TheWatermarkShowsWhiteAtThirteenPercentWhereItIsPlaced)
             EXPECT_EQ(lit.bottom(), header->height() - 1);
         }
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 
@@ -165,12 +165,12 @@ TEST_F(ToolFrameTest, AfterAChangeTheHeaderAndGlowLookAsOnAPageMadeAfterIt)
         changed->show();
         const QImage before = picture(changed);
         c.change(changed);
-        settleEvents();
+        settle();
         auto* fresh = new ToolScaffold(lookup, QStringLiteral("nope"), new QWidget);
         fresh->setParent(firstPage);
         fresh->resize(changed->size());
         fresh->show();
-        settleEvents();
+        settle();
         const QImage after = picture(changed);
         EXPECT_NE(after, before);
         EXPECT_EQ(after, picture(fresh));
@@ -210,7 +210,7 @@ TEST_F(ToolFrameTest, TheWatermarkSitsLowerWithoutATabBarAndAboveTheTabsWithOne)
         EXPECT_EQ(mark.y() + mark.height() - header->height(), c.bottomFromHeaderBottom);
         EXPECT_EQ(mark.x() + mark.width() - header->width(), 10);
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "support/await.h"
 
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -21,18 +22,6 @@
 // Renders the Gigs space and the gig page into build/ui-review/ for people to look at: 1280 × 720,
 // a fixed clock and a small library, in three looks.
 namespace {
-
-struct Look {
-    const char* name;
-    const char* pack;
-    ThemeMode mode;
-};
-
-const Look looks[] = {
-    {"classic-light", "melvarra", ThemeMode::light},
-    {"classic-dark", "melvarra", ThemeMode::dark},
-    {"neonGarage", "neonGarage", ThemeMode::light},
-};
 
 QString reviewDir()
 {
@@ -54,14 +43,12 @@ protected:
         ShellState::instance().setTabIndex(0);
         ShellState::instance().setLandingVisible(true);
     }
-    void apply(const Look& look)
+    void apply(const ReviewLook& look)
     {
-        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
-        await(scope.theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        applyReviewLook(*scope.theme, look);
         settle();
     }
-    void save(const QString& name, const Look& look)
+    void save(const QString& name, const ReviewLook& look)
     {
         settle();
         const QString path = reviewDir() + QStringLiteral("/setlist-%1-%2.png").arg(name, QLatin1String(look.name));
@@ -124,7 +111,7 @@ protected:
 
 TEST_F(ReviewTest, TheGigsSpaceInEachLook)
 {
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         // Loading, then a failed load, on controllers of their own.
         {
@@ -146,14 +133,14 @@ TEST_F(ReviewTest, TheGigsSpaceInEachLook)
         }
     }
     loadAll();
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         pushPage(new SetlistHubScreen(scope));
         save(QStringLiteral("hub-empty"), look);
         reset();
     }
     fill();
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         auto* hub = new SetlistHubScreen(scope);
         pushPage(hub);
@@ -163,7 +150,7 @@ TEST_F(ReviewTest, TheGigsSpaceInEachLook)
         reset();
     }
     // The prompt asks about last night's gig once per look: each look gets a gig of its own.
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         addGig(QStringLiteral("Last night at the Anchor"), on(3, 9));
         ShellState::instance().setTabIndex(2);
@@ -183,7 +170,7 @@ TEST_F(ReviewTest, TheGigPageInEachLook)
     loadAll();
     fill();
     const auto empty = addGig(QStringLiteral("New gig"));
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         openPage(empty);
         save(QStringLiteral("gig-empty"), look);

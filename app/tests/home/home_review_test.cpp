@@ -13,6 +13,7 @@
 #include "support/await.h"
 
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -26,17 +27,6 @@
 
 // Renders Home into build/ui-review/home-<screen>-<state>-<look>.png for people to look at.
 namespace {
-
-struct Look {
-    const char* name;
-    const char* pack;
-    ThemeMode mode;
-};
-
-const Look classicLooks[] = {
-    {"classic-light", "melvarra", ThemeMode::light},
-    {"classic-dark", "melvarra", ThemeMode::dark},
-};
 
 bool near(QRgb a, QRgb b, int tolerance)
 {
@@ -60,11 +50,9 @@ protected:
     }
     ~HomeReviewTest() override { setHomeRandom({}); }
 
-    void apply(const Look& look)
+    void apply(const ReviewLook& look)
     {
-        await(scope->theme->setPack(QString::fromLatin1(look.pack)));
-        await(scope->theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope->theme->activeTheme());
+        applyReviewLook(*scope->theme, look);
     }
 
     QString recording(const QString& name)
@@ -160,7 +148,7 @@ protected:
 TEST_F(HomeReviewTest, LandingPictures)
 {
     fillLibrary();
-    for (const Look& look : classicLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         apply(look);
         HomeScreen* home = showHome();
         probeHeader(home);
@@ -178,7 +166,7 @@ TEST_F(HomeReviewTest, LandingPictures)
 
 TEST_F(HomeReviewTest, EmptyLoadingAndErrorPictures)
 {
-    for (const Look& look : classicLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         apply(look);
         // Loading: nothing has been read yet.
         freshScope();
@@ -191,7 +179,7 @@ TEST_F(HomeReviewTest, EmptyLoadingAndErrorPictures)
         EXPECT_EQ(textsOf(empty, QStringLiteral("overview.value")), (QStringList{"0", "0", "0", "0"}));
         save(QStringLiteral("landing-empty-") + QLatin1String(look.name));
     }
-    for (const Look& look : classicLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         freshScope();
         scope->markReturningUser();
         apply(look);

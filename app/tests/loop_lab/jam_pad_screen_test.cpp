@@ -50,7 +50,7 @@ protected:
         auto* w = part(name);
         ASSERT_NE(w, nullptr) << name.toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        settleEvents();
+        settle();
     }
     QString summary() const { return part<TextLabel>(QStringLiteral("jamPad.summary"))->text(); }
     QList<int> slotIds() const

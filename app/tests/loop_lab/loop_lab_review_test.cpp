@@ -61,7 +61,7 @@ protected:
     {
         LoopLabState last;
         await(last.persist(scope.preferences()));
-        settleEvents();
+        settle();
     }
 
     LoopLabScreen* openLab(bool answerAtOnce = true)
@@ -85,17 +85,17 @@ protected:
         auto* w = window.findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name.toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        settleEvents();
+        settle();
     }
 
     void reset()
     {
         while (navigator->pop())
-            settleEvents();
+            settle();
         if (auto* host = window.findChild<SnackBarHost*>())
             host->hideCurrent();
         clock.advance(1000);
-        settleEvents();
+        settle();
     }
 
     // Scrolls the page so that the named part is at the top.
@@ -107,7 +107,7 @@ protected:
                 scroll->verticalScrollBar()->setValue(target->mapTo(scroll->widget(), QPoint(0, 0)).y() - 8);
                 break;
             }
-        settleEvents();
+        settle();
     }
 
     std::shared_ptr<FakePlaybackEngine> engine = std::make_shared<FakePlaybackEngine>();
@@ -121,9 +121,9 @@ protected:
 TEST_F(LoopLabReviewTest, LoopLabPagesAndSheets)
 {
     await(controller.load());
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
-        const auto shot = [&](const QString& state) { saveReview(QStringLiteral("tools-looplab-%1-%2").arg(state, look)); };
+        const auto shot = [&](const QString& state) { saveReview(QStringLiteral("tools-looplab-%1-%2").arg(state, QLatin1String(look.name))); };
 
         LoopLabScreen* lab = openLab();
         shot(QStringLiteral("default"));
@@ -137,19 +137,19 @@ TEST_F(LoopLabReviewTest, LoopLabPagesAndSheets)
             click(opener);
             shot(name);
             navigator->pop();
-            settleEvents();
+            settle();
         }
         click(QStringLiteral("loopLab.bar.0"));
         click(QStringLiteral("barSheet.edit"));
         shot(QStringLiteral("grid"));
         navigator->pop();
-        settleEvents();
+        settle();
         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(4, 4), QPoint(4, 4));
         QApplication::sendEvent(window.findChild<QWidget*>(QStringLiteral("loopLab.section.0")), &menu);
-        settleEvents();
+        settle();
         shot(QStringLiteral("section"));
         navigator->pop();
-        settleEvents();
+        settle();
 
         // A song of three sections with a drawn bass line.
         LoopLabState& s = lab->state();
@@ -162,7 +162,7 @@ TEST_F(LoopLabReviewTest, LoopLabPagesAndSheets)
         s.seq.push_back(kDrumBarPresets[10].bar);
         s.seqNames.append(QStringLiteral("Snare build"));
         lab->rebuild();
-        settleEvents();
+        settle();
         scrollTo(QStringLiteral("loopLab.drums"));
         shot(QStringLiteral("song"));
 
@@ -197,21 +197,21 @@ TEST_F(LoopLabReviewTest, LoopLabSendFailure)
     file.write("[oops");
     file.close();
     EXPECT_ANY_THROW(await(controller.load()));
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         LoopLabScreen* lab = openLab();
         QTimer::singleShot(0, lab, [&] { click(QStringLiteral("sendSheet.new")); });
         await(lab->sendToStudio());
-        saveReview(QStringLiteral("tools-looplab-error-%1").arg(look));
+        saveReview(QStringLiteral("tools-looplab-error-%1").arg(QLatin1String(look.name)));
         reset();
     }
 }
 
 TEST_F(LoopLabReviewTest, JamPadPages)
 {
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
-        const auto shot = [&](const QString& state) { saveReview(QStringLiteral("tools-jampad-%1-%2").arg(state, look)); };
+        const auto shot = [&](const QString& state) { saveReview(QStringLiteral("tools-jampad-%1-%2").arg(state, QLatin1String(look.name))); };
         auto jamRenderer = std::make_unique<HeldJam>();
         HeldJam* held = jamRenderer.get();
         auto* pad = new JamPadScreen(scope.toolLookup(), scope.appRoutes,
@@ -221,21 +221,21 @@ TEST_F(LoopLabReviewTest, JamPadPages)
         click(QStringLiteral("jamPad.slot.2"));
         shot(QStringLiteral("pick"));
         navigator->pop();
-        settleEvents();
+        settle();
         held->hold = true;
         click(QStringLiteral("jamPad.play"));
         shot(QStringLiteral("preparing"));
         held->release();
-        settleEvents();
+        settle();
         engine->seek(engine->voices().back().handle, 44'100 * 3);
         clock.advance(80);
-        settleEvents();
+        settle();
         shot(QStringLiteral("playing"));
         click(QStringLiteral("jamPad.play"));
         for (int i = 0; i < 4; ++i)
             pad->addSlot();
         pad->setBarsPerChord(2);
-        settleEvents();
+        settle();
         shot(QStringLiteral("eight"));
         reset();
     }

@@ -41,7 +41,7 @@ protected:
     {
         LoopLabState last;
         await(last.persist(scope.preferences()));
-        settleEvents();
+        settle();
     }
 
     LoopLabScreen* open(LoopLabInputs inputs = {})
@@ -72,7 +72,7 @@ protected:
         ASSERT_NE(w, nullptr) << name.toStdString();
         ASSERT_TRUE(w->isEnabled()) << name.toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        settleEvents();
+        settle();
     }
 
     QString label(const QString& name) const
@@ -126,7 +126,7 @@ TEST_F(LoopLabScreenTest, DefaultPageShowsTheGrooveAndItsLimits)
     }
     s.swing = 0.35;
     screen->rebuild();
-    settleEvents();
+    settle();
     EXPECT_EQ(part(QStringLiteral("loopLab.addSection")), nullptr);
     EXPECT_EQ(part(QStringLiteral("loopLab.addBar")), nullptr);
     EXPECT_EQ(label(QStringLiteral("loopLab.swingValue")), QStringLiteral("35%"));
@@ -139,7 +139,7 @@ TEST_F(LoopLabScreenTest, NothingToPlayDisablesBothDockButtons)
     line->edit()->selectAll();
     QTest::keyClicks(line->edit(), QStringLiteral("x y"));
     part<Ingredient>(QStringLiteral("loopLab.drums"))->toggle()->click();
-    settleEvents();
+    settle();
     EXPECT_FALSE(screen->state().drumsOn);
     EXPECT_EQ(screen->state().sections[0].chords, QStringLiteral("x y"));
     EXPECT_FALSE(part<Button>(QStringLiteral("loopLab.play"))->isEnabled());
@@ -165,7 +165,7 @@ TEST_F(LoopLabScreenTest, VibesAndProgressionsRewriteTheGroove)
 
     screen->chooseKey(2);
     screen->chooseProgression(2);
-    settleEvents();
+    settle();
     EXPECT_EQ(screen->state().chordsText, QStringLiteral("D Bm G A"));
     EXPECT_EQ(screen->state().sections[0].chords, QStringLiteral("D Bm G A"));
 }
@@ -184,13 +184,13 @@ TEST_F(LoopLabScreenTest, SectionsAreAddedEditedAndDeletedWithUndo)
     auto* card = part(QStringLiteral("loopLab.section.1"));
     QContextMenuEvent menu(QContextMenuEvent::Mouse, card->rect().center(), card->mapToGlobal(card->rect().center()));
     QApplication::sendEvent(card, &menu);
-    settleEvents();
+    settle();
     click(QStringLiteral("sectionSheet.earlier"));
     EXPECT_EQ(screen->state().sections[0].name, QStringLiteral("Chorus"));
     EXPECT_EQ(screen->state().selectedSection, 0);
 
     QApplication::sendEvent(part(QStringLiteral("loopLab.section.0")), &menu);
-    settleEvents();
+    settle();
     click(QStringLiteral("sectionSheet.delete"));
     ASSERT_EQ(screen->state().sections.size(), 1);
     EXPECT_EQ(snackText(), QStringLiteral("“Chorus” removed"));
@@ -214,7 +214,7 @@ TEST_F(LoopLabScreenTest, ChordSheetEditsTheSelectedSectionChipByChip)
     EXPECT_EQ(screen->state().chordsText, QStringLiteral("F"));
     EXPECT_EQ(part(QStringLiteral("chordSheet.chord.0.delete")), nullptr); // the last chord stays
     navigator->pop();
-    settleEvents();
+    settle();
     EXPECT_EQ(part<TextField>(QStringLiteral("loopLab.chordLine"))->text(), QStringLiteral("F"));
 }
 
@@ -234,7 +234,7 @@ TEST_F(LoopLabScreenTest, DrumGridEditsLiveOnACopyUntilUsed)
     click(QStringLiteral("barSheet.edit"));
     EXPECT_EQ(screen->state().seq.size(), 2u);
     navigator->pop();
-    settleEvents();
+    settle();
     EXPECT_EQ(screen->state().seq.size(), 1u);
 
     // A second bar, then clearing it and using it removes it.
@@ -257,7 +257,7 @@ TEST_F(LoopLabScreenTest, DrumGridEditsLiveOnACopyUntilUsed)
     QTest::mousePress(grid, Qt::LeftButton, {}, grid->cellRect(2, 5).center());
     clock.advance(500);
     QTest::mouseRelease(grid, Qt::LeftButton, {}, grid->cellRect(2, 5).center());
-    settleEvents();
+    settle();
     click(QStringLiteral("loopLab.grid.use"));
     EXPECT_EQ(screen->state().seq[0].kick[1], 2);
     EXPECT_EQ(screen->state().seq[0].snare[5], 3);
@@ -268,11 +268,11 @@ TEST_F(LoopLabScreenTest, ADrawnBassLineSwitchesTheBassOnAndClearsTheStyle)
 {
     open();
     part<Ingredient>(QStringLiteral("loopLab.bass"))->toggle()->click();
-    settleEvents();
+    settle();
     ASSERT_FALSE(screen->state().bassOn);
     screen->state().bassOn = true;
     screen->rebuild();
-    settleEvents();
+    settle();
     click(QStringLiteral("loopLab.myLine"));
     click(QStringLiteral("loopLab.lanes.clear"));
     EXPECT_FALSE(part<Button>(QStringLiteral("loopLab.lanes.use"))->isEnabled());
@@ -388,7 +388,7 @@ protected:
         QPointer<LoopLabScreen> page(screen);
         QTimer::singleShot(0, screen, [this] { click(QStringLiteral("sendSheet.origin")); });
         await(screen->sendToStudio());
-        settleEvents();
+        settle();
         closed = !page || !isStillShown(QPointer<QWidget>(page.data()));
     }
 

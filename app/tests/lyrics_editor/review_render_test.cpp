@@ -17,6 +17,7 @@
 #include "platform/fakes/fake_speech_to_text.h"
 #include "ui_fixture.h"
 #include "wait_for.h"
+#include "support/review_looks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,19 +111,11 @@ protected:
     std::vector<std::unique_ptr<ChordHighlightController>> controllers;
 };
 
-struct Look {
-    const char* name;
-    std::function<Theme()> make;
-};
-
 TEST_F(LyricsReviewTest, PicturesOfTheEditorAndItsPieces)
 {
-    const Look looks[] = {{"classic-light", classicLight},
-                          {"classic-dark", classicDark},
-                          {"neonGarage", [] { return packTheme("neonGarage"); }}};
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
-        UiTheme::instance().setTheme(look.make());
+        UiTheme::instance().setTheme(reviewTheme(look));
 
         editor(page(), QString());
         save(QStringLiteral("editor-empty"), look.name);

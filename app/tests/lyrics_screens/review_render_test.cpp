@@ -13,6 +13,7 @@
 #include "support/await.h"
 #include "support/local_http_server.h"
 #include "ui_fixture.h"
+#include "support/review_looks.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -23,11 +24,6 @@
 #include <functional>
 
 namespace {
-
-struct Look {
-    const char* name;
-    std::function<Theme()> make;
-};
 
 class LyricsScreensReviewTest : public UiTest
 {
@@ -99,12 +95,9 @@ TEST_F(LyricsScreensReviewTest, PicturesOfTheLyricsPages)
         {"trackName":"River Song with a title long enough to need a second line on a narrow card, and then some more words","artistName":"Nobody","albumName":"","plainLyrics":"b"},
         {"trackName":"مرحبا","artistName":"فنان","albumName":"ألبوم","plainLyrics":"c"}])";
 
-    const Look looks[] = {{"classic-light", classicLight},
-                          {"classic-dark", classicDark},
-                          {"neonGarage", [] { return packTheme("neonGarage"); }}};
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
-        UiTheme::instance().setTheme(look.make());
+        UiTheme::instance().setTheme(reviewTheme(look));
 
         push(new LyricsSearchScreen(scope), QStringLiteral("lyricsSearch"));
         save(QStringLiteral("search-empty"), look.name);

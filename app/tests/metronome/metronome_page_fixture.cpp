@@ -4,23 +4,15 @@
 #include "core/screen_wake.h"
 #include "features/metronome/fallback_metronome_engine.h"
 #include "features/metronome/screens/metronome_controls.h"
-#include "kit/theme/app_theme.h"
-#include "kit/theme/theme_fonts.h"
-#include "kit/ui/icon_font.h"
-#include "kit/ui/motion.h"
 #include "kit/ui/route.h"
-#include "kit/ui/snack_bar_host.h"
-#include "kit/ui/ui_theme.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 #include <QThreadPool>
-#include <QVBoxLayout>
 
 std::optional<ToolInfo> MetronomeToolLookup::toolById(const QString& id) const
 {
@@ -28,13 +20,6 @@ std::optional<ToolInfo> MetronomeToolLookup::toolById(const QString& id) const
         return std::nullopt;
     return ToolInfo{QStringLiteral("metronome"), QStringLiteral("Metronome"), QStringLiteral("Metronome"),
         QStringLiteral("Keep time, train tempo"), QStringLiteral("av_timer"), QColor::fromRgba(0xFF8A4B38)};
-}
-
-MetronomePageScope::MetronomePageScope(const QString& dataDir, Preferences& preferences)
-    : prefs(preferences), theme(std::make_unique<ThemeController>(preferences)),
-      images(std::make_unique<ImageStorage>(dataDir))
-{
-    theme->setPlatformBrightness([] { return Brightness::light; });
 }
 
 QCoro::Task<void> ScriptedMetronomeEngine::start(MetronomeEngineConfig config, std::optional<QString> outputId)
@@ -95,26 +80,19 @@ MetronomeSnapshotData beatAt(int bar, int beat, double bpm, bool muted, Metronom
     return s;
 }
 
+MetronomePageTest::MetronomePageTest()
+    : PageFixture({*LocalDateTime::fromFields({.year = 2026, .month = 12, .day = 20, .hour = 12}),
+          [](const TempHome& home, Clock&) {
+              return std::make_unique<MetronomePageScope>(home.dataDir(), home.path() + QStringLiteral("/preferences.json"));
+          }})
+    , scope(scopeAs<MetronomePageScope>())
+{
+}
+
 void MetronomePageTest::SetUp()
 {
-    Clock::setInstance(&clock);
-    setReducedMotion(true);
-    loadThemeFonts();
-    loadIconFont();
     ScreenWake::resetForTest();
     AudioSession::resetForTest();
-    UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));
-    filePrefs = std::make_unique<Preferences>(home.path() + QStringLiteral("/preferences.json"));
-    scope = std::make_unique<MetronomePageScope>(home.dataDir(), *filePrefs);
-    window.resize(1280, 720);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    navigator = new Navigator(&window);
-    layout->addWidget(navigator);
-    new SnackBarHost(&window);
-    navigator->pushRoute(new Route(RouteKind::page, new QWidget, QStringLiteral("first")));
-    window.show();
-    QApplication::setActiveWindow(&window);
     settle();
 }
 
@@ -124,7 +102,6 @@ void MetronomePageTest::TearDown()
         close();
     ScreenWake::resetForTest();
     AudioSession::resetForTest();
-    Clock::setInstance(nullptr);
 }
 
 MetronomeScreen* MetronomePageTest::open(std::unique_ptr<MetronomeAudioEngine> engine)
@@ -139,7 +116,7 @@ MetronomeScreen* MetronomePageTest::open(std::unique_ptr<MetronomeAudioEngine> e
         ticker = t.get();
         return t;
     };
-    screen = new MetronomeScreen(*scope, std::move(parts));
+    screen = new MetronomeScreen(scope, std::move(parts));
     navigator->pushRoute(new Route(RouteKind::page, screen, QStringLiteral("metronome")));
     settle();
     return screen;
@@ -173,7 +150,7 @@ QJsonObject MetronomePageTest::onDisk(const QString& waitForKey, const QJsonValu
 {
     QJsonObject object;
     const auto read = [&]() {
-        QFile file(filePrefs->path());
+        QFile file(scope.prefs->path());
         if (!file.open(QIODevice::ReadOnly))
             return false;
         object = QJsonDocument::fromJson(file.readAll()).object();
@@ -199,14 +176,6 @@ void MetronomePageTest::click(const QString& name)
     auto* w = find<QWidget>(name);
     ASSERT_NE(w, nullptr) << name.toStdString();
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    settle();
-}
-
-void MetronomePageTest::choose(const QString& value)
-{
-    auto* item = find<QWidget>(QStringLiteral("popupMenu.item.") + value);
-    ASSERT_NE(item, nullptr) << value.toStdString();
-    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
     settle();
 }
 

@@ -1,33 +1,20 @@
 #pragma once
-// The metronome page as a user meets it: a shown 1280 × 720 window with a navigator and the page
-// pushed on it, preferences in a file of a temporary folder, a manual clock, reduced motion, the
-// real fallback engine over the recording playback engine or a scripted engine with every
-// capability for the optional controls and the snapshots.
+// The metronome page as a user meets it: the page test's window with the page pushed on it,
+// preferences in a file of the temporary home, the manual clock at 2026-12-20 12:00, the real
+// fallback engine over the recording playback engine or a scripted engine with every capability
+// for the optional controls and the snapshots.
 
-#include "core/clock.h"
-#include "core/preferences.h"
-#include "data/image_storage.h"
 #include "features/metronome/screens/metronome_screen.h"
-#include "kit/furniture/app_routes.h"
-#include "kit/furniture/page_scope.h"
 #include "kit/furniture/tool_lookup.h"
-#include "kit/theme/theme_controller.h"
 #include "kit/ui/navigator.h"
-#include "platform/fakes/fake_file_selection.h"
 #include "platform/playback/fake_playback_engine.h"
 
 #include "setlist/stage_fakes.h"
 #include "support/await.h"
-#include "support/temp_home.h"
+#include "support/page_fixture.h"
 
 #include <QJsonObject>
 #include <QPointer>
-
-#include <gtest/gtest.h>
-
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 class MetronomeToolLookup final : public ToolLookup
 {
@@ -40,24 +27,14 @@ public:
     int toolsTriedCount(const Preferences&) const override { return 0; }
 };
 
-class MetronomePageScope final : public PageScope
+// The page scope over the preferences file of the temporary home, the metronome as its one tool.
+class MetronomePageScope final : public TestPageScope
 {
 public:
-    MetronomePageScope(const QString& dataDir, Preferences& preferences);
-    ThemeController& themeController() const override { return *theme; }
-    Preferences& preferences() const override { return prefs; }
-    ImageStorage& imageStorage() const override { return *images; }
-    std::shared_ptr<FileSelection> fileSelection() const override { return files; }
+    MetronomePageScope(const QString& dataDir, const QString& prefsPath) : TestPageScope(dataDir, prefsPath) {}
     const ToolLookup& toolLookup() const override { return tools; }
-    const AppRoutes& routes() const override { return appRoutes; }
-    ShellControl* shell() const override { return nullptr; }
 
-    Preferences& prefs;
-    std::unique_ptr<ThemeController> theme;
-    std::unique_ptr<ImageStorage> images;
-    std::shared_ptr<FakeFileSelection> files = std::make_shared<FakeFileSelection>();
     MetronomeToolLookup tools;
-    AppRoutes appRoutes;
 };
 
 // Every capability; snapshots pushed by hand; calls recorded ("start 120 out", "stop", "tempo 120.1",
@@ -86,9 +63,10 @@ public:
 MetronomeSnapshotData beatAt(int bar, int beat, double bpm = 120.0, bool muted = false,
     MetronomeSignal signal = MetronomeSignal::running);
 
-class MetronomePageTest : public ::testing::Test
+class MetronomePageTest : public PageFixture
 {
 protected:
+    MetronomePageTest();
     void SetUp() override;
     void TearDown() override;
 
@@ -96,28 +74,19 @@ protected:
     MetronomeScreen* open(std::unique_ptr<MetronomeAudioEngine> engine = nullptr);
     ScriptedMetronomeEngine* openScripted();
     void close();
+    // Also waits for the pool's workers: the fallback engine renders its clicks there.
     void settle();
+    void settlePages() override { settle(); }
     QJsonObject onDisk(const QString& waitForKey = {}, const QJsonValue& waitForValue = {});
-    template<class T = QWidget>
-    T* find(const QString& name) const
-    {
-        return window.findChild<T*>(name);
-    }
     QString textOf(const QString& name) const;
     void click(const QString& name);
-    void choose(const QString& value);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
     // Opens a drop pill's menu and chooses the entry whose text is text.
     void pick(const QString& caption, const QString& text);
 
-    TempHome home;
-    ManualClock clock{*LocalDateTime::fromFields({.year = 2026, .month = 12, .day = 20, .hour = 12})};
-    std::unique_ptr<Preferences> filePrefs;
-    std::unique_ptr<MetronomePageScope> scope;
+    MetronomePageScope& scope;
     std::shared_ptr<FakePlaybackEngine> playback = std::make_shared<FakePlaybackEngine>();
     stagetest::FakeTicker* ticker = nullptr;
-    QWidget window;
-    Navigator* navigator = nullptr;
     QPointer<MetronomeScreen> screen;
     QPointer<ScriptedMetronomeEngine> scripted;
 };

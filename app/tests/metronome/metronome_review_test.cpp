@@ -6,6 +6,7 @@
 
 #include "build_tree.h"
 #include "metronome_page_fixture.h"
+#include "support/review_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -17,26 +18,12 @@
 
 namespace {
 
-struct Look {
-    const char* name;
-    const char* pack;
-    ThemeMode mode;
-};
-
-const Look looks[] = {
-    {"classic-light", "melvarra", ThemeMode::light},
-    {"classic-dark", "melvarra", ThemeMode::dark},
-    {"neonGarage", "neonGarage", ThemeMode::light},
-};
-
 class MetronomeWidgetReviewTest : public MetronomePageTest
 {
 protected:
-    void apply(const Look& look)
+    void apply(const ReviewLook& look)
     {
-        await(scope->theme->setPack(QString::fromLatin1(look.pack)));
-        await(scope->theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope->theme->activeTheme());
+        applyReviewLook(*scope.theme, look);
         QCursor::setPos(-1000, -1000);
     }
 
@@ -58,17 +45,17 @@ protected:
 
 TEST_F(MetronomeWidgetReviewTest, PageStatesInEachLook)
 {
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
         apply(look);
         const QString suffix = QStringLiteral("-") + QString::fromLatin1(look.name);
 
-        await(filePrefs->remove(QStringLiteral("metronome.presets")));
+        await(scope.prefs->remove(QStringLiteral("metronome.presets")));
         open();
         save(QStringLiteral("page-stopped-empty") + suffix);
         close();
 
-        await(filePrefs->setStringList(QStringLiteral("metronome.presets"),
+        await(scope.prefs->setStringList(QStringLiteral("metronome.presets"),
             {QStringLiteral("96|3"), QStringLiteral("{\"name\":\"Guitar fast practice\",\"bpm\":132.0,\"beats\":4}"),
                 QStringLiteral("{\"name\":\"Ballad — slow and steady, with a very long name that needs two lines\",\"bpm\":64.0,\"beats\":6,\"den\":8,\"dotted\":true}")}));
         ScriptedMetronomeEngine* engine = openScripted();

@@ -179,7 +179,7 @@ TEST_F(MetronomeWidgetScreenTest, KeysStepTheTempoAndSpaceAndTActOnlyOnAFirstPre
 
 TEST_F(MetronomeWidgetScreenTest, StoredTempoOpensClampedAndClosingStoresItRoundedOnce)
 {
-    await(filePrefs->setInt(QStringLiteral("metronome.bpm"), 500));
+    await(scope.prefs->setInt(QStringLiteral("metronome.bpm"), 500));
     open();
     EXPECT_EQ(textOf(QStringLiteral("metronomeScreen.tempo")), QStringLiteral("400"));
     EXPECT_EQ(find<ToolHeaderPill>(QStringLiteral("metronomeScreen.headerPill"))->text(), QStringLiteral("400 BPM · 4/4"));
@@ -194,7 +194,7 @@ TEST_F(MetronomeWidgetScreenTest, StoredTempoOpensClampedAndClosingStoresItRound
         open();
     }
     close();
-    await(filePrefs->setString(QStringLiteral("metronome.bpm"), QStringLiteral("fast")));
+    await(scope.prefs->setString(QStringLiteral("metronome.bpm"), QStringLiteral("fast")));
     open();
     EXPECT_EQ(textOf(QStringLiteral("metronomeScreen.tempo")), QStringLiteral("100")) << "a wrong type reads as none";
 }
@@ -399,7 +399,7 @@ TEST_F(MetronomeWidgetScreenTest, TrainerStepsStopAtTheirBoundsAndTheTargetAppli
 
 TEST_F(MetronomeWidgetScreenTest, SavingAppliesAndRemovingPresets)
 {
-    await(filePrefs->setStringList(QStringLiteral("metronome.presets"), {QStringLiteral("96|3")}));
+    await(scope.prefs->setStringList(QStringLiteral("metronome.presets"), {QStringLiteral("96|3")}));
     openScripted();
     EXPECT_EQ(find<OptionPill>(QStringLiteral("presetChip.0"))->label(), QStringLiteral("96 bpm · 3/4"));
 

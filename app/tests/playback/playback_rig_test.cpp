@@ -32,9 +32,7 @@ constexpr int kRate = 44'100;
 
 using rigtest::waitFor;
 
-struct Tape : rigtest::Tape {
-    explicit Tape(double seconds) : rigtest::Tape(seconds, kRate) {}
-};
+using rigtest::Tape;
 
 // RMS of one channel over frames from..to.
 double rms(const std::vector<float>& stereo, int channel, std::size_t from, std::size_t to)

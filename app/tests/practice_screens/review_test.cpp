@@ -16,6 +16,7 @@
 #include "support/await.h"
 
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -25,18 +26,6 @@
 // Renders the Studio space into build/ui-review/ for people to look at: 1280 × 720, a fixed
 // clock and a few demos, in three looks.
 namespace {
-
-struct Look {
-    const char* name;
-    const char* pack;
-    ThemeMode mode;
-};
-
-const Look looks[] = {
-    {"classic-light", "melvarra", ThemeMode::light},
-    {"classic-dark", "melvarra", ThemeMode::dark},
-    {"neonGarage", "neonGarage", ThemeMode::light},
-};
 
 QString reviewDir()
 {
@@ -49,14 +38,12 @@ class StudioReviewTest : public StudioTest
 {
 protected:
     StudioReviewTest() { QCursor::setPos(-1000, -1000); }
-    void apply(const Look& look)
+    void apply(const ReviewLook& look)
     {
-        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
-        await(scope.theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        applyReviewLook(*scope.theme, look);
         settle();
     }
-    void save(const QString& name, const Look& look, const QString& page = QStringLiteral("hub"))
+    void save(const QString& name, const ReviewLook& look, const QString& page = QStringLiteral("hub"))
     {
         settle();
         const QString path =
@@ -85,7 +72,7 @@ protected:
 TEST_F(StudioReviewTest, HubPictures)
 {
     // Loading, then the load error, before anything is read.
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         openHub();
         save(QStringLiteral("busy"), look);
@@ -94,7 +81,7 @@ TEST_F(StudioReviewTest, HubPictures)
     }
     writeStore(QStringLiteral("performances.json"), "[{ not json");
     loadAll();
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         openHub();
         save(QStringLiteral("error"), look);
@@ -106,7 +93,7 @@ TEST_F(StudioReviewTest, HubPictures)
 TEST_F(StudioReviewTest, HubPicturesWithDemos)
 {
     loadAll();
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         openHub();
         waitUntil([this]() { return find(QStringLiteral("practiceHub.empty.title")) != nullptr; }, 5000);
@@ -131,7 +118,7 @@ TEST_F(StudioReviewTest, HubPicturesWithDemos)
     addDemo(QStringLiteral("Night Drive"), {95'000}, true, QStringLiteral("The Harbour Lights"));
     await(scope.stats->add(QStringLiteral("a"), 1800, QStringLiteral("Night Drive")));
     await(scope.prefs->setBool(kPracticeStatsOpenKey, true));
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         PerformancesHubScreen* hub = openHub();
         waitForMarks(hub);
@@ -207,15 +194,13 @@ protected:
     QuietStudio studio{scope, clock, home.path()};
 };
 
-const Look twoLooks[] = {looks[0], looks[1]};
-
 } // namespace
 
 TEST_F(DemoPagesReviewTest, ProjectAndEditPictures)
 {
     ProjectPtr empty = addDemo(QStringLiteral("Untitled idea"));
     ProjectPtr filled = nightDrive(true);
-    for (const Look& look : twoLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         apply(look);
         openProject(empty);
         save(QStringLiteral("empty"), look, QStringLiteral("project"));
@@ -239,7 +224,7 @@ TEST_F(DemoPagesReviewTest, LivePracticePictures)
     ProjectPtr filled = nightDrive(true);
     ProjectPtr blank = addDemo(QStringLiteral("Sketch"));
     scope.stage->setDarkStage(false); // the pages in each look; the dark stage has its own picture
-    for (const Look& look : twoLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         apply(look);
         LivePracticeScreen* page = openLive(filled);
         save(QStringLiteral("idle"), look, QStringLiteral("live"));
@@ -258,9 +243,9 @@ TEST_F(DemoPagesReviewTest, LivePracticePictures)
         save(QStringLiteral("nolyrics"), look, QStringLiteral("live"));
         leaveAll();
     }
-    apply(looks[0]);
+    apply(kClassicLight);
     scope.stage->setDarkStage(true);
     openLive(filled);
-    save(QStringLiteral("darkstage"), looks[0], QStringLiteral("live"));
+    save(QStringLiteral("darkstage"), kClassicLight, QStringLiteral("live"));
     leaveAll();
 }

@@ -12,6 +12,7 @@
 #include "kit/ui/ui_theme.h"
 #include "services/cloud_backup/cloud_backup_service.h"
 #include "support/await.h"
+#include "support/review_looks.h"
 #include "build_tree.h"
 
 #include <QAbstractButton>
@@ -150,13 +151,13 @@ void SettingsTest::saveReview(const QString& name)
     settle();
     ASSERT_TRUE(window.grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
     // A classic picture comes in both looks; the other is painted over the same widgets.
-    const QString light = QStringLiteral("-classic-light");
+    const QString light = QLatin1Char('-') + QLatin1String(kClassicLight.name);
     if (name.endsWith(light)) {
         const Theme before = uiTheme();
         UiTheme::instance().setTheme(world->theme.darkTheme());
         settle();
-        ASSERT_TRUE(window.grab().save(folder + QStringLiteral("/") + name.chopped(light.size())
-            + QStringLiteral("-classic-dark.png")));
+        ASSERT_TRUE(window.grab().save(folder + QStringLiteral("/") + name.chopped(light.size()) + QLatin1Char('-')
+            + QLatin1String(kClassicDark.name) + QStringLiteral(".png")));
         UiTheme::instance().setTheme(before);
         settle();
     }

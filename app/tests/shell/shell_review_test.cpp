@@ -14,6 +14,7 @@
 #include "support/await.h"
 
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -25,12 +26,6 @@
 // Renders the shell, search and onboarding screens into build/ui-review/ in the classic looks,
 // 1280 × 720, on 2026-03-10 19:30, over a small library.
 namespace {
-
-struct Look {
-    const char* name;
-    ThemeMode mode;
-};
-const Look kLooks[] = {{"classic-light", ThemeMode::light}, {"classic-dark", ThemeMode::dark}};
 
 class ShellReviewTest : public ShellTest
 {
@@ -58,14 +53,12 @@ protected:
         QCursor::setPos(-1000, -1000);
     }
 
-    void useLook(const Look& look)
+    void useLook(const ReviewLook& look)
     {
-        await(scope->theme->setPack(QStringLiteral("melvarra")));
-        await(scope->theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope->theme->activeTheme());
+        applyReviewLook(*scope->theme, look);
         settle();
     }
-    void picture(const QString& name, const Look& look)
+    void picture(const QString& name, const ReviewLook& look)
     {
         settle();
         const QString path = dir + QStringLiteral("/%1-%2.png").arg(name, QLatin1String(look.name));
@@ -85,7 +78,7 @@ TEST_F(ShellReviewTest, ShellPictures)
     start();
     waitUntil([&]() { return !shell->openCards().isEmpty(); }, "the update card");
     scope->manualClock.advance(450);
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         shell->switchTo(3, nullptr);
@@ -98,7 +91,7 @@ TEST_F(ShellReviewTest, ShellPictures)
     floating->setGeometry(window.rect());
     floating->setShown(true);
     auto* navLayer = new GlobalNavLayer(floating, nav, *scope);
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         nav->popUntilFirst();
@@ -141,7 +134,7 @@ TEST_F(ShellReviewTest, SearchPictures)
     start();
     auto* page = new GlobalSearchScreen(*scope);
     nav->pushRoute(new Route(RouteKind::page, page, QStringLiteral("globalSearch")));
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         page->field()->clear();
@@ -157,7 +150,7 @@ TEST_F(ShellReviewTest, OnboardingPictures)
 {
     start();
     scope->auth.signOut();
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         QCoro::Task<> tour = showOnboardingTour(shell, *scope, scope->auth);
@@ -191,7 +184,7 @@ TEST_F(ShellReviewTest, HomeInTheShellPicture)
 {
     landing = [this]() -> QWidget* { return new HomeScreen(*scope); };
     start();
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         shell->switchTo(0, nullptr);

@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include "features/notes/screens/editor/verse_meter_view.h"
+#include "support/review_looks.h"
 
 #include <QFile>
 #include <QScrollArea>
@@ -30,21 +31,6 @@
 #include <functional>
 
 namespace {
-
-struct Look {
-    const char* file;
-    std::function<Theme()> make;
-};
-
-const std::vector<Look>& looks()
-{
-    static const std::vector<Look> all{
-        {"classic-light", classicLight},
-        {"classic-dark", classicDark},
-        {"neonGarage", [] { return packTheme("neonGarage"); }},
-    };
-    return all;
-}
 
 const QString kLyrics = QStringLiteral(
     "[Verse 1]\n[Am]Salt on the window, [F]lights on the bay\n[C]Ferry horn calling the [G]night away\n"
@@ -95,10 +81,10 @@ public:
         store({song});
     }
 
-    void shoot(const QString& screen, const QString& state, const Look& look)
+    void shoot(const QString& screen, const QString& state, const ReviewLook& look)
     {
         settle();
-        window.grab().save(QStringLiteral("%1/songs-%2-%3-%4.png").arg(folder, screen, state, QString::fromLatin1(look.file)));
+        window.grab().save(QStringLiteral("%1/songs-%2-%3-%4.png").arg(folder, screen, state, QString::fromLatin1(look.name)));
     }
     void closeAll()
     {
@@ -116,8 +102,8 @@ public:
 
 TEST_F(ReviewPictures, SongEditorSheetsRecorderTileAndTrimPage)
 {
-    for (const Look& look : looks()) {
-        UiTheme::instance().setTheme(look.make());
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
+        UiTheme::instance().setTheme(reviewTheme(look));
         // Every look shows the same song, whatever the last one recorded or trimmed.
         *held(QStringLiteral("s1")) = original;
 

@@ -12,6 +12,7 @@
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
+#include "support/review_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -21,28 +22,14 @@
 // at 1280 × 720 from the fixed library on 2026-03-14 10:00.
 namespace {
 
-struct Look {
-    const char* name;
-    const char* pack;
-    ThemeMode mode;
-};
-
-const Look looks[] = {
-    {"classic-light", "melvarra", ThemeMode::light},
-    {"classic-dark", "melvarra", ThemeMode::dark},
-    {"neonGarage", "neonGarage", ThemeMode::light},
-};
-
 class SongsReviewTest : public SongsUiTest
 {
 protected:
     SongsReviewTest() { QCursor::setPos(-1000, -1000); }
 
-    void apply(const Look& look)
+    void apply(const ReviewLook& look)
     {
-        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
-        await(scope.theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        applyReviewLook(*scope.theme, look);
         settle();
     }
     static QString reviewDir()
@@ -51,7 +38,7 @@ protected:
         QDir().mkpath(dir);
         return dir;
     }
-    void save(const QString& screen, const QString& state, const Look& look)
+    void save(const QString& screen, const QString& state, const ReviewLook& look)
     {
         settle();
         const QString path = QStringLiteral("%1/songs-%2-%3-%4.png").arg(reviewDir(), screen, state, QString::fromLatin1(look.name));
@@ -71,7 +58,7 @@ protected:
 
 TEST_F(SongsReviewTest, SongsHome)
 {
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         openHome();
         save(QStringLiteral("home"), QStringLiteral("busy"), look);
@@ -79,7 +66,7 @@ TEST_F(SongsReviewTest, SongsHome)
     }
     writeStore(QStringLiteral("notes.json"), "{ not json");
     loadAll();
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         openHome();
         save(QStringLiteral("home"), QStringLiteral("error"), look);
@@ -90,7 +77,7 @@ TEST_F(SongsReviewTest, SongsHome)
 TEST_F(SongsReviewTest, SongsHomeStates)
 {
     loadAll();
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         openHome();
         save(QStringLiteral("home"), QStringLiteral("empty"), look);
@@ -98,7 +85,7 @@ TEST_F(SongsReviewTest, SongsHomeStates)
     }
     QFile::remove(dataDir() + QStringLiteral("/notes.json"));
     seedLibrary();
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         SongsHomeScreen* page = openHome();
         save(QStringLiteral("home"), QStringLiteral("filled"), look);
@@ -120,14 +107,14 @@ TEST_F(SongsReviewTest, SongsHomeStates)
 
 TEST_F(SongsReviewTest, AlbumsSearchAndSheets)
 {
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         pushPage(new NotesListScreen(scope), QStringLiteral("albums"));
         save(QStringLiteral("albums"), QStringLiteral("busy"), look);
         popToFirst();
     }
     loadAll();
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         pushPage(new NotesListScreen(scope), QStringLiteral("albums"));
         save(QStringLiteral("albums"), QStringLiteral("empty"), look);
@@ -142,7 +129,7 @@ TEST_F(SongsReviewTest, AlbumsSearchAndSheets)
     QFile::remove(dataDir() + QStringLiteral("/notes.json"));
     seedLibrary();
     const auto empty = addAlbum(QStringLiteral("Sketches"));
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         pushPage(new NotesListScreen(scope), QStringLiteral("albums"));
         save(QStringLiteral("albums"), QStringLiteral("filled"), look);
@@ -180,7 +167,7 @@ TEST_F(SongsReviewTest, SheetsOverTheAlbumPages)
     loadAll();
     addSong(Note{.title = QStringLiteral(""), .body = QStringLiteral("")});
     const auto demos = addAlbum(QStringLiteral("Demos"));
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         apply(look);
         auto* page = new FolderNotesScreen(scope, demos->id);
         pushPage(page, QStringLiteral("album"));

@@ -6,6 +6,7 @@
 
 #include "build_tree.h"
 #include "kit/theme/theme_controller.h"
+#include "support/review_looks.h"
 
 #include <QDir>
 
@@ -136,15 +137,6 @@ namespace {
 
 TEST_F(CoverSearch, ReviewPictures)
 {
-    const struct {
-        const char* name;
-        const char* pack;
-        ThemeMode mode;
-    } looks[] = {
-        {"classic-light", "melvarra", ThemeMode::light},
-        {"classic-dark", "melvarra", ThemeMode::dark},
-        {"neonGarage", "neonGarage", ThemeMode::light},
-    };
     const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
     QDir().mkpath(dir);
     auto snap = [&](const QString& name) {
@@ -153,11 +145,9 @@ TEST_F(CoverSearch, ReviewPictures)
     };
     await(scope.setlistController->saveSong(std::make_shared<Song>(
         Song{.category = SongCategory::covers, .title = QStringLiteral("River Song"), .artist = QStringLiteral("Nobody")})));
-    for (const auto& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
-        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
-        await(scope.theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        applyReviewLook(*scope.theme, look);
         const QString suffix = QLatin1Char('-') + QLatin1String(look.name);
         scope.appRoutes.addCover(firstPage);
         snap(QStringLiteral("addcover-open") + suffix);

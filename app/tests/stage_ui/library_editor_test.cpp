@@ -14,6 +14,7 @@
 #include "support/await.h"
 
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -442,15 +443,6 @@ TEST_F(LibraryEditor, PasteFromTheInternetAddsANewCover)
 
 TEST_F(LibraryEditor, ReviewPictures)
 {
-    const struct {
-        const char* name;
-        const char* pack;
-        ThemeMode mode;
-    } looks[] = {
-        {"classic-light", "melvarra", ThemeMode::light},
-        {"classic-dark", "melvarra", ThemeMode::dark},
-        {"neonGarage", "neonGarage", ThemeMode::light},
-    };
     const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
     QDir().mkpath(dir);
     auto held = cover(QStringLiteral("Harbour Lights"),
@@ -459,11 +451,9 @@ TEST_F(LibraryEditor, ReviewPictures)
     held->songKey = QStringLiteral("G");
     held->durationSec = 215;
     await(scope.setlistController->saveSong(held));
-    for (const auto& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
-        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
-        await(scope.theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        applyReviewLook(*scope.theme, look);
         settle();
         for (const bool filled : {false, true}) {
             open(filled ? scope.setlistController->songById(held->id) : nullptr);

@@ -9,6 +9,7 @@
 #include "support/await.h"
 
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -220,15 +221,6 @@ TEST_F(StageSettingsPage, LargeTextWrapsInsideANarrowCard)
 
 TEST_F(StageSettingsPage, ReviewPictures)
 {
-    const struct {
-        const char* name;
-        const char* pack;
-        ThemeMode mode;
-    } looks[] = {
-        {"classic-light", "melvarra", ThemeMode::light},
-        {"classic-dark", "melvarra", ThemeMode::dark},
-        {"neonGarage", "neonGarage", ThemeMode::light},
-    };
     open([](Preferences& p) {
         await(p.setDouble(QStringLiteral("stage.fontSize"), 36));
         await(p.setInt(QStringLiteral("stage.placement"), 0));
@@ -240,10 +232,8 @@ TEST_F(StageSettingsPage, ReviewPictures)
     InMemoryPreferences themePrefs;
     ThemeController theme(themePrefs);
     theme.setPlatformBrightness([] { return Brightness::light; });
-    for (const auto& look : looks) {
-        await(theme.setPack(QString::fromLatin1(look.pack)));
-        await(theme.setThemeMode(look.mode));
-        UiTheme::instance().setTheme(theme.activeTheme());
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
+        applyReviewLook(theme, look);
         settle();
         const QString path = dir + QStringLiteral("/setlist-stagesettings-filled-%1.png").arg(QLatin1String(look.name));
         const QPixmap picture = window.grab();

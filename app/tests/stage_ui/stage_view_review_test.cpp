@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QDir>
 #include <QSet>
@@ -16,25 +17,12 @@ namespace {
 class StageViewReview : public StageView
 {
 protected:
-    struct Look {
-        const char* name;
-        const char* pack;
-        ThemeMode mode;
-    };
-    static constexpr Look kLooks[] = {
-        {"classic-light", "melvarra", ThemeMode::light},
-        {"classic-dark", "melvarra", ThemeMode::dark},
-        {"neonGarage", "neonGarage", ThemeMode::light},
-    };
-
-    void useLook(const Look& look)
+    void useLook(const ReviewLook& look)
     {
-        await(scope.theme->setPack(QString::fromLatin1(look.pack)));
-        await(scope.theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        applyReviewLook(*scope.theme, look);
         settle();
     }
-    void snap(const QString& state, const Look& look, const QString& screen = QStringLiteral("stage"))
+    void snap(const QString& state, const ReviewLook& look, const QString& screen = QStringLiteral("stage"))
     {
         settle();
         const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
@@ -73,7 +61,7 @@ TEST_F(StageViewReview, Pictures)
     gig = scope.setlistController->setlistById(gig->id);
     const auto leadSong = scope.setlistController->songById(lead->id);
 
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         scope.stage->setDarkStage(true);
@@ -123,7 +111,7 @@ TEST_F(StageViewReview, Pictures)
 
 TEST_F(StageViewReview, SongSearchPictures)
 {
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         pushPage(new SongSearchScreen(scope), QStringLiteral("songSearch"));
@@ -137,7 +125,7 @@ TEST_F(StageViewReview, SongSearchPictures)
     song(QStringLiteral("Paper Boats"), QStringLiteral("Plain words only"));
     song(QStringLiteral("A very long title that keeps going past the edge of any reasonable tile on the page"));
     song(QStringLiteral("   "));
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         pushPage(new SongSearchScreen(scope), QStringLiteral("songSearch"));
@@ -157,7 +145,7 @@ TEST_F(StageViewReview, LiveSheetPictures)
     QFile file(folder + QStringLiteral("/desk.wav"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         fireAndForget(showLivePerformanceSheet(firstPage, scope, gig->id, 0, a->title));
@@ -174,7 +162,7 @@ TEST_F(StageViewReview, LiveSheetPictures)
     await(scope.setlistController->addLiveRecording(gig, 0, desk));
     await(scope.setlistController->addLiveRecording(gig, 0, phone));
     await(scope.setlistController->setLiveNotes(gig, 0, QStringLiteral("Crowd sang the last chorus on their own.")));
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         fireAndForget(showLivePerformanceSheet(firstPage, scope, gig->id, 0, a->title));
@@ -188,7 +176,7 @@ TEST_F(StageViewReview, LiveSheetPictures)
         snap(QStringLiteral("filled"), look, QStringLiteral("livesheet"));
         leaveAll();
     }
-    for (const Look& look : kLooks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
         useLook(look);
         fireAndForget(showLivePerformanceSheet(firstPage, scope, gig->id, 7, a->title));

@@ -11,6 +11,7 @@
 #include "support/fake_library_script.h"
 
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -20,28 +21,16 @@
 // clock, classic light and dark.
 namespace {
 
-struct Look {
-    const char* name;
-    ThemeMode mode;
-};
-
-const Look looks[] = {
-    {"classic-light", ThemeMode::light},
-    {"classic-dark", ThemeMode::dark},
-};
-
 class StudioReview : public StudioHostTest
 {
 protected:
     StudioReview() { QCursor::setPos(-1000, -1000); }
-    void apply(const Look& look)
+    void apply(const ReviewLook& look)
     {
-        await(scope.theme->setPack(QStringLiteral("melvarra")));
-        await(scope.theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope.theme->activeTheme());
+        applyReviewLook(*scope.theme, look);
         runUntil([] { return true; });
     }
-    void save(const QString& name, const Look& look, const QString& screen = QStringLiteral("main"))
+    void save(const QString& name, const ReviewLook& look, const QString& screen = QStringLiteral("main"))
     {
         runUntil([] { return true; });
         const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
@@ -50,7 +39,7 @@ protected:
         ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
     }
     // Opens a sheet or dialog by clicking part (and the menu value, when given), saves it, closes it.
-    void overlay(const QString& part, const QString& value, const QString& screen, const QString& name, const Look& look)
+    void overlay(const QString& part, const QString& value, const QString& screen, const QString& name, const ReviewLook& look)
     {
         click(part);
         runUntil([] { return true; });
@@ -68,7 +57,7 @@ TEST_F(StudioReview, MainPictures)
 {
     loadAll();
     openStudio(addDemo(QStringLiteral("Empty")));
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicLooks) {
         apply(look);
         save(QStringLiteral("empty"), look);
     }
@@ -89,7 +78,7 @@ TEST_F(StudioReview, MainPictures)
     runUntil([this] { return studio()->timeline() && studio()->timeline()->shapes().size() == 4; });
     state().m_solo.insert(band->tracks[1]->id);
     ASSERT_TRUE(mixer()->setLoop(std::chrono::seconds(10), std::chrono::seconds(20)));
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicLooks) {
         apply(look);
         save(QStringLiteral("filled"), look);
     }
@@ -104,7 +93,7 @@ TEST_F(StudioReview, MainPictures)
     two->tracks[1]->enhance = true;
     two->bpm = 104;
     openStudio(two);
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicLooks) {
         apply(look);
         state().m_armedName = QStringLiteral("Harmony");
         state().m_punchInMs = 4000;
@@ -156,7 +145,7 @@ TEST_F(StudioReview, MainPictures)
     away->tracks[0]->name = QStringLiteral("Vocals");
     openStudio(away);
     runUntil([this] { return state().m_missingAudio.size() == 2; });
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicLooks) {
         apply(look);
         save(QStringLiteral("missing"), look);
     }
@@ -180,7 +169,7 @@ TEST_F(StudioReview, SyncMeasuredPictures)
     demo->tracks[0]->name = QStringLiteral("Guitar");
     demo->tracks[0]->loopSpec = QStringLiteral("{\"bars\":4}");
     openStudio(demo, p);
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicLooks) {
         apply(look);
         click(QStringLiteral("layerCard.0.menu"));
         save(QStringLiteral("open"), look, QStringLiteral("menu"));

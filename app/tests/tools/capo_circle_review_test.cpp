@@ -12,23 +12,23 @@ using CapoCircleReviewTest = ToolsTest;
 
 TEST_F(CapoCircleReviewTest, Pages)
 {
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         pushPage(new CapoCalculatorScreen(*scope.tools, false, {}));
-        saveReview(QStringLiteral("tools-capo-default-") + look);
+        saveReview(QStringLiteral("tools-capo-default-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
         pushPage(new CapoCalculatorScreen(*scope.tools, true, QStringLiteral("F#m")));
-        saveReview(QStringLiteral("tools-capo-pick-") + look);
+        saveReview(QStringLiteral("tools-capo-pick-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
         auto* circle = new CircleOfFifthsScreen(*scope.tools, nullptr);
         pushPage(circle);
-        saveReview(QStringLiteral("tools-circle-c-") + look);
+        saveReview(QStringLiteral("tools-circle-c-") + QLatin1String(look.name));
         circle->select(6);
-        saveReview(QStringLiteral("tools-circle-fsharp-") + look);
+        saveReview(QStringLiteral("tools-circle-fsharp-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 

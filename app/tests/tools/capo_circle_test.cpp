@@ -55,11 +55,11 @@ TEST_F(CapoTest, SongKeyChoosesTheTargetAndPickAnswersTheFret)
     auto* screen = new CapoCalculatorScreen(*scope.tools, true, QStringLiteral("Am"));
     PageOutcome outcome;
     QCoro::Task<> waiting = pushAndRecord(navigator, screen, QStringLiteral("capo"), outcome);
-    settleEvents();
+    settle();
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("capo.note"))->text(),
         QStringLiteral("The chord names in your sheet stay the shape names — the capo makes them sound in C."));
     QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("capo.key.E")), Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_EQ(screen->target(), QStringLiteral("E"));
     QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("capo.option.0")), Qt::LeftButton);
     await(std::move(waiting));
@@ -72,7 +72,7 @@ TEST_F(CapoTest, OutsidePickModeOptionsDoNothing)
     pushPage(screen);
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("capo.hint")), nullptr);
     QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("capo.option.3")), Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_EQ(navigator->depth(), 2);
 }
 
@@ -169,7 +169,7 @@ TEST_F(CircleTest, ChipsPlayAndHoldingCopies)
     QTest::mousePress(am, Qt::LeftButton);
     clock.advance(500);
     QTest::mouseRelease(am, Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("[Am]"));
     QWidget* bar = SnackBarHost::of(screen)->currentBar();
     ASSERT_NE(bar, nullptr);

@@ -36,56 +36,56 @@ protected:
     void close()
     {
         navigator->pop();
-        settleEvents();
+        settle();
     }
 };
 
 TEST_F(ChordsReviewTest, Dictionary)
 {
     NoShapes none;
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         open(QStringLiteral("guitar"));
-        saveReview(QStringLiteral("chords-dictionary-guitar-") + look);
+        saveReview(QStringLiteral("chords-dictionary-guitar-") + QLatin1String(look.name));
         close();
         open(QStringLiteral("banjo"));
-        saveReview(QStringLiteral("chords-dictionary-banjo-") + look);
+        saveReview(QStringLiteral("chords-dictionary-banjo-") + QLatin1String(look.name));
         close();
         ChordsScreen* piano = open(QStringLiteral("piano"));
         piano->dictionary()->selectSuffix(QStringLiteral("maj7"));
-        saveReview(QStringLiteral("chords-dictionary-piano-") + look);
+        saveReview(QStringLiteral("chords-dictionary-piano-") + QLatin1String(look.name));
         close();
         open(QStringLiteral("guitar"), false, {}, none);
-        saveReview(QStringLiteral("chords-dictionary-nodiagram-") + look);
+        saveReview(QStringLiteral("chords-dictionary-nodiagram-") + QLatin1String(look.name));
         close();
         ChordsScreen* pick = open(QStringLiteral("ukulele"), true, QStringLiteral("F#m"));
         pick->dictionary()->selectSuffix(QStringLiteral("minor"));
-        saveReview(QStringLiteral("chords-dictionary-pick-") + look);
+        saveReview(QStringLiteral("chords-dictionary-pick-") + QLatin1String(look.name));
         close();
     }
 }
 
 TEST_F(ChordsReviewTest, Identify)
 {
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         ChordsScreen* screen = open(QStringLiteral("guitar"), true);
         screen->tabs()->setCurrentIndex(1);
         ChordIdentifyTab* tab = screen->identify();
-        saveReview(QStringLiteral("chords-identify-empty-") + look);
+        saveReview(QStringLiteral("chords-identify-empty-") + QLatin1String(look.name));
         tab->tapFret(1, 3);
         tab->tapFret(2, 2);
         tab->tapFret(3, 0);
         tab->tapFret(4, 1);
         tab->tapFret(5, 0);
-        saveReview(QStringLiteral("chords-identify-match-") + look);
+        saveReview(QStringLiteral("chords-identify-match-") + QLatin1String(look.name));
         tab->tapFret(0, 1);
         tab->tapFret(5, 2);
-        saveReview(QStringLiteral("chords-identify-unknown-") + look);
+        saveReview(QStringLiteral("chords-identify-unknown-") + QLatin1String(look.name));
         tab->setMode(ChordIdentifyTab::Mode::piano);
         for (int pc : {0, 4, 7, 9})
             tab->tapKey(pc);
-        saveReview(QStringLiteral("chords-identify-piano-") + look);
+        saveReview(QStringLiteral("chords-identify-piano-") + QLatin1String(look.name));
         close();
     }
 }

@@ -65,7 +65,7 @@ protected:
     void click(QWidget* root, const QString& name)
     {
         QTest::mouseClick(part(root, name), Qt::LeftButton);
-        settleEvents();
+        settle();
     }
 
     std::shared_ptr<FakePlaybackEngine> engine = std::make_shared<FakePlaybackEngine>();
@@ -78,7 +78,7 @@ TEST_F(ChordsScreenTest, PickModeOpensOnTheSongKeyAndAnswersTheChord)
     auto* screen = new ChordsScreen(scope, profile, std::make_unique<TonePlayer>(ToneVoice::guitar, engine, bank()),
         true, QStringLiteral("F#m"));
     QCoro::Task<> waiting = pushAndRecord(navigator, screen, QStringLiteral("chords"), outcome);
-    settleEvents();
+    settle();
     ChordDictionaryTab* tab = screen->dictionary();
     EXPECT_EQ(tab->root(), QStringLiteral("F#"));
     EXPECT_EQ(part<Button>(tab, QStringLiteral("chords.use"))->text(), QStringLiteral("Use F#"));
@@ -98,7 +98,7 @@ TEST_F(ChordsScreenTest, UnreadableSongKeysKeepRootC)
         EXPECT_EQ(screen->dictionary()->root(), QStringLiteral("C")) << key.toStdString();
         EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("chords.use")), nullptr);
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(ChordsScreenTest, ProfileInstrumentAndComputedShapes)
     EXPECT_EQ(text(banjo, QStringLiteral("chords.note")), QStringLiteral("Suggested shape — shows where the chord tones sit."));
     EXPECT_EQ(text(banjo, QStringLiteral("chords.instrumentLabel")), QStringLiteral("BANJO"));
     navigator->pop();
-    settleEvents();
+    settle();
 
     ChordsScreen* other = open(false, {}, QStringLiteral("kazoo"));
     EXPECT_EQ(other->dictionary()->instrument(), Instrument::guitar);
@@ -117,12 +117,12 @@ TEST_F(ChordsScreenTest, ProfileInstrumentAndComputedShapes)
     EXPECT_EQ(other->findChild<QWidget*>(QStringLiteral("chords.note")), nullptr);
     // A card enlarges in a dialog named after the chord and its position.
     QTest::mouseClick(other->findChildren<ChordPositionCard*>().first(), Qt::LeftButton);
-    settleEvents();
+    settle();
     auto* zoomTitle = window.findChild<QLabel*>(QStringLiteral("chords.zoom.title"));
     ASSERT_NE(zoomTitle, nullptr);
     EXPECT_EQ(zoomTitle->text(), QStringLiteral("C  ·  Open / position 1"));
     QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("chords.zoom")), Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("chords.zoom.title")), nullptr);
     click(other, QStringLiteral("chords.instrument.mandolin"));
     const QList<ChordPositionCard*> cards = other->findChildren<ChordPositionCard*>();
@@ -151,7 +151,7 @@ TEST_F(ChordsScreenTest, PianoShowsAVoicingAndUnknownDiagramsSayNoDiagram)
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("pianoChord")), nullptr);
     EXPECT_TRUE(text(screen, QStringLiteral("chords.pianoNote")).startsWith(QStringLiteral("Left hand plays")));
     navigator->pop();
-    settleEvents();
+    settle();
 
     BareShapes shapes;
     auto* bare = new ChordsScreen(scope, UserProfile{}, nullptr, false, {}, shapes);
@@ -196,7 +196,7 @@ protected:
     {
         ChordsScreen* screen = open(pick, {});
         screen->tabs()->setCurrentIndex(1);
-        settleEvents();
+        settle();
         return screen->identify();
     }
     QString headline(ChordIdentifyTab* tab) { return text(tab, QStringLiteral("identify.headline")); }
@@ -274,7 +274,7 @@ TEST_F(IdentifyTest, MicrophoneSaysAudioRecognitionIsComingSoon)
     EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("snackBar.text"))->text(),
         QStringLiteral("Listening… audio chord recognition is coming soon."));
     clock.advance(2000);
-    settleEvents();
+    settle();
     EXPECT_TRUE(SnackBarHost::of(tab)->current().isClosed());
 }
 

@@ -42,7 +42,7 @@ public:
     {
         requests[index].promise->addResult(RhymeResult(perfect, near));
         requests[index].promise->finish();
-        settleEvents();
+        settle();
     }
     QList<Request> requests;
 };
@@ -60,7 +60,7 @@ protected:
     static void type(RhymeScreen* screen, const QString& text)
     {
         QTest::keyClicks(screen->field(), text);
-        settleEvents();
+        settle();
     }
     static QString text(QWidget* root, const char* name) { return root->findChild<QLabel*>(QLatin1String(name))->text(); }
 
@@ -96,11 +96,11 @@ TEST_F(RhymeScreenTest, NoResultBlankQueryAndGrouping)
     EXPECT_EQ(text(screen, "rhymes.noResult"), QStringLiteral("No rhymes found for “xyz”. Try the last syllable on its own "
                                                               "(e.g. “light” instead of “moonlight”)."));
     screen->field()->setText(QString(60, QLatin1Char('w')));
-    settleEvents();
+    settle();
     pending.answer(3, {});
     EXPECT_TRUE(text(screen, "rhymes.noResult").startsWith(QStringLiteral("No rhymes found for “") + QString(39, QLatin1Char('w')) + QChar(0x2026) + QStringLiteral("”.")));
     screen->field()->setText(QStringLiteral("light"));
-    settleEvents();
+    settle();
     pending.answer(4, {QStringLiteral("night"), QStringLiteral("delight"), QStringLiteral("bright")},
         {QStringLiteral("life")});
     EXPECT_EQ(screen->results()->labels(),
@@ -109,7 +109,7 @@ TEST_F(RhymeScreenTest, NoResultBlankQueryAndGrouping)
     EXPECT_TRUE(screen->results()->isPerfect(QStringLiteral("night")));
     EXPECT_FALSE(screen->results()->isPerfect(QStringLiteral("life")));
     screen->field()->setText(QStringLiteral("   "));
-    settleEvents();
+    settle();
     pending.answer(5, {});
     EXPECT_EQ(screen->body(), QStringLiteral("intro"));
 }
@@ -137,7 +137,7 @@ TEST_F(RhymeScreenTest, StoredLanguageIsRestoredUnlessUnknown)
     await(scope.prefs->setString(QStringLiteral("rhymes.lang"), QStringLiteral("el")));
     EXPECT_EQ(open()->lang(), QStringLiteral("el"));
     navigator->pop();
-    settleEvents();
+    settle();
     await(scope.prefs->setString(QStringLiteral("rhymes.lang"), QStringLiteral("fr")));
     RhymeScreen* screen = open();
     EXPECT_EQ(screen->lang(), QStringLiteral("en"));
@@ -148,11 +148,11 @@ TEST_F(RhymeScreenTest, LanguageMenuListsTheSevenAndChoosesOne)
 {
     RhymeScreen* screen = open();
     QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("rhymes.lang")), Qt::LeftButton);
-    settleEvents();
+    settle();
     for (const RhymeLang& lang : rhymeLangs())
         EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("popupMenu.item.") + lang.code), nullptr);
     QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("popupMenu.item.pt")), Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_EQ(screen->lang(), QStringLiteral("pt"));
 }
 
@@ -172,13 +172,13 @@ TEST_F(RhymeScreenTest, TapCopiesOrPicks)
     type(screen, QStringLiteral("cat"));
     pending.answer(2, {QStringLiteral("hat")});
     QTest::mouseClick(screen->results(), Qt::LeftButton, {}, screen->results()->chipRect(QStringLiteral("hat"))->center());
-    settleEvents();
+    settle();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("hat"));
     QWidget* bar = SnackBarHost::of(screen)->currentBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("snackBar.text"))->text(), QStringLiteral("Copied “hat”"));
     navigator->pop();
-    settleEvents();
+    settle();
 
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     pending.requests.clear();
@@ -186,7 +186,7 @@ TEST_F(RhymeScreenTest, TapCopiesOrPicks)
         [this](QString word, QString lang) { return pending.find(word, lang); }, true);
     PageOutcome outcome;
     QCoro::Task<> waiting = pushAndRecord(navigator, picker, QStringLiteral("rhymes"), outcome);
-    settleEvents();
+    settle();
     EXPECT_TRUE(picker->findChild<QLabel*>(QStringLiteral("rhymes.intro"))->text().endsWith(
         QStringLiteral("Tap any result to drop it into your lyrics.")));
     type(picker, QStringLiteral("cat"));
@@ -235,7 +235,7 @@ TEST_F(RhymeScreenTest, AnUnreadableListLeavesTheScreenAsItWas)
     t.restart();
     while (failures == 0 && t.elapsed() < 20'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    settleEvents();
+    settle();
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(screen->body(), QStringLiteral("results"));

@@ -30,22 +30,22 @@ protected:
 
 TEST_F(RhymesReviewTest, Finder)
 {
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         auto* screen = new RhymeScreen(*scope.tools, *scope.prefs,
             [](QString word, QString lang) { return RhymeEngine::instance().find(word, lang); }, false);
         pushPage(screen);
-        saveReview(QStringLiteral("rhymes-finder-intro-") + look);
+        saveReview(QStringLiteral("rhymes-finder-intro-") + QLatin1String(look.name));
         searchFor(screen, QStringLiteral("light"));
-        saveReview(QStringLiteral("rhymes-finder-results-") + look);
+        saveReview(QStringLiteral("rhymes-finder-results-") + QLatin1String(look.name));
         searchFor(screen, QStringLiteral("xyzzyq"));
-        saveReview(QStringLiteral("rhymes-finder-noresult-") + look);
+        saveReview(QStringLiteral("rhymes-finder-noresult-") + QLatin1String(look.name));
         screen->setLang(QStringLiteral("el"));
         searchFor(screen, QStringLiteral("καρδιά"));
-        saveReview(QStringLiteral("rhymes-finder-greek-") + look);
+        saveReview(QStringLiteral("rhymes-finder-greek-") + QLatin1String(look.name));
         screen->setLang(QStringLiteral("en"));
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 

@@ -15,11 +15,11 @@ using StrummingReviewTest = ToolsTest;
 TEST_F(StrummingReviewTest, StoppedAndPlaying)
 {
     auto engine = std::make_shared<FakePlaybackEngine>();
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         auto* screen = new StrummingScreen(*scope.tools, std::make_unique<MetronomeEngine>(engine));
         pushPage(screen);
-        saveReview(QStringLiteral("tools-strumming-stopped-") + look);
+        saveReview(QStringLiteral("tools-strumming-stopped-") + QLatin1String(look.name));
         QCoro::Task<> starting = screen->toggle();
         QElapsedTimer t;
         t.start();
@@ -27,9 +27,9 @@ TEST_F(StrummingReviewTest, StoppedAndPlaying)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(screen->isPlaying());
         clock.advance(1000);
-        saveReview(QStringLiteral("tools-strumming-playing-") + look);
+        saveReview(QStringLiteral("tools-strumming-playing-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 

@@ -87,7 +87,7 @@ TEST_F(StrummingTest, PlayingWalksTheSlotsAndStopClearsThem)
     EXPECT_EQ(screen->currentSlot(), 1);
 
     QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("strumming.toggle")), Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_FALSE(screen->isPlaying());
     EXPECT_EQ(screen->currentSlot(), -1);
     clock.advance(1000);

@@ -57,7 +57,7 @@ TEST_F(ToolsForThisTest, ChipOpensTheToolInASheetAndPutsItFirstInRecent)
     strip->resize(600, 120);
     pushPage(page);
     QTest::mouseClick(strip->chips().at(1), Qt::LeftButton);
-    settleEvents();
+    settle();
     ASSERT_EQ(navigator->top()->name(), QStringLiteral("toolSheet"));
     auto* sheet = window.findChild<QWidget*>(QStringLiteral("toolSheet.metronome"));
     ASSERT_NE(sheet, nullptr);
@@ -67,9 +67,9 @@ TEST_F(ToolsForThisTest, ChipOpensTheToolInASheetAndPutsItFirstInRecent)
         (QStringList{QStringLiteral("metronome"), QStringLiteral("capo"), QStringLiteral("tuner")}));
     // The tuner's page is not built here: its chip opens nothing and records nothing.
     navigator->pop();
-    settleEvents();
+    settle();
     QTest::mouseClick(strip->chips().at(0), Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_EQ(navigator->top()->name(), QStringLiteral("page"));
     flushPreferences();
     EXPECT_EQ(storedList(kToolsRecentKey).value(0), QStringLiteral("metronome"));

@@ -37,7 +37,7 @@ protected:
         field->selectAll();
         field->del();
         QTest::keyClicks(field, text);
-        settleEvents();
+        settle();
     }
     // Ids of the tiles under the named part, in layout order (top to bottom, left to right).
     static QStringList tilesIn(QWidget* root, const QString& part)
@@ -157,14 +157,14 @@ TEST_F(ToolsHubTest, PinThroughThePreviewThenReloadOnDismissal)
     QTest::mousePress(capo, Qt::LeftButton, {}, capo->rect().center());
     clock.advance(500);
     QTest::mouseRelease(capo, Qt::LeftButton, {}, capo->rect().center());
-    settleEvents();
+    settle();
     auto* sheet = window.findChild<ToolPreview*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->pinButton()->text(), QStringLiteral("Pin"));
     EXPECT_TRUE(sheet->pinButton()->isEnabled());
     QTest::mouseClick(sheet->pinButton(), Qt::LeftButton);
     flushPreferences();
-    settleEvents();
+    settle();
     EXPECT_EQ(sheet->pinned(), true);
     EXPECT_EQ(sheet->pinButton()->text(), QStringLiteral("Unpin"));
     EXPECT_EQ(sheet->pinButton()->iconName(), QStringLiteral("star"));
@@ -174,7 +174,7 @@ TEST_F(ToolsHubTest, PinThroughThePreviewThenReloadOnDismissal)
     EXPECT_EQ(hub->findChild<QWidget*>(QStringLiteral("toolsHub.pinned")), nullptr);
 
     QTest::keyClick(window.focusWidget() ? window.focusWidget() : sheet, Qt::Key_Escape);
-    settleEvents();
+    settle();
     EXPECT_EQ(window.findChild<ToolPreview*>(), nullptr);
     EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.pinned")), QStringList{QStringLiteral("capo*")});
     EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.recent")),
@@ -192,16 +192,16 @@ TEST_F(ToolsHubTest, OpenFromPreviewOpensTheToolAndReloadsWhenItCloses)
     auto* tile = hub->findChild<ToolTile*>(QStringLiteral("toolTile.metronome"));
     QContextMenuEvent menu(QContextMenuEvent::Mouse, tile->rect().center(), tile->mapToGlobal(tile->rect().center()));
     QCoreApplication::sendEvent(tile, &menu);
-    settleEvents();
+    settle();
     auto* sheet = window.findChild<ToolPreview*>();
     ASSERT_NE(sheet, nullptr);
     QTest::mouseClick(sheet->openButton(), Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_EQ(navigator->top()->name(), QStringLiteral("tool.metronome"));
     flushPreferences();
     EXPECT_EQ(storedList(kToolsRecentKey), QStringList{QStringLiteral("metronome")});
     navigator->pop();
-    settleEvents();
+    settle();
     EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.recent")), QStringList{QStringLiteral("metronome*")});
     EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.family.tuneTime")),
         (QStringList{QStringLiteral("metronome"), QStringLiteral("tuner")}));
@@ -212,11 +212,11 @@ TEST_F(ToolsHubTest, GearPushesTheSettingsRoute)
     ToolsScreen* hub = openHub();
     auto* gear = hub->findChild<QAbstractButton*>(QStringLiteral("toolsHub.settings"));
     QTest::mouseClick(gear, Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_EQ(navigator->depth(), 2);
     scope.appRoutes.settings = [] { return new QLabel(QStringLiteral("settings")); };
     QTest::mouseClick(gear, Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_EQ(navigator->top()->name(), QStringLiteral("settings"));
 }
 

@@ -35,34 +35,34 @@ protected:
 
 TEST_F(ToolsReviewTest, Hub)
 {
-    for (const QString& look : kReviewLooks + QStringList{QStringLiteral("morningPages")}) {
+    for (const ReviewLook& look : {kClassicLight, kClassicDark, kMorningPages}) {
         applyLook(look);
         await(scope.prefs->remove(kToolsRecentKey));
         await(scope.prefs->remove(kToolsPinnedKey));
         auto* hub = new ToolsScreen(scope);
         pushPage(hub);
-        saveReview(QStringLiteral("tools-hub-bench-") + look);
+        saveReview(QStringLiteral("tools-hub-bench-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
 
         fill();
         hub = new ToolsScreen(scope);
         pushPage(hub);
-        saveReview(QStringLiteral("tools-hub-filled-") + look);
+        saveReview(QStringLiteral("tools-hub-filled-") + QLatin1String(look.name));
         QTest::keyClicks(hub->header()->searchPill()->field(), QStringLiteral("key"));
-        saveReview(QStringLiteral("tools-hub-search-") + look);
+        saveReview(QStringLiteral("tools-hub-search-") + QLatin1String(look.name));
         hub->header()->searchPill()->field()->clear();
         QTest::keyClicks(hub->header()->searchPill()->field(), QStringLiteral("zzz"));
-        saveReview(QStringLiteral("tools-hub-nomatch-") + look);
+        saveReview(QStringLiteral("tools-hub-nomatch-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 
 TEST_F(ToolsReviewTest, PreviewSheet)
 {
     fill();
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         await(scope.prefs->remove(kToolsPinnedKey));
         auto* hub = new ToolsScreen(scope);
@@ -70,23 +70,23 @@ TEST_F(ToolsReviewTest, PreviewSheet)
         auto* tile = hub->findChild<ToolTile*>(QStringLiteral("toolTile.tuner"));
         QContextMenuEvent menu(QContextMenuEvent::Mouse, tile->rect().center(), tile->mapToGlobal(tile->rect().center()));
         QCoreApplication::sendEvent(tile, &menu);
-        settleEvents();
-        saveReview(QStringLiteral("tools-preview-unpinned-") + look);
+        settle();
+        saveReview(QStringLiteral("tools-preview-unpinned-") + QLatin1String(look.name));
         auto* sheet = window.findChild<ToolPreview*>();
         ASSERT_NE(sheet, nullptr);
         QTest::mouseClick(sheet->pinButton(), Qt::LeftButton);
         flushPreferences();
-        saveReview(QStringLiteral("tools-preview-pinned-") + look);
+        saveReview(QStringLiteral("tools-preview-pinned-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 
 TEST_F(ToolsReviewTest, Chips)
 {
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         auto* page = new QWidget;
         page->setAutoFillBackground(true);
@@ -99,9 +99,9 @@ TEST_F(ToolsReviewTest, Chips)
             QStringLiteral("Tools for this")));
         column->addStretch(1);
         pushPage(page);
-        saveReview(QStringLiteral("tools-chips-") + look);
+        saveReview(QStringLiteral("tools-chips-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 

@@ -12,19 +12,19 @@ using TrainersReviewTest = ToolsTest;
 
 TEST_F(TrainersReviewTest, EarAndPrompts)
 {
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         auto* ear = new EarTrainingScreen(*scope.tools, *scope.prefs, nullptr, std::mt19937(11));
         pushPage(ear);
-        saveReview(QStringLiteral("tools-ear-idle-") + look);
+        saveReview(QStringLiteral("tools-ear-idle-") + QLatin1String(look.name));
         ear->pick((ear->answer() + 3) % 8);
-        saveReview(QStringLiteral("tools-ear-answered-") + look);
+        saveReview(QStringLiteral("tools-ear-answered-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
         pushPage(new LyricPromptsScreen(*scope.tools, scope.appRoutes, std::mt19937(5)));
-        saveReview(QStringLiteral("tools-prompts-default-") + look);
+        saveReview(QStringLiteral("tools-prompts-default-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 

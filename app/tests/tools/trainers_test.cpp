@@ -42,7 +42,7 @@ protected:
     void nextQuestion()
     {
         clock.advance(900);
-        settleEvents();
+        settle();
     }
     static QString label(QWidget* root, const char* name) { return root->findChild<QLabel*>(QLatin1String(name))->text(); }
 };
@@ -180,10 +180,10 @@ TEST_F(PromptsTest, StartASongOpensTheEditorOnANewSongWithThePrompt)
     LyricPromptsScreen* screen = open();
     for (int i = 0; i < 2; ++i) {
         QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("prompts.start")), Qt::LeftButton);
-        settleEvents();
+        settle();
         EXPECT_EQ(navigator->top()->name(), QStringLiteral("songEditor"));
         navigator->pop();
-        settleEvents();
+        settle();
     }
     ASSERT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0]->id, opened[1]->id);

@@ -38,22 +38,33 @@ inline std::vector<float> sineBlock(double hz, double amplitude, int count, int 
     return out;
 }
 
+// The capture side of a fresh process: no holders of the shared capture, no scar of a native stream.
+inline void resetCaptureProcess()
+{
+    AudioRecorderService::resetProcessStateForTest();
+    NativeStreamScar::resetForTest();
+}
+
+// The fake capture with its two inputs, the second the default.
+inline void offerTwoInputs(FakeMicrophoneRecording& capture)
+{
+    capture.setDevices({{QStringLiteral("Mic A"), false, 0}, {QStringLiteral("Mic B"), true, 1}});
+}
+
 class CaptureTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         Clock::setInstance(&clock);
-        AudioRecorderService::resetProcessStateForTest();
-        NativeStreamScar::resetForTest();
-        capture->setDevices({{QStringLiteral("Mic A"), false, 0}, {QStringLiteral("Mic B"), true, 1}});
+        resetCaptureProcess();
+        offerTwoInputs(*capture);
     }
     void TearDown() override
     {
         clock.advance(1000);
         Clock::setInstance(nullptr);
-        AudioRecorderService::resetProcessStateForTest();
-        NativeStreamScar::resetForTest();
+        resetCaptureProcess();
     }
 
     // Completes a task that ends in a teardown (150 ms on the clock).

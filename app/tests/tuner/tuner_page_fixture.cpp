@@ -2,25 +2,17 @@
 
 #include "core/audio_session.h"
 #include "core/screen_wake.h"
-#include "kit/theme/app_theme.h"
-#include "kit/theme/theme_fonts.h"
-#include "kit/ui/icon_font.h"
-#include "kit/ui/motion.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
-#include "kit/ui/snack_bar_host.h"
-#include "kit/ui/ui_theme.h"
 #include "platform/haptics.h"
 #include "services/tone/tone_player.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
-#include <QVBoxLayout>
 
 std::optional<ToolInfo> TunerToolLookup::toolById(const QString& id) const
 {
@@ -28,13 +20,6 @@ std::optional<ToolInfo> TunerToolLookup::toolById(const QString& id) const
         return std::nullopt;
     return ToolInfo{QStringLiteral("tuner"), QStringLiteral("Tuner"), QStringLiteral("Tuner"),
         QStringLiteral("Tune by ear with your mic"), QStringLiteral("graphic_eq"), QColor::fromRgba(0xFF388877)};
-}
-
-TunerPageScope::TunerPageScope(const QString& dataDir, Preferences& preferences)
-    : prefs(preferences), theme(std::make_unique<ThemeController>(preferences)),
-      images(std::make_unique<ImageStorage>(dataDir))
-{
-    theme->setPlatformBrightness([] { return Brightness::light; });
 }
 
 QCoro::Task<void> ScriptedTunerEngine::start(TunerEngineConfig config, std::optional<QString> deviceId)
@@ -98,30 +83,23 @@ TunerReadingData noteReading(int midi, double cents, TunerSignalState state, dou
     return r;
 }
 
+TunerPageTest::TunerPageTest()
+    : PageFixture({*LocalDateTime::fromFields({.year = 2026, .month = 3, .day = 10, .hour = 12}),
+          [](const TempHome& home, Clock&) {
+              return std::make_unique<TunerPageScope>(home.dataDir(), home.path() + QStringLiteral("/preferences.json"));
+          }})
+    , scope(scopeAs<TunerPageScope>())
+{
+}
+
 void TunerPageTest::SetUp()
 {
-    CaptureTest::SetUp();
-    setReducedMotion(true);
-    loadThemeFonts();
-    loadIconFont();
+    resetCaptureProcess();
+    offerTwoInputs(*capture);
     ScreenWake::resetForTest();
     AudioSession::resetForTest();
     Haptics::install(haptics);
-    UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(0xFF4D7CFE)));
-    filePrefs = std::make_unique<Preferences>(home.path() + QStringLiteral("/preferences.json"));
-    scope = std::make_unique<TunerPageScope>(home.dataDir(), *filePrefs);
     soundFont = std::make_unique<SoundFontEngine>(home.path() + QStringLiteral("/missing.sf2"));
-
-    window.resize(1280, 720);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    navigator = new Navigator(&window);
-    layout->addWidget(navigator);
-    new SnackBarHost(&window);
-    auto* first = new QWidget;
-    navigator->pushRoute(new Route(RouteKind::page, first, QStringLiteral("first")));
-    window.show();
-    QApplication::setActiveWindow(&window);
     settle();
 }
 
@@ -132,14 +110,15 @@ void TunerPageTest::TearDown()
     Haptics::install(nullptr);
     ScreenWake::resetForTest();
     AudioSession::resetForTest();
-    CaptureTest::TearDown();
+    clock.advance(1000);
+    resetCaptureProcess();
 }
 
 TunerScreen* TunerPageTest::open(std::unique_ptr<TunerAudioEngine> engine)
 {
     const bool fallback = !engine;
     if (!engine)
-        engine = std::make_unique<FallbackTunerEngine>(capture, *filePrefs);
+        engine = std::make_unique<FallbackTunerEngine>(capture, *scope.prefs);
     else
         scripted = qobject_cast<ScriptedTunerEngine*>(engine.get());
     TunerScreenParts parts;
@@ -151,7 +130,7 @@ TunerScreen* TunerPageTest::open(std::unique_ptr<TunerAudioEngine> engine)
         return t;
     };
     parts.urls = urls;
-    screen = new TunerScreen(*scope, std::move(parts));
+    screen = new TunerScreen(scope, std::move(parts));
     navigator->pushRoute(new Route(RouteKind::page, screen, QStringLiteral("tuner")));
     settle();
     if (fallback)
@@ -201,7 +180,7 @@ QJsonObject TunerPageTest::onDisk(const QString& waitForKey, const QJsonValue& w
 {
     QJsonObject object;
     const auto read = [&]() {
-        QFile file(filePrefs->path());
+        QFile file(scope.prefs->path());
         if (!file.open(QIODevice::ReadOnly))
             return false;
         object = QJsonDocument::fromJson(file.readAll()).object();

@@ -1,36 +1,25 @@
 #pragma once
-// The tuner page as a user meets it: a shown window with a navigator, the page pushed on it, the
-// real fallback engine over the fake capture fed generated sine blocks (or a scripted engine for
-// what the fallback cannot produce), preferences in a file of a temporary folder, a manual clock,
-// a manual strobe ticker, reduced motion and recorded haptics.
+// The tuner page as a user meets it: the page test's window with the page pushed on it, the real
+// fallback engine over the fake capture fed generated sine blocks (or a scripted engine for what
+// the fallback cannot produce), preferences in a file of the temporary home, the manual clock at
+// 2026-03-10 12:00, a manual strobe ticker and recorded haptics.
 
-#include "kit/furniture/app_routes.h"
-#include "kit/ui/navigator.h"
-#include "kit/furniture/page_scope.h"
 #include "kit/furniture/tool_lookup.h"
-#include "core/preferences.h"
+#include "kit/ui/navigator.h"
 #include "core/soundfont/soundfont_engine.h"
-#include "kit/theme/theme_controller.h"
-#include "data/image_storage.h"
 #include "features/tuner/fallback_tuner_engine.h"
 #include "features/tuner/screens/tuner_screen.h"
-#include "platform/fakes/fake_file_selection.h"
 #include "platform/fakes/fake_haptics.h"
 #include "platform/fakes/fake_url_launcher.h"
 #include "platform/playback/fake_playback_engine.h"
 
 #include "capture_fixture.h"
 #include "setlist/stage_fakes.h"
-#include "support/temp_home.h"
+#include "support/page_fixture.h"
 
 #include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
-
-#include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // The registry entry the tuner's header shows.
 class TunerToolLookup final : public ToolLookup
@@ -44,24 +33,14 @@ public:
     int toolsTriedCount(const Preferences&) const override { return 0; }
 };
 
-class TunerPageScope final : public PageScope
+// The page scope over the preferences file of the temporary home, the tuner as its one tool.
+class TunerPageScope final : public TestPageScope
 {
 public:
-    TunerPageScope(const QString& dataDir, Preferences& preferences);
-    ThemeController& themeController() const override { return *theme; }
-    Preferences& preferences() const override { return prefs; }
-    ImageStorage& imageStorage() const override { return *images; }
-    std::shared_ptr<FileSelection> fileSelection() const override { return files; }
+    TunerPageScope(const QString& dataDir, const QString& prefsPath) : TestPageScope(dataDir, prefsPath) {}
     const ToolLookup& toolLookup() const override { return tools; }
-    const AppRoutes& routes() const override { return appRoutes; }
-    ShellControl* shell() const override { return nullptr; }
 
-    Preferences& prefs;
-    std::unique_ptr<ThemeController> theme;
-    std::unique_ptr<ImageStorage> images;
-    std::shared_ptr<FakeFileSelection> files = std::make_shared<FakeFileSelection>();
     TunerToolLookup tools;
-    AppRoutes appRoutes;
 };
 
 // An engine whose every answer the test decides: permission, start failures, statuses and
@@ -95,9 +74,10 @@ public:
 TunerReadingData noteReading(int midi, double cents, TunerSignalState state = TunerSignalState::tracking,
     double level = 0.3);
 
-class TunerPageTest : public CaptureTest
+class TunerPageTest : public PageFixture
 {
 protected:
+    TunerPageTest();
     void SetUp() override;
     void TearDown() override;
 
@@ -108,6 +88,7 @@ protected:
     void close();
     // Delivered events, deleted widgets, finished coroutines.
     void settle();
+    void settlePages() override { settle(); }
     // Until the fallback engine's capture streams, waits at a held open, or has failed.
     void waitForCaptureStart();
     // blocks of 1024 samples of a sine into the capture, each followed by settling.
@@ -115,11 +96,6 @@ protected:
     // The preferences file as it stands once the pending writes reached it.
     QJsonObject onDisk(const QString& waitForKey = {}, const QJsonValue& waitForValue = {});
 
-    template<class T = QWidget>
-    T* find(const QString& name) const
-    {
-        return window.findChild<T*>(name);
-    }
     // The text of a label or of a widget with a text property.
     QString textOf(const QString& name) const;
     // Clicks the entry of the pop-up menu that is open.
@@ -128,16 +104,13 @@ protected:
     // A left click in the middle of the widget named name.
     void click(const QString& name);
 
-    TempHome home;
-    std::unique_ptr<Preferences> filePrefs;
-    std::unique_ptr<TunerPageScope> scope;
+    TunerPageScope& scope;
+    std::shared_ptr<FakeMicrophoneRecording> capture = std::make_shared<FakeMicrophoneRecording>();
     std::shared_ptr<FakeHaptics> haptics = std::make_shared<FakeHaptics>();
     std::shared_ptr<FakePlaybackEngine> playback = std::make_shared<FakePlaybackEngine>();
     std::unique_ptr<SoundFontEngine> soundFont;
     std::shared_ptr<FakeUrlLauncher> urls = std::make_shared<FakeUrlLauncher>();
     stagetest::FakeTicker* ticker = nullptr;
-    QWidget window;
-    Navigator* navigator = nullptr;
     QPointer<TunerScreen> screen;
     ScriptedTunerEngine* scripted = nullptr;
     int played = 0;

@@ -6,6 +6,7 @@
 
 #include "build_tree.h"
 #include "tuner_page_fixture.h"
+#include "support/review_looks.h"
 
 #include <QCursor>
 #include <QFuture>
@@ -18,26 +19,12 @@
 
 namespace {
 
-struct Look {
-    const char* name;
-    const char* pack;
-    ThemeMode mode;
-};
-
-const Look looks[] = {
-    {"classic-light", "melvarra", ThemeMode::light},
-    {"classic-dark", "melvarra", ThemeMode::dark},
-    {"neonGarage", "neonGarage", ThemeMode::light},
-};
-
 class TunerWidgetReviewTest : public TunerPageTest
 {
 protected:
-    void apply(const Look& look)
+    void apply(const ReviewLook& look)
     {
-        await(scope->theme->setPack(QString::fromLatin1(look.pack)));
-        await(scope->theme->setThemeMode(look.mode));
-        UiTheme::instance().setTheme(scope->theme->activeTheme());
+        applyReviewLook(*scope.theme, look);
         QCursor::setPos(-1000, -1000);
     }
 
@@ -92,7 +79,7 @@ private:
 
 TEST_F(TunerWidgetReviewTest, PageStatesInEachLook)
 {
-    for (const Look& look : looks) {
+    for (const ReviewLook& look : kClassicAndNeonLooks) {
         SCOPED_TRACE(look.name);
         apply(look);
         const QString suffix = QStringLiteral("-") + QString::fromLatin1(look.name);

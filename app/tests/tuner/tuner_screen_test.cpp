@@ -71,8 +71,8 @@ TEST_F(TunerWidgetScreenTest, StoredChoicesOpenTheirInstrumentAndTuningOrTheFirs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.instrument);
-        await(filePrefs->setString(QStringLiteral("tuner.instrument"), QString::fromUtf8(c.instrument)));
-        await(filePrefs->setString(QStringLiteral("tuner.tuning"), QString::fromUtf8(c.tuning)));
+        await(scope.prefs->setString(QStringLiteral("tuner.instrument"), QString::fromUtf8(c.instrument)));
+        await(scope.prefs->setString(QStringLiteral("tuner.tuning"), QString::fromUtf8(c.tuning)));
         open(scriptedEngine());
         EXPECT_EQ(pillValue(QStringLiteral("tunerScreen.instrumentPill")), QString::fromUtf8(c.shownInstrument));
         EXPECT_EQ(pillValue(QStringLiteral("tunerScreen.tuningPill")),
@@ -83,8 +83,8 @@ TEST_F(TunerWidgetScreenTest, StoredChoicesOpenTheirInstrumentAndTuningOrTheFirs
 
 TEST_F(TunerWidgetScreenTest, StartsOnTheFallbackHearsATuneAndMarksTheString)
 {
-    await(filePrefs->setString(QStringLiteral("tuner.a4"), QStringLiteral("loud"))); // wrong type: 440
-    await(filePrefs->setString(QStringLiteral("tuner.device.stableId"), QString()));
+    await(scope.prefs->setString(QStringLiteral("tuner.a4"), QStringLiteral("loud"))); // wrong type: 440
+    await(scope.prefs->setString(QStringLiteral("tuner.device.stableId"), QString()));
     open();
     EXPECT_EQ(screen->stage(), TunerScreen::Stage::active);
     EXPECT_EQ(screen->deviceId(), std::nullopt);
@@ -285,7 +285,7 @@ TEST_F(TunerWidgetScreenTest, ChoosingDevicesWritesBothKeysInOrder)
     EXPECT_EQ(disk.value(QStringLiteral("audio.inputDeviceName")), QString());
 
     // A saved input the engine could not find reads as the default.
-    await(filePrefs->setString(QStringLiteral("tuner.device.stableId"), QStringLiteral("gone")));
+    await(scope.prefs->setString(QStringLiteral("tuner.device.stableId"), QStringLiteral("gone")));
     close();
     open(scriptedEngine());
     scripted->pushStatus({TunerEngineLifecycle::running, TunerEngineError::none, 0, true});
@@ -295,7 +295,7 @@ TEST_F(TunerWidgetScreenTest, ChoosingDevicesWritesBothKeysInOrder)
 
 TEST_F(TunerWidgetScreenTest, TheReferenceSliderWritesEachChangeAndResetKeepsTheDialogOpen)
 {
-    await(filePrefs->setDouble(QStringLiteral("tuner.a4"), 400.0)); // outside the slider
+    await(scope.prefs->setDouble(QStringLiteral("tuner.a4"), 400.0)); // outside the slider
     open(scriptedEngine());
     EXPECT_EQ(scripted->configs.front().a4Hz, 400.0) << "used as stored";
     click(QStringLiteral("tunerScreen.referencePill"));
@@ -430,7 +430,7 @@ TEST_F(TunerWidgetScreenTest, InATallSheetThePageBehavesAsAPage)
     TunerScreenParts parts;
     parts.engine = std::move(engine);
     parts.strobeTicker = [] { return std::make_unique<stagetest::FakeTicker>(); };
-    screen = new TunerScreen(*scope, std::move(parts));
+    screen = new TunerScreen(scope, std::move(parts));
     BottomSheetOptions options;
     options.height = SheetHeight::fraction(0.94); // as the tool registry opens a tool sheet
     auto sheet = showBottomSheet(navigator, screen, options);

@@ -21,6 +21,7 @@
 #include "kit/ui/ui_theme.h"
 
 #include "build_tree.h"
+#include "support/review_looks.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -32,22 +33,6 @@
 #include <functional>
 
 namespace {
-
-struct ReviewTheme {
-    const char* file;
-    std::function<Theme()> make;
-};
-
-const std::vector<ReviewTheme>& reviewThemes()
-{
-    static const std::vector<ReviewTheme> themes{
-        {"classic-light", classicLight},
-        {"classic-dark", classicDark},
-        {"morningPages", [] { return packTheme("morningPages"); }},
-        {"neonGarage", [] { return packTheme("neonGarage"); }},
-    };
-    return themes;
-}
 
 // A page as screens build them: a title and a few lines, so scrims and sheets have something over.
 QWidget* samplePage()
@@ -292,17 +277,17 @@ TEST_F(ReviewRenderTest, EveryKitComponentIsRenderedInFourThemes)
 {
     const QString folder = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const ReviewTheme& theme : reviewThemes()) {
-        UiTheme::instance().setTheme(theme.make());
+    for (const ReviewLook& look : kAllLooks) {
+        UiTheme::instance().setTheme(reviewTheme(look));
         for (const Scene& scene : scenes()) {
-            SCOPED_TRACE(std::string(scene.name) + " " + theme.file);
+            SCOPED_TRACE(std::string(scene.name) + " " + look.name);
             Stage stage(scene.size, scene.page());
             if (scene.open)
                 scene.open(stage);
             settle();
             EXPECT_EQ(richLabels(&stage.window), QStringList()) << "every label shows plain text";
             const QString file = folder
-                + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(scene.name), QString::fromLatin1(theme.file));
+                + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(scene.name), QString::fromLatin1(look.name));
             ASSERT_TRUE(stage.window.grab().save(file));
             QImageReader reader(file);
             EXPECT_EQ(reader.size(), scene.size);

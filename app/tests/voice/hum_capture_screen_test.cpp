@@ -69,7 +69,7 @@ protected:
     HumCaptureScreen* open()
     {
         fireAndForget(scope.tools->openTool(firstPage, QStringLiteral("humCapture")));
-        settleEvents();
+        settle();
         return window.findChild<HumCaptureScreen*>();
     }
     // One frame a poll.
@@ -79,7 +79,7 @@ protected:
             source->sing(hz(midi));
             clock.advance(HumCaptureScreen::kPollMs);
         }
-        settleEvents();
+        settle();
     }
     void rest(int polls)
     {
@@ -87,7 +87,7 @@ protected:
             source->hush();
             clock.advance(HumCaptureScreen::kPollMs);
         }
-        settleEvents();
+        settle();
     }
     void capture(HumCaptureScreen* screen, const std::vector<int>& melody)
     {
@@ -207,7 +207,7 @@ TEST_F(HumCaptureScreenTest, TheKeySheetSnapsLaterNotesAndHandsChordsToTheLoopLa
     }
     EXPECT_EQ(tones(), (std::vector<std::string>{"tone_piano_294.wav", "tone_piano_370.wav", "tone_piano_440.wav"}));
     navigator->pop();
-    settleEvents();
+    settle();
 
     capture(screen, {64, 64, 67, 67, 69});
     EXPECT_EQ(chips(screen), (QStringList{QStringLiteral("E4"), QStringLiteral("E4"), QStringLiteral("G4"),
@@ -223,7 +223,7 @@ TEST_F(HumCaptureScreenTest, TheKeySheetSnapsLaterNotesAndHandsChordsToTheLoopLa
     clickPart(&window, QStringLiteral("humKey.mode.minor"));
     EXPECT_EQ(screen->findChild<Chip*>(QStringLiteral("hum.key"))->text(), QStringLiteral("Key: F♯ minor"));
     navigator->pop();
-    settleEvents();
+    settle();
     clickPart(screen, QStringLiteral("hum.clear"));
     capture(screen, {66, 69, 73});
     EXPECT_EQ(chips(screen), (QStringList{QStringLiteral("F#4"), QStringLiteral("A4"), QStringLiteral("C#5")}));
@@ -244,7 +244,7 @@ TEST_F(HumCaptureScreenTest, StartASongCopyAndClearWithUndo)
     EXPECT_EQ(songFolders, QStringList{QString()});
     EXPECT_FALSE(songRecords[0]);
     navigator->pop();
-    settleEvents();
+    settle();
 
     clickPart(screen, QStringLiteral("hum.copy"));
     EXPECT_EQ(sharing->copiedTexts(), QStringList{QStringLiteral("C4 D4 E4")});
@@ -261,13 +261,13 @@ TEST_F(HumCaptureScreenTest, StartASongCopyAndClearWithUndo)
     QTest::mousePress(first, Qt::LeftButton);
     clock.advance(PressAndHold::kHoldMs);
     QTest::mouseRelease(first, Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_EQ(chips(screen), (QStringList{QStringLiteral("D4"), QStringLiteral("E4")}));
     QWidget* second = screen->findChild<QWidget*>(QStringLiteral("hum.note.1"));
     QTest::mousePress(second, Qt::LeftButton);
     clock.advance(PressAndHold::kHoldMs);
     QTest::mouseRelease(second, Qt::LeftButton);
-    settleEvents();
+    settle();
     clickPart(screen, QStringLiteral("hum.clear"));
     EXPECT_EQ(snackText(), QStringLiteral("Cleared 1 note"));
 }
@@ -290,12 +290,12 @@ TEST_F(HumCaptureScreenTest, PlaybackPacesNotesByLengthAndEndsWhenTheMelodyChang
     EXPECT_EQ(buttonLabel(screen, "hum.play"), QStringLiteral("Playing…"));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("hum.play"))->isEnabled());
     clock.advance(219);
-    settleEvents();
+    settle();
     EXPECT_EQ(playback->voices().size(), 1u);
     clock.advance(1);
     settleUntil([this] { return playback->voices().size() == 2; });
     clock.advance(799);
-    settleEvents();
+    settle();
     EXPECT_EQ(playback->voices().size(), 2u);
     clock.advance(1);
     settleUntil([this] { return playback->voices().size() == 3; });
@@ -311,10 +311,10 @@ TEST_F(HumCaptureScreenTest, PlaybackPacesNotesByLengthAndEndsWhenTheMelodyChang
     QTest::mousePress(chip, Qt::LeftButton);
     clock.advance(PressAndHold::kHoldMs);
     QTest::mouseRelease(chip, Qt::LeftButton);
-    settleEvents();
+    settle();
     EXPECT_FALSE(screen->isPlaying());
     clock.advance(5000);
-    settleEvents();
+    settle();
     EXPECT_EQ(playback->voices().size(), 4u) << "nothing more plays";
 }
 
@@ -327,16 +327,16 @@ TEST_F(HumCaptureScreenTest, RefusedOrSilentMicrophonesAreShown)
     EXPECT_EQ(shownText(denied, QStringLiteral("hum.denied")), QStringLiteral("Microphone access is needed to hear your melody."));
     EXPECT_EQ(log->starts, 0);
     navigator->pop();
-    settleEvents();
+    settle();
 
     log->permission = true;
     auto* screen = open();
     emit source->framesError(QStringLiteral("stream hiccup"));
-    settleEvents();
+    settle();
     EXPECT_EQ(shownText(screen, QStringLiteral("hum.hint")),
         QStringLiteral("Capture the tune in your head before it escapes: tap the mic and hum it."));
     emit source->framesError(QString::fromLatin1(TunerService::kNoAudio));
-    settleEvents();
+    settle();
     EXPECT_EQ(shownText(screen, QStringLiteral("hum.hint")), AudioRecorderService::openFailureMessage());
     EXPECT_TRUE(console.taken().contains(QStringLiteral("[voice] no audio from the microphone")));
 }
@@ -348,10 +348,10 @@ TEST_F(HumCaptureScreenTest, LeavingStopsPollingPlaybackAndTheMicrophone)
     clickPart(screen, QStringLiteral("hum.play"));
     settleUntil([this] { return playback->voices().size() == 1; });
     navigator->pop();
-    settleEvents();
+    settle();
     EXPECT_FALSE(window.findChild<HumCaptureScreen*>());
     clock.advance(5000);
-    settleEvents();
+    settle();
     EXPECT_EQ(playback->voices().size(), 1u) << "the playback stops at its next note";
     EXPECT_EQ(clock.pendingTimers(), 0);
     EXPECT_EQ(log->disposes, 1);
@@ -360,33 +360,33 @@ TEST_F(HumCaptureScreenTest, LeavingStopsPollingPlaybackAndTheMicrophone)
 // Renders the page into build/ui-review/.
 TEST_F(HumCaptureScreenTest, ReviewPictures)
 {
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         log->permission = true;
         auto* screen = open();
-        saveReview(QStringLiteral("voice-hum-empty-") + look);
+        saveReview(QStringLiteral("voice-hum-empty-") + QLatin1String(look.name));
         clickPart(screen, QStringLiteral("hum.toggle"));
         hum(62, 8);
         rest(6);
         hum(66, 4);
-        saveReview(QStringLiteral("voice-hum-listening-") + look);
+        saveReview(QStringLiteral("voice-hum-listening-") + QLatin1String(look.name));
         hum(66, 4);
         rest(6);
         for (const int m : {69, 71, 69, 66, 64, 62, 62, 64, 66, 69, 74, 73, 71, 69})
             hum(m, 6), rest(6);
         clickPart(screen, QStringLiteral("hum.toggle"));
-        saveReview(QStringLiteral("voice-hum-filled-") + look);
+        saveReview(QStringLiteral("voice-hum-filled-") + QLatin1String(look.name));
         clickPart(screen, QStringLiteral("hum.key"));
         clickPart(&window, QStringLiteral("humKey.2"));
-        saveReview(QStringLiteral("voice-hum-keysheet-") + look);
+        saveReview(QStringLiteral("voice-hum-keysheet-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
         navigator->pop();
-        settleEvents();
+        settle();
         log->permission = false;
         open();
-        saveReview(QStringLiteral("voice-hum-denied-") + look);
+        saveReview(QStringLiteral("voice-hum-denied-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }

@@ -47,7 +47,7 @@ protected:
     VocalRangeScreen* open()
     {
         fireAndForget(scope.tools->openTool(firstPage, QStringLiteral("vocalRange")));
-        settleEvents();
+        settle();
         return window.findChild<VocalRangeScreen*>();
     }
     void click(QWidget* screen, const QString& name)
@@ -55,7 +55,7 @@ protected:
         auto* button = screen->findChild<QAbstractButton*>(name);
         ASSERT_TRUE(button) << name.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
-        settleEvents();
+        settle();
     }
     QString text(QWidget* screen, const QString& name) const
     {
@@ -69,7 +69,7 @@ protected:
             source->sing(hz);
             clock.advance(VocalRangeScreen::kPollMs);
         }
-        settleEvents();
+        settle();
     }
     void measure(VocalRangeScreen* screen, double lowHz, double highHz)
     {
@@ -125,7 +125,7 @@ TEST_F(VocalRangeScreenTest, MeasuresSavesAndHandsTheRangeToTheWarmUps)
 
     // Back from the warm-ups: measuring again opens the microphone again.
     navigator->pop();
-    settleEvents();
+    settle();
     click(screen, QStringLiteral("vocalRange.again"));
     EXPECT_EQ(log->starts, 2);
     EXPECT_EQ(ScreenWake::holds(QStringLiteral("range")), 1);
@@ -148,7 +148,7 @@ TEST_F(VocalRangeScreenTest, ResultLineNamesTypeAndSpan)
         EXPECT_EQ(text(screen, QStringLiteral("vocalRange.range")), range);
         EXPECT_EQ(text(screen, QStringLiteral("vocalRange.summary")), summary);
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 
@@ -170,10 +170,10 @@ TEST_F(VocalRangeScreenTest, MicrophoneThatCannotOpenIsShownNotTakenForSilence)
     click(screen, QStringLiteral("vocalRange.start"));
     ConsoleCapture console;
     emit source->framesError(QStringLiteral("stream hiccup"));
-    settleEvents();
+    settle();
     EXPECT_EQ(text(screen, QStringLiteral("vocalRange.hint")), QStringLiteral("Hold the note steady to lock it in"));
     emit source->framesError(QString::fromLatin1(TunerService::kNoAudio));
-    settleEvents();
+    settle();
     EXPECT_EQ(text(screen, QStringLiteral("vocalRange.hint")), AudioRecorderService::openFailureMessage());
     EXPECT_TRUE(console.taken().contains(QStringLiteral("[voice] no audio from the microphone")));
 }
@@ -193,7 +193,7 @@ TEST_F(VocalRangeScreenTest, LeavingStopsEverything)
             hold(220, 10);
         }
         navigator->pop();
-        settleEvents();
+        settle();
         EXPECT_FALSE(window.findChild<VocalRangeScreen*>()) << afterSave;
         EXPECT_EQ(ScreenWake::holds(QStringLiteral("range")), 0) << afterSave;
         EXPECT_EQ(clock.pendingTimers(), 0) << afterSave;
@@ -204,25 +204,25 @@ TEST_F(VocalRangeScreenTest, LeavingStopsEverything)
 // Renders the page into build/ui-review/.
 TEST_F(VocalRangeScreenTest, ReviewPictures)
 {
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         log->permission = true;
         auto* screen = open();
         ASSERT_TRUE(screen);
-        saveReview(QStringLiteral("voice-range-intro-") + look);
+        saveReview(QStringLiteral("voice-range-intro-") + QLatin1String(look.name));
         click(screen, QStringLiteral("vocalRange.start"));
         hold(87.31, 28);
         hold(329.63, 12);
-        saveReview(QStringLiteral("voice-range-high-") + look);
+        saveReview(QStringLiteral("voice-range-high-") + QLatin1String(look.name));
         hold(329.63, 16);
-        saveReview(QStringLiteral("voice-range-done-") + look);
+        saveReview(QStringLiteral("voice-range-done-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
         log->permission = false;
         open();
-        saveReview(QStringLiteral("voice-range-denied-") + look);
+        saveReview(QStringLiteral("voice-range-denied-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }
 
@@ -251,7 +251,7 @@ protected:
             m_offset += 1764;
             clock.advance(VocalRangeScreen::kPollMs);
         }
-        settleEvents();
+        settle();
     }
 
     std::shared_ptr<FakeMicrophoneRecording> capture = std::make_shared<FakeMicrophoneRecording>();
@@ -265,7 +265,7 @@ TEST_F(VocalRangeOverTunerTest, SteadyToneLocksAndSilenceLocksNothing)
     click(screen, QStringLiteral("vocalRange.start"));
     // The capture starts through worker threads: a loaded machine needs more than a few event turns.
     ASSERT_TRUE(QTest::qWaitFor([this] { return capture->isStreaming(); }, 10000));
-    settleEvents();
+    settle();
     feed(0, 0, 60);
     EXPECT_EQ(screen->tracker().phase(), VocalRangeTracker::Phase::low);
     EXPECT_EQ(text(screen, QStringLiteral("vocalRange.live")), QStringLiteral("—"));

@@ -21,7 +21,7 @@ inline void settleUntil(const std::function<bool()>& done)
     t.start();
     while (!done() && t.elapsed() < 20'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    settleEvents();
+    settle();
 }
 
 inline void clickPart(QWidget* root, const QString& name)
@@ -29,7 +29,7 @@ inline void clickPart(QWidget* root, const QString& name)
     auto* widget = root->findChild<QWidget*>(name);
     ASSERT_TRUE(widget) << name.toStdString();
     QTest::mouseClick(widget, Qt::LeftButton);
-    settleEvents();
+    settle();
 }
 
 // The text of a shown label, or "<hidden>".

@@ -83,7 +83,7 @@ protected:
     VoiceWarmupScreen* open()
     {
         fireAndForget(scope.tools->openTool(firstPage, QStringLiteral("warmup")));
-        settleEvents();
+        settle();
         return window.findChild<VoiceWarmupScreen*>();
     }
     void storeRange(const char* prefix, int low, int high)
@@ -164,7 +164,7 @@ TEST_F(VoiceWarmupScreenTest, MediumFiveToneRunsThreeHundredBeatsThenCompletes)
     // Beat k (counted from 0) is due k beats after the start; walk to just after each one.
     auto walkTo = [this](int beat) {
         clock.advance(qint64(std::ceil(beat * kBeat84)) + 1 - clock.monotonicMicroseconds() / 1000);
-        settleEvents();
+        settle();
     };
     walkTo(9); // the first rest
     EXPECT_EQ(shownText(screen, QStringLiteral("warmup.stage.big")), QStringLiteral("3"));
@@ -177,11 +177,11 @@ TEST_F(VoiceWarmupScreenTest, MediumFiveToneRunsThreeHundredBeatsThenCompletes)
     EXPECT_EQ(screen->stepIndex(), 300);
     EXPECT_TRUE(screen->isPlaying());
     clock.advance(qint64(300 * kBeat84) - clock.monotonicMicroseconds() / 1000 - 1);
-    settleEvents();
+    settle();
     EXPECT_TRUE(screen->isPlaying()) << "the routine ends one beat after its last step, not sooner";
     EXPECT_TRUE(snackText().isEmpty());
     clock.advance(2);
-    settleEvents();
+    settle();
     EXPECT_FALSE(screen->isPlaying());
     EXPECT_EQ(snackText(), QStringLiteral("Warm-up complete — nice work! 🎉"));
     EXPECT_EQ(ScreenWake::holds(QStringLiteral("warmup")), 0);
@@ -201,7 +201,7 @@ TEST_F(VoiceWarmupScreenTest, ChordsOnSungStepsAreLouderThanTheCueAndTheGuideFol
                                  {"vw_piano_48.wav", 1.0f}}));
     for (int beat = 1; beat <= 10; ++beat)
         clock.advance(qint64(std::ceil(beat * kBeat84)) + 1 - clock.monotonicMicroseconds() / 1000);
-    settleEvents();
+    settle();
     // Beat 10 is the middle rest: the cue chord of C#3 at 0.4, and the guide note ends.
     const std::size_t before = playback->voices().size();
     const auto lastFour = voicesFrom(before - 4);
@@ -217,7 +217,7 @@ TEST_F(VoiceWarmupScreenTest, ChordsOnSungStepsAreLouderThanTheCueAndTheGuideFol
     const std::size_t quiet = playback->voices().size();
     for (int beat = 11; beat <= 14; ++beat)
         clock.advance(qint64(std::ceil(beat * kBeat84)) + 1 - clock.monotonicMicroseconds() / 1000);
-    settleEvents();
+    settle();
     for (const auto& [name, volume] : voicesFrom(quiet))
         EXPECT_EQ(volume, 0.5f) << name << ": only the next phrase's chord sounds";
     EXPECT_EQ(screen->stepIndex(), 15);
@@ -228,7 +228,7 @@ TEST_F(VoiceWarmupScreenTest, TempoChangesWhilePlayingKeepTheStepAndRestartTheGr
     auto* screen = open();
     startRoutine(screen);
     clock.advance(qint64(std::ceil(2 * kBeat84)) + 1);
-    settleEvents();
+    settle();
     ASSERT_EQ(screen->stepIndex(), 3);
     const qint64 changedAt = clock.monotonicMicroseconds() / 1000;
     clickPart(screen, QStringLiteral("warmup.bpm.plus"));
@@ -297,7 +297,7 @@ TEST_F(VoiceWarmupScreenTest, SungRangesGiveTheirRoots)
         rootsOf(screen, &got);
         EXPECT_EQ(got, roots) << low << ".." << high;
         navigator->pop();
-        settleEvents();
+        settle();
     }
     auto* screen = open();
     EXPECT_EQ(screen->findChild<Chip*>(QStringLiteral("warmup.range.my"))->text(), QStringLiteral("My range · D3–G3"));
@@ -354,7 +354,7 @@ TEST_F(VoiceWarmupScreenTest, CustomSheetKeepsItsPairAndWritesItOnlyWhenUsed)
         QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
         QTest::mouseMove(handle, handle->rect().center() + QPoint(0, 400));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center() + QPoint(0, 400));
-        settleEvents();
+        settle();
         ASSERT_FALSE(window.findChild<QWidget*>(QStringLiteral("customRange")));
         EXPECT_FALSE(screen->customRange());
         EXPECT_FALSE(screen->usesCustomRange());
@@ -386,7 +386,7 @@ TEST_F(VoiceWarmupScreenTest, PreviewPlaysOnePhraseWithoutClickOrRests)
     EXPECT_EQ(buttonText(screen, "warmup.preview"), QStringLiteral("Playing…"));
     for (int i = 0; i < 6; ++i) {
         clock.advance(60000 / 84);
-        settleEvents();
+        settle();
     }
     settleUntil([screen] { return !screen->isPreviewing(); });
     // Medium: (48 + 60) / 2 = 54, F#3 major.
@@ -403,13 +403,13 @@ TEST_F(VoiceWarmupScreenTest, AnEngineThatCannotStartKeepsTheProgressIndicator)
     ConsoleCapture console;
     playback->failStart(std::string("no output device"));
     auto* screen = open();
-    settleEvents();
+    settle();
     EXPECT_FALSE(screen->isReady());
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("warmup.loading"))->isVisibleTo(screen));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("warmup.guide"))->isVisibleTo(screen));
     EXPECT_TRUE(console.taken().contains(QStringLiteral("[voice] init failed: no output device"))) << console.taken().join('\n').toStdString();
     screen->togglePlay();
-    settleEvents();
+    settle();
     EXPECT_FALSE(screen->isPlaying());
 }
 
@@ -428,12 +428,12 @@ TEST_F(VoiceWarmupScreenTest, LeavingStopsEverythingAndFreesItsSounds)
         }
         QPointer<VoiceWarmupScreen> page = screen;
         navigator->pop();
-        settleEvents();
+        settle();
         ASSERT_FALSE(page);
         if (preparing)
             openGate();
         // A preparation that was held resumes after the page is gone and must load nothing.
-        settleEvents();
+        settle();
         EXPECT_EQ(ScreenWake::holds(QStringLiteral("warmup")), 0) << preparing;
         EXPECT_EQ(clock.pendingTimers(), 0) << preparing;
         std::vector<SourceId> loaded;
@@ -450,29 +450,29 @@ TEST_F(VoiceWarmupScreenTest, LeavingStopsEverythingAndFreesItsSounds)
 // Renders the page into build/ui-review/.
 TEST_F(VoiceWarmupScreenTest, ReviewPictures)
 {
-    for (const QString& look : kReviewLooks) {
+    for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         playback->failStart(std::string("held for the picture"));
         open();
-        saveReview(QStringLiteral("voice-warmup-loading-") + look);
+        saveReview(QStringLiteral("voice-warmup-loading-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
         playback->failStart(std::nullopt);
         storeRange("voice.myRange", 45, 64);
         auto* screen = open();
-        saveReview(QStringLiteral("voice-warmup-idle-") + look);
+        saveReview(QStringLiteral("voice-warmup-idle-") + QLatin1String(look.name));
         startRoutine(screen);
         const qint64 started = clock.monotonicMicroseconds() / 1000;
         clock.advance(qint64(std::ceil(3 * kBeat84)) + 1);
-        saveReview(QStringLiteral("voice-warmup-singing-") + look);
+        saveReview(QStringLiteral("voice-warmup-singing-") + QLatin1String(look.name));
         clock.advance(started + qint64(std::ceil(9 * kBeat84)) + 1 - clock.monotonicMicroseconds() / 1000);
-        saveReview(QStringLiteral("voice-warmup-breathing-") + look);
+        saveReview(QStringLiteral("voice-warmup-breathing-") + QLatin1String(look.name));
         clickPart(screen, QStringLiteral("warmup.start"));
         clickPart(screen, QStringLiteral("warmup.range.custom"));
-        saveReview(QStringLiteral("voice-warmup-customsheet-") + look);
+        saveReview(QStringLiteral("voice-warmup-customsheet-") + QLatin1String(look.name));
         navigator->pop();
-        settleEvents();
+        settle();
         navigator->pop();
-        settleEvents();
+        settle();
     }
 }

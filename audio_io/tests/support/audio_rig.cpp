@@ -13,6 +13,10 @@
 
 namespace audio_io_test {
 
+namespace {
+std::string g_folder;
+}
+
 std::string useAudioRig()
 {
     const std::string noRig = "no audio rig: run tools/audio-rig start";
@@ -30,8 +34,11 @@ std::string useAudioRig()
     const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
     if (audio_io::Context::create(context, pulse) != audio_io::Result::Success)
         return noRig + " (the server at " + socket.string() + " does not answer)";
+    g_folder = dir;
     return {};
 }
+
+std::string rigFolder() { return g_folder; }
 
 int pactl(const std::string& args, std::string* output)
 {

@@ -11,6 +11,9 @@ namespace audio_io_test {
 // "no audio rig: run tools/audio-rig start".
 std::string useAudioRig();
 
+// The folder of the rig useAudioRig found (its socket, pid and the server's log); "" before.
+std::string rigFolder();
+
 // Runs `pactl <args>` against the rig; answers its exit status. `output` receives its stdout.
 int pactl(const std::string& args, std::string* output = nullptr);
 

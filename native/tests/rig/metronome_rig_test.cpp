@@ -8,6 +8,8 @@
 #include "support/audio_rig.h"
 #include "support/click_test_support.h"
 #include "support/onset_fit.h"
+#include "support/rig_signal.h"
+#include "support/rig_watch.h"
 
 #include "audio_io/context.h"
 #include "click_synthesis.h"
@@ -67,10 +69,12 @@ struct Recorder {
         const std::size_t n = std::min<std::size_t>(frames, r->samples.size() - at);
         std::copy(in, in + n, r->samples.begin() + static_cast<std::ptrdiff_t>(at));
         r->recorded.store(at + n, std::memory_order_release);
+        r->clock.delivered(frames);
     }
 
     std::vector<float> samples;
     std::atomic<std::size_t> recorded{0};
+    rigtest::CaptureClock clock{kRate};
 };
 
 class MetronomeRigTest : public ::testing::Test {
@@ -111,16 +115,12 @@ struct ClickRun {
     std::size_t stopAt = 0;
     std::size_t endAt = 0;
     std::vector<rigtest::ClickOnset> onsets;
+    rigtest::Disturbance disturbance; // what the rig went through while the clicks played
+    // The onsets on their grid, in stretches where the rig moved them.
+    rigtest::ClickGrid grid{{}, kBeat, 1, 0};
 
-    std::int64_t ideal(std::size_t k) const { return onsets[0].frame + static_cast<std::int64_t>(k) * kBeat; }
-
-    std::int64_t worstOffset() const
-    {
-        std::int64_t worst = 0;
-        for (std::size_t k = 0; k < onsets.size(); ++k)
-            worst = std::max<std::int64_t>(worst, std::llabs(onsets[k].frame - ideal(k)));
-        return worst;
-    }
+    std::int64_t ideal(std::size_t k) const { return onsets[k].frame - grid.offset(k); }
+    std::int64_t worstOffset() const { return grid.worstOffset(); }
 
     bool tailSilent() const
     {
@@ -130,8 +130,13 @@ struct ClickRun {
         return true;
     }
 
-    // 20 s at 120 BPM less the device's start-up: 39 or 40 clicks, each on its frame.
-    bool onGrid() const { return onsets.size() >= 39 && onsets.size() <= 40 && worstOffset() <= 1 && tailSilent(); }
+    // 20 s at 120 BPM less the device's start-up: 39 or 40 clicks, less the beats the rig's silences
+    // took, each on its frame.
+    std::size_t fewest() const { return 39 - std::min<std::size_t>(grid.beatsLost(), 39); }
+    bool onGrid() const
+    {
+        return onsets.size() >= fewest() && onsets.size() <= 40 && worstOffset() <= 1 && tailSilent();
+    }
 };
 
 // Plays 20 s of clicks into the sink while its monitor is recorded, and finds the onsets: the
@@ -165,9 +170,11 @@ void recordClicks(ClickRun& run)
     config.beatGain = kBeatGain;
     config.softGain = kSoftGain;
     run.startAt = recorder.recorded.load();
+    const rigtest::RigWatch watch(&recorder.clock);
     ASSERT_EQ(mn_start(&config, nullptr), 0);
     run.stopAt = run.startAt + static_cast<std::size_t>(kRate) * 20;
     ASSERT_TRUE(waitFor([&] { return recorder.recorded.load() >= run.stopAt; }, 40s));
+    run.disturbance = watch.seen();
     ASSERT_EQ(mn_stop(), 0);
     run.endAt = recorder.recorded.load() + kRate;
     ASSERT_TRUE(waitFor([&] { return recorder.recorded.load() >= run.endAt; }, 20s));
@@ -181,28 +188,30 @@ void recordClicks(ClickRun& run)
     const std::vector<float> accent = pitchwell::synthesiseClick(0, true, kRate);
     run.onsets = rigtest::findClickOnsets(rec, run.startAt, run.stopAt, normal, accent, kRate);
     ASSERT_FALSE(run.onsets.empty()) << "no click was recorded";
+    std::vector<std::int64_t> frames;
+    for (const rigtest::ClickOnset& o : run.onsets)
+        frames.push_back(o.frame);
+    run.grid = rigtest::ClickGrid(std::move(frames), kBeat, 1, run.disturbance.moves());
 }
 
 // A machine busy enough to starve the sound server for a moment makes the sink play silence
 // where the stream's next period should have been: every later click moves by the same step.
-// Such a run says nothing about the engine and is made again; a misplacing engine fails every
-// run alike.
+// The rig says when that happened; the clicks are then held to their grid in each stretch it left
+// whole, and a run that still fails is made again. A misplacing engine fails every run alike.
 TEST_F(MetronomeRigTest, RecordedClicksLieOnTheirIdealFramesWithAccentedBarStarts)
 {
-    constexpr int kRuns = 3;
     ClickRun run;
-    for (int attempt = 1; attempt <= kRuns; ++attempt) {
+    rigtest::RigAttempts attempts(5);
+    do {
         run = ClickRun{};
         recordClicks(run);
         if (HasFatalFailure())
             return;
-        if (run.onGrid() || attempt == kRuns)
-            break;
-        std::cout << "run " << attempt << " disturbed (" << run.onsets.size() << " clicks, largest offset "
-                  << run.worstOffset() << " frames): again\n";
-    }
+        std::cout << run.onsets.size() << " clicks, " << run.grid.describeStretches() << ", largest offset "
+                  << run.worstOffset() << " frames\n";
+    } while (attempts.again(run.onGrid(), run.disturbance, "the metronome's clicks"));
 
-    ASSERT_GE(run.onsets.size(), 39u);
+    ASSERT_GE(run.onsets.size(), run.fewest());
     EXPECT_LE(run.onsets.size(), 40u);
     const double accentLevel = kAccentGain * kMasterGain * kMixScale;
     const double beatLevel = kBeatGain * kMasterGain * kMixScale;

@@ -6,6 +6,8 @@
 #include "support/audio_rig.h"
 #include "support/flow_timeline.h"
 #include "support/monitor_hold.h"
+#include "support/rig_signal.h"
+#include "support/rig_watch.h"
 
 #include "pitchwell.h"
 #include "take_wav.h"
@@ -20,11 +22,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -56,35 +57,7 @@ bool waitFor(Pred done, std::chrono::milliseconds limit)
 // 16-bit stereo seeded noise at 44.1 kHz, a quarter of full scale.
 void writeNoiseBacking(const std::string& path, int seconds)
 {
-    std::mt19937 rng(20261214);
-    std::normal_distribution<double> noise(0.0, 0.25);
-    const std::uint32_t frames = static_cast<std::uint32_t>(kRate * seconds);
-    std::vector<std::int16_t> samples(2 * frames);
-    for (std::int16_t& s : samples)
-        s = static_cast<std::int16_t>(std::lround(std::clamp(noise(rng), -1.0, 1.0) * 32767.0));
-    const std::uint32_t dataBytes = 2 * static_cast<std::uint32_t>(samples.size());
-    std::vector<unsigned char> header;
-    auto put = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            header.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
-    };
-    auto tag = [&](const char* t) { header.insert(header.end(), t, t + 4); };
-    tag("RIFF");
-    put(36 + dataBytes, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(kRate, 4);
-    put(kRate * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    tag("data");
-    put(dataBytes, 4);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(dataBytes));
+    ASSERT_TRUE(rigtest::writeWav16(path, rigtest::seededNoise(20261214, std::size_t(2 * kRate * seconds)), 2));
 }
 
 // The lag in 0 … maxLag where Σ take[n + lag] × reference[n] peaks, by FFTW.
@@ -142,25 +115,16 @@ protected:
     std::string m_dir;
 };
 
-// A loaded machine can make the rig's server drop audio, and another process may play into the
-// same sink; a take so disturbed is no longer one delayed copy of its backing, which the checks
-// below rely on. Such a pass is repeated; a faithful pass must then be found and cleaned.
+// A loaded machine can make the rig's server drop audio; a take so disturbed is no longer one
+// delayed copy of its backing, which the checks below rely on. A pass that fails them is repeated
+// when the rig says it was disturbed; a faithful pass must then be found and cleaned.
 constexpr int kAttempts = 5;
 constexpr double kFaithful = 0.995;
 
-// Over the reference from frame `from` on.
 double correlationCoefficient(const std::vector<float>& reference, const std::vector<float>& take, std::int64_t lag,
                               std::size_t from = 0)
 {
-    double cross = 0.0, refEnergy = 0.0, takeEnergy = 0.0;
-    for (std::size_t n = from; n < reference.size() && n + static_cast<std::size_t>(lag) < take.size(); ++n) {
-        const double r = reference[n];
-        const double t = take[n + static_cast<std::size_t>(lag)];
-        cross += r * t;
-        refEnergy += r * r;
-        takeEnergy += t * t;
-    }
-    return refEnergy > 0.0 && takeEnergy > 0.0 ? cross / std::sqrt(refEnergy * takeEnergy) : 0.0;
+    return rigtest::coefficientAt<float>(reference, take, lag, from);
 }
 
 TEST_F(TakeRigTest, BackingComesBackInTheTakeAndIsFoundAndCleaned)
@@ -178,8 +142,9 @@ TEST_F(TakeRigTest, BackingComesBackInTheTakeAndIsFoundAndCleaned)
     const std::int64_t maxLag = std::int64_t{kMaxLagMs} * kRate / 1000;
 
     std::int64_t roundTrip = -1;
-    for (int attempt = 1; attempt <= kAttempts && roundTrip < 0; ++attempt) {
+    for (rigtest::RigAttempts attempts(kAttempts);;) {
         // The default capture of the rig is the sink's monitor.
+        const rigtest::RigWatch watch;
         ASSERT_EQ(sd_start(backing.c_str(), take.c_str(), nullptr, 0), 0);
         SdState state{};
         const bool played = waitFor(
@@ -188,6 +153,7 @@ TEST_F(TakeRigTest, BackingComesBackInTheTakeAndIsFoundAndCleaned)
         ASSERT_TRUE(played) << "played " << state.playedFrames << " frames";
         EXPECT_EQ(state.recording, 1);
         EXPECT_GT(state.inputPeak, 0.0) << "the monitor delivered silence";
+        const rigtest::Disturbance disturbance = watch.seen();
         const std::int64_t ms = sd_stop();
         EXPECT_GE(ms, 3500);
         ASSERT_TRUE(pitchwell::readMonoWav(pitchwell::TakeFileOps::posix(), take, 0, recorded));
@@ -196,13 +162,14 @@ TEST_F(TakeRigTest, BackingComesBackInTheTakeAndIsFoundAndCleaned)
         // leaves under 1 % of the take's energy unexplained by one delayed copy.
         const std::int64_t peak = plainCorrelationPeak(reference.samples, recorded.samples, maxLag);
         const double fidelity = correlationCoefficient(reference.samples, recorded.samples, peak);
+        std::cout << "[rig] attempt " << attempts.attempt() << ": coefficient " << fidelity << " at " << peak
+                  << " frames" << std::endl;
         if (fidelity >= kFaithful)
             roundTrip = peak;
-        else
-            std::cout << "[rig] attempt " << attempt << ": the rig disturbed the audio (coefficient " << fidelity
-                      << " at " << peak << " frames); the pass is repeated" << std::endl;
+        if (!attempts.again(fidelity >= kFaithful, disturbance, "the take pass"))
+            break;
     }
-    ASSERT_GE(roundTrip, 0) << "the rig disturbed every pass";
+    ASSERT_GE(roundTrip, 0) << "the take is no faithful copy of its backing";
 
     TaResult analysis{};
     ASSERT_EQ(ta_analyze(backing.c_str(), take.c_str(), 0, 0, kMaxLagMs, &analysis), 0);
@@ -241,10 +208,10 @@ TEST_F(TakeRigTest, PassFlowsAtOnceAndRecordsWhatItPlays)
     pitchwell::MonoSignal reference, recorded;
     ASSERT_TRUE(pitchwell::readMonoWav(pitchwell::TakeFileOps::posix(), backing, 0, reference));
 
-    bool faithful = false;
-    for (int attempt = 1; attempt <= kAttempts && !faithful; ++attempt) {
+    for (rigtest::RigAttempts attempts(kAttempts);;) {
         flow_timeline::FlowTimeline played(4000), captured(4000);
         std::optional<double> heardMs;
+        const rigtest::RigWatch watch;
         const Clock::time_point origin = Clock::now();
         ASSERT_EQ(sd_start(backing.c_str(), take.c_str(), nullptr, 0), 0);
         for (Clock::time_point now = Clock::now(); now - origin < 1500ms; now = Clock::now()) {
@@ -256,21 +223,18 @@ TEST_F(TakeRigTest, PassFlowsAtOnceAndRecordsWhatItPlays)
                 heardMs = flow_timeline::msBetween(origin, now);
             std::this_thread::sleep_for(1ms);
         }
-        ASSERT_GT(sd_stop(), 1000);
+        const rigtest::Disturbance disturbance = watch.seen();
+        const std::int64_t recordedMs = sd_stop();
 
         const std::optional<double> playMs = played.steadyFrom(origin, kRate, kWindow);
         const std::optional<double> recordMs = captured.steadyFrom(origin, kRate, kWindow);
         const std::optional<double> firstRecordedMs = captured.firstAbove(origin, 0);
         auto text = [](const std::optional<double>& ms) { return ms ? std::to_string(*ms) + " ms" : std::string("never"); };
-        std::cout << "[rig] attempt " << attempt << ": playback flows after " << text(playMs)
+        std::cout << "[rig] attempt " << attempts.attempt() << ": playback flows after " << text(playMs)
                   << ", backing heard after " << text(heardMs) << ", first frame recorded after "
                   << text(firstRecordedMs) << ", recording flows after " << text(recordMs) << std::endl;
-        for (const auto& [what, ms] : {std::pair{"playback flow", playMs}, std::pair{"backing heard", heardMs},
-                                       std::pair{"first recorded frame", firstRecordedMs},
-                                       std::pair{"recording flow", recordMs}}) {
-            ASSERT_TRUE(ms) << what << " never came";
-            EXPECT_LE(*ms, kCeilingMs) << what;
-        }
+        const auto moments = {std::pair{"playback flow", playMs}, std::pair{"backing heard", heardMs},
+                              std::pair{"first recorded frame", firstRecordedMs}, std::pair{"recording flow", recordMs}};
 
         ASSERT_TRUE(pitchwell::readMonoWav(pitchwell::TakeFileOps::posix(), take, 0, recorded));
         recorded.samples.resize(std::min<std::size_t>(recorded.samples.size(), kRate));
@@ -278,9 +242,18 @@ TEST_F(TakeRigTest, PassFlowsAtOnceAndRecordsWhatItPlays)
         const double fidelity = correlationCoefficient(reference.samples, recorded.samples, lag, kHead);
         std::cout << "[rig] the take's first second holds the backing " << lag << " frames late, coefficient "
                   << fidelity << std::endl;
-        faithful = fidelity >= kFaithful;
+        const bool held = recordedMs > 1000 && fidelity >= kFaithful
+            && std::ranges::all_of(moments, [&](const auto& m) { return m.second && *m.second <= kCeilingMs; });
+        if (attempts.again(held, disturbance, "the take pass"))
+            continue;
+        ASSERT_GT(recordedMs, 1000);
+        for (const auto& [what, ms] : moments) {
+            ASSERT_TRUE(ms) << what << " never came";
+            EXPECT_LE(*ms, kCeilingMs) << what;
+        }
+        EXPECT_GE(fidelity, kFaithful) << "the pass did not record its backing faithfully in its first second";
+        break;
     }
-    EXPECT_TRUE(faithful) << "no pass recorded its backing faithfully in its first second";
 }
 
 } // namespace

@@ -29,29 +29,8 @@ namespace {
 
 constexpr int kRate = 44'100;
 
-double rmsDb(const std::vector<float>& mono, std::size_t from, std::size_t to)
-{
-    double sum = 0;
-    for (std::size_t i = from; i < to; ++i)
-        sum += double(mono[i]) * mono[i];
-    return 10 * std::log10(std::max(sum / double(to - from), 1e-20));
-}
-
-// The best normalised correlation of [from, from + n) with the part `lag` later, lag within ±1024.
-double repeatsAfter(const std::vector<float>& mono, std::size_t from, std::size_t n, std::size_t lag)
-{
-    double best = -1;
-    for (std::size_t l = lag - 1024; l <= lag + 1024; l += 4) {
-        double ab = 0, aa = 0, bb = 0;
-        for (std::size_t i = from; i < from + n; i += 2) {
-            ab += double(mono[i]) * mono[i + l];
-            aa += double(mono[i]) * mono[i];
-            bb += double(mono[i + l]) * mono[i + l];
-        }
-        best = std::max(best, ab / std::sqrt(std::max(aa * bb, 1e-30)));
-    }
-    return best;
-}
+using rigtest::repeatsAfter;
+using rigtest::rmsDb;
 
 // Answers none for every SoundFont render, so the built-in synthesiser plays.
 class NoSoundFontRenderer final : public LoopRenderer
@@ -81,44 +60,44 @@ class LoopLabRig : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(audio_io_test::useAudioRig(), "");
-        const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
-        ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
-        stream = rigtest::recordMonitor(*context, tape, kRate);
-        ASSERT_TRUE(stream) << "the monitor does not record";
+        ASSERT_EQ(rigtest::recordTheRig(context, tape, stream), "");
     }
     std::vector<float> recordFor(double seconds)
     {
-        const std::size_t until = tape.recorded() + std::size_t(seconds * kRate);
-        EXPECT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= until; }, 90s));
-        const std::size_t end = tape.recorded();
-        std::vector<float> mono(end);
-        for (std::size_t f = 0; f < end; ++f)
-            mono[f] = tape.data[2 * f];
-        return mono;
+        EXPECT_TRUE(rigtest::recordMore(tape, seconds, 90s));
+        return tape.left(tape.recorded());
     }
 
-    // Plays, hears two loops, stops and checks the silence after.
+    // Plays, hears two loops, stops and checks the silence after; again when the rig disturbed a
+    // run that failed.
     void hearLoop(QAbstractButton* play, std::function<bool()> looping, std::size_t loop, const char* what)
     {
-        QTest::mouseClick(play, Qt::LeftButton);
-        ASSERT_TRUE(rigtest::waitFor(looping, 90s)) << what << ": the loop did not start";
-        recordFor(0.5); // past the swap-in
-        const std::size_t from = tape.recorded();
-        recordFor(2.2 * double(loop) / kRate);
-        QTest::mouseClick(play, Qt::LeftButton);
-        const std::size_t stopAt = tape.recorded();
-        const std::vector<float> mono = recordFor(0.6);
-        const double level = rmsDb(mono, from, from + loop);
-        const double repeat = repeatsAfter(mono, from, loop / 2, loop);
-        std::cout << what << ": " << level << " dBFS, repeats at one loop with " << repeat << "\n";
-        EXPECT_GT(level, -40.0) << what;
-        EXPECT_GE(repeat, 0.9) << what;
-        EXPECT_LT(rmsDb(mono, stopAt + kRate / 5, mono.size()), -60.0) << what << ": still sounding after the stop";
+        for (rigtest::RigAttempts attempts(4);;) {
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_TRUE(rigtest::waitFor(looping, 90s)) << what << ": the loop did not start";
+            recordFor(0.5); // past the swap-in
+            const std::size_t from = tape.recorded();
+            const rigtest::RigWatch watch(&tape.clock);
+            recordFor(2.2 * double(loop) / kRate);
+            const rigtest::Disturbance disturbance = watch.seen();
+            QTest::mouseClick(play, Qt::LeftButton);
+            const std::size_t stopAt = tape.recorded();
+            const std::vector<float> mono = recordFor(0.6);
+            const double level = rmsDb(mono, from, from + loop);
+            const double repeat = repeatsAfter(mono, from, loop / 2, loop);
+            const double after = rmsDb(mono, stopAt + kRate / 5, mono.size());
+            std::cout << what << ": " << level << " dBFS, repeats at one loop with " << repeat << "\n";
+            if (attempts.again(level > -40.0 && repeat >= 0.9 && after < -60.0, disturbance, what))
+                continue;
+            EXPECT_GT(level, -40.0) << what;
+            EXPECT_GE(repeat, 0.9) << what;
+            EXPECT_LT(after, -60.0) << what << ": still sounding after the stop";
+            return;
+        }
     }
 
     std::unique_ptr<audio_io::Context> context;
-    rigtest::Tape tape{60.0, kRate};
+    rigtest::Tape tape{80.0, kRate}; // room for runs made again
     std::unique_ptr<audio_io::Stream> stream;
     TempHome home;
     ToolsTestScope scope{home.path()};

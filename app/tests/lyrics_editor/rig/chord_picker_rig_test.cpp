@@ -22,11 +22,7 @@ class ChordPickerRig : public UiTest
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(audio_io_test::useAudioRig(), "");
-        const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
-        ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
-        stream = rigtest::recordMonitor(*context, tape, kRate);
-        ASSERT_TRUE(stream) << "the monitor does not record";
+        ASSERT_EQ(rigtest::recordTheRig(context, tape, stream), "");
     }
     // The RMS of the next `seconds` of the monitor.
     double rmsOfNext(double seconds)
@@ -34,10 +30,7 @@ protected:
         const std::size_t from = tape.recorded();
         const std::size_t until = from + std::size_t(seconds * kRate);
         EXPECT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= until; }, 30s));
-        double sum = 0;
-        for (std::size_t f = from; f < until; ++f)
-            sum += double(tape.data[2 * f]) * tape.data[2 * f];
-        return std::sqrt(sum / double(until - from));
+        return rigtest::rms(tape.left(until), from, until);
     }
 
     std::unique_ptr<audio_io::Context> context;

@@ -21,8 +21,7 @@
 
 #include "audio_io/context.h"
 #include "support/audio_rig.h"
-#include "support/monitor_tape.h"
-#include "support/onset_fit.h"
+#include "support/heard_clicks.h"
 
 #include "build_tree.h"
 
@@ -42,12 +41,6 @@ namespace {
 constexpr int kRate = 44'100;
 constexpr std::int64_t kBeat = kRate / 2; // 120 BPM
 constexpr std::int64_t kTolerance = 44;   // 1 ms
-
-std::vector<float> clickOf(bool accent)
-{
-    const std::vector<double> click = clickSamples(soundIndex(ClickSound::woodblock), accent);
-    return {click.begin(), click.end()};
-}
 
 // A shown window whose navigator holds the page, over a small page scope.
 class MetronomeRigPage final : public PageScope
@@ -113,56 +106,47 @@ TEST_P(MetronomePageRigTest, PlayedClicksLieOnTheGridWithAccentedBarStartsAndSto
     const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
     std::unique_ptr<audio_io::Context> context;
     ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
-    rigtest::Tape tape(16.0, kRate);
-    std::unique_ptr<audio_io::Stream> stream = rigtest::recordMonitor(*context, tape, kRate);
-    ASSERT_TRUE(stream) << "the monitor does not record";
 
-    auto page = std::make_unique<MetronomeRigPage>();
-    MetronomeScreen* screen = page->open();
-    screen->setBpm(120);
-    auto* play = screen->findChild<QWidget*>(QStringLiteral("metronomeScreen.play"));
-    ASSERT_NE(play, nullptr);
-    const std::size_t startAt = tape.recorded();
-    QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
-    ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= startAt + 8 * kRate; }, 30s));
-    EXPECT_TRUE(screen->isRunning());
-    QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
-    const std::size_t stopAt = tape.recorded();
-    ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= stopAt + 2 * kRate; }, 30s));
-    const std::size_t endAt = tape.recorded();
-    stream.reset();
-    page.reset();
-    rigtest::waitFor([] { return false; }, 300ms); // the engine's disposal
-    native_library::setPathOverride(QString());
-
-    std::vector<float> mono(endAt);
-    for (std::size_t f = 0; f < endAt; ++f)
-        mono[f] = tape.data[2 * f];
-    const auto onsets = rigtest::findClickOnsets(mono, startAt, stopAt, clickOf(false), clickOf(true), kRate);
-    ASSERT_GE(onsets.size(), 14u);
-    EXPECT_LE(onsets.size(), 17u);
+    rigtest::HeardClicks heard;
     // The first bar start: the recording may begin after the first click of a bar.
     std::size_t first = 0;
-    while (first < onsets.size() && !onsets[first].accented)
-        ++first;
-    ASSERT_LT(first, 4u);
-    std::int64_t worst = 0;
-    bool accents = true;
-    for (std::size_t k = 0; k < onsets.size(); ++k) {
-        const std::int64_t ideal = onsets[0].frame + static_cast<std::int64_t>(k) * kBeat;
-        const std::int64_t off = onsets[k].frame - ideal;
-        worst = std::max(worst, std::abs(off));
-        const bool barStart = k >= first && (k - first) % 4 == 0;
-        accents = accents && onsets[k].accented == barStart;
-        EXPECT_LE(std::abs(off), kTolerance) << "click " << k << " is " << off << " frames off";
-        EXPECT_EQ(onsets[k].accented, barStart) << "click " << k;
+    for (rigtest::RigAttempts attempts(5);;) {
+        auto page = std::make_unique<MetronomeRigPage>();
+        MetronomeScreen* screen = page->open();
+        screen->setBpm(120);
+        auto* play = screen->findChild<QWidget*>(QStringLiteral("metronomeScreen.play"));
+        ASSERT_NE(play, nullptr);
+        heard = {};
+        rigtest::hearClicks(heard, *context, 8.0, kBeat, kTolerance,
+                            [&] { QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center()); },
+                            [&] {
+                                EXPECT_TRUE(screen->isRunning());
+                                QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
+                            });
+        page.reset();
+        rigtest::waitFor([] { return false; }, 300ms); // the engine's disposal
+        if (HasFatalFailure())
+            break;
+        first = 0;
+        while (first < heard.onsets.size() && !heard.onsets[first].accented)
+            ++first;
+        const bool held = heard.onsets.size() >= 14 && heard.onsets.size() <= 17 && first < 4 && heard.grid.holds()
+            && heard.accentsHold(first) && heard.afterStop <= 1 && heard.tailSilent();
+        if (!attempts.again(held, heard.disturbance, std::string(GetParam().name) + " engine's clicks"))
+            break;
     }
-    std::cout << GetParam().name << " engine, page at 120 BPM: " << onsets.size() << " clicks; worst onset deviation "
-              << worst << " frames (" << worst * 1000.0 / kRate << " ms); accent on every bar start: "
-              << (accents ? "yes" : "no") << '\n';
-    EXPECT_LE(rigtest::findClickOnsets(mono, stopAt, endAt, clickOf(false), clickOf(true), kRate).size(), 1u);
-    for (std::size_t f = endAt - kRate; f < endAt; ++f)
-        ASSERT_LT(std::fabs(mono[f]), 0.002f) << "frame " << f - stopAt << " after the stop";
+    native_library::setPathOverride(QString());
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_GE(heard.onsets.size(), 14u);
+    EXPECT_LE(heard.onsets.size(), 17u);
+    ASSERT_LT(first, 4u);
+    const std::int64_t worst = rigtest::expectOnGrid(heard, kTolerance, first);
+    std::cout << GetParam().name << " engine, page at 120 BPM: " << heard.onsets.size()
+              << " clicks; worst onset deviation " << worst << " frames (" << worst * 1000.0 / kRate
+              << " ms); accent on every bar start: " << (heard.accentsHold(first) ? "yes" : "no") << '\n';
+    rigtest::expectSilenceAfterStop(heard);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MetronomePageRigTest,

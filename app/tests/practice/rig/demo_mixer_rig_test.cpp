@@ -39,24 +39,12 @@ constexpr int kRate = 44'100;
 
 using rigtest::waitFor;
 
-struct Tape : rigtest::Tape {
-    explicit Tape(double seconds) : rigtest::Tape(seconds, kRate) {}
-};
+using rigtest::Tape;
 
 // Amplitude of freq in one channel over frames [from, from + n) (Goertzel).
 double amplitude(const std::vector<float>& stereo, int channel, std::size_t from, std::size_t n, double freq)
 {
-    const double w = 2.0 * std::numbers::pi * freq / kRate;
-    const double coeff = 2.0 * std::cos(w);
-    double s1 = 0.0;
-    double s2 = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double s0 = stereo[2 * (from + i) + static_cast<std::size_t>(channel)] + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
-    return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(n);
+    return rigtest::amplitude(stereo, 2, channel, from, n, freq);
 }
 
 // The tone's onset in frames: 10-ms windows in 1-ms hops; the first window at half the steady level

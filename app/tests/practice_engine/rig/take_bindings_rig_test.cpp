@@ -9,6 +9,8 @@
 #include "platform/native_library.h"
 #include "support/audio_rig.h"
 #include "support/await.h"
+#include "support/rig_signal.h"
+#include "support/rig_watch.h"
 
 #include "build_tree.h"
 
@@ -22,7 +24,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <random>
 #include <vector>
 
 namespace {
@@ -32,32 +33,7 @@ constexpr int kRate = 44100;
 // 16-bit stereo seeded noise.
 void writeNoise(const QString& path, int seconds)
 {
-    std::mt19937 rng(11072);
-    std::normal_distribution<double> noise(0.0, 0.25);
-    const quint32 frames = static_cast<quint32>(kRate * seconds);
-    QByteArray bytes;
-    auto put = [&](quint32 v, int n) {
-        for (int i = 0; i < n; ++i)
-            bytes.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    const quint32 dataBytes = frames * 4;
-    bytes.append("RIFF");
-    put(36 + dataBytes, 4);
-    bytes.append("WAVEfmt ");
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(kRate, 4);
-    put(kRate * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    bytes.append("data");
-    put(dataBytes, 4);
-    for (quint32 i = 0; i < 2 * frames; ++i)
-        put(static_cast<quint16>(static_cast<qint16>(std::lround(std::clamp(noise(rng), -1.0, 1.0) * 32767.0))), 2);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    ASSERT_TRUE(rigtest::writeWav16(path.toStdString(), rigtest::seededNoise(11072, std::size_t(2 * kRate * seconds)), 2));
 }
 
 void runFor(int ms)
@@ -113,22 +89,8 @@ std::vector<double> monoSamples(const QString& path)
     return out;
 }
 
-// The correlation coefficient of the reference and the take delayed by `lag`: near 1 when the
-// take is one faithful delayed copy.
-double coefficientAt(const std::vector<double>& reference, const std::vector<double>& take, qint64 lag)
-{
-    double cross = 0.0, refEnergy = 0.0, takeEnergy = 0.0;
-    for (std::size_t n = 0; n < reference.size() && lag >= 0 && n + static_cast<std::size_t>(lag) < take.size(); ++n) {
-        const double t = take[n + static_cast<std::size_t>(lag)];
-        cross += reference[n] * t;
-        refEnergy += reference[n] * reference[n];
-        takeEnergy += t * t;
-    }
-    return refEnergy > 0.0 && takeEnergy > 0.0 ? cross / std::sqrt(refEnergy * takeEnergy) : 0.0;
-}
-
-// A loaded machine can make the rig's server drop audio, and another process may play into the
-// same sink, so that the take is no longer one delayed copy of the backing; such a pass is repeated.
+// A loaded machine can make the rig's server drop audio, so that the take is no longer one delayed
+// copy of the backing; a pass that fails so on a disturbed rig is repeated.
 constexpr int kAttempts = 5;
 constexpr double kFaithful = 0.995;
 
@@ -141,12 +103,13 @@ TEST_F(TakeBindingsRigTest, PassThroughTheMonitorIsFoundAndCleaned)
     ASSERT_TRUE(TakeAligner::isAvailable());
 
     TakeAnalysis analysis;
-    bool faithful = false;
-    for (int attempt = 1; attempt <= kAttempts && !faithful; ++attempt) {
+    double coefficient = 0;
+    for (rigtest::RigAttempts attempts(kAttempts);;) {
         auto engine = NativeTakeEngine::tryLoad();
         ASSERT_TRUE(engine) << "the real library did not load";
         EXPECT_EQ(engine->backendName(), QStringLiteral("backend#7"));
         EXPECT_EQ(engine->outputLatencyMs(), std::nullopt);
+        const rigtest::RigWatch watch;
         ASSERT_TRUE(engine->start(0, backing, QStringLiteral("Monitor of Null Output"), take));
 
         QElapsedTimer elapsed;
@@ -166,6 +129,7 @@ TEST_F(TakeBindingsRigTest, PassThroughTheMonitorIsFoundAndCleaned)
         EXPECT_TRUE(state->recording);
         EXPECT_GT(state->playMs, firstPlayMs) << "playMs advances";
         const qint64 captured = engine->state()->captureMs;
+        const rigtest::Disturbance disturbance = watch.seen();
         const qint64 ms = engine->stopMs();
         // The writer takes everything captured; the last callbacks may land after the state read.
         EXPECT_GE(ms, captured - 50);
@@ -173,13 +137,13 @@ TEST_F(TakeBindingsRigTest, PassThroughTheMonitorIsFoundAndCleaned)
         engine->dispose();
 
         analysis = await(TakeAligner::analyze(backing, take, 0, 2000));
-        const double coefficient = coefficientAt(reference, monoSamples(take), analysis.lagFrames);
-        faithful = coefficient >= kFaithful;
-        if (!faithful)
-            std::cout << "[rig] attempt " << attempt << ": coefficient " << coefficient << " at the found lag "
-                      << analysis.lagFrames << "; the pass is repeated" << std::endl;
+        coefficient = rigtest::coefficientAt<double>(reference, monoSamples(take), analysis.lagFrames);
+        std::cout << "[rig] attempt " << attempts.attempt() << ": coefficient " << coefficient << " at the found lag "
+                  << analysis.lagFrames << std::endl;
+        if (!attempts.again(coefficient >= kFaithful, disturbance, "the take pass"))
+            break;
     }
-    ASSERT_TRUE(faithful) << "no pass gave a faithful take at the found lag";
+    ASSERT_GE(coefficient, kFaithful) << "the pass gave no faithful take at the found lag";
     std::cout << "[rig] binding analysis: lag " << analysis.lagFrames << " frames (" << analysis.lagMs
               << " ms), confidence " << analysis.confidence << std::endl;
     EXPECT_TRUE(analysis.ok);

@@ -18,8 +18,7 @@
 #include "setlist/stage_fakes.h"
 #include "support/audio_rig.h"
 #include "support/await.h"
-#include "support/monitor_tape.h"
-#include "support/onset_fit.h"
+#include "support/heard_clicks.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -38,11 +37,12 @@ constexpr int kRate = 44'100;
 constexpr std::int64_t kBeat = kRate / 2; // 120 BPM
 constexpr std::int64_t kTolerance = 44;   // 1 ms
 
-std::vector<float> clickOf(bool accent)
-{
-    const std::vector<double> click = clickSamples(soundIndex(ClickSound::woodblock), accent);
-    return {click.begin(), click.end()};
-}
+// The take's clicks; what the rig went through while it recorded them.
+struct LiveTake {
+    std::vector<rigtest::ClickOnset> onsets;
+    rigtest::Disturbance disturbance;
+    std::optional<rigtest::ClickGrid> grid;
+};
 
 class LivePracticeRig : public ::testing::Test
 {
@@ -82,6 +82,9 @@ protected:
         button->click();
     }
 
+    // Records a take over the practice click on a fresh project.
+    void recordTake(LiveTake& live);
+
     static inline std::string s_rigError;
     TempHome home;
     StudioTestScope scope{home.dataDir(), Clock::instance()};
@@ -90,6 +93,29 @@ protected:
 };
 
 TEST_F(LivePracticeRig, ATakeRecordedWithTheClickHoldsItsBeatsOneBeatApart)
+{
+    LiveTake live;
+    for (rigtest::RigAttempts attempts(5);;) {
+        recordTake(live);
+        if (HasFatalFailure())
+            return;
+        const bool held = live.onsets.size() >= 4 && live.grid->gapsHold();
+        if (!attempts.again(held, live.disturbance, "the live take"))
+            break;
+    }
+    const auto& onsets = live.onsets;
+    ASSERT_GE(onsets.size(), 4u) << "clicks found in the take: " << onsets.size();
+    for (std::size_t k = 1; k < onsets.size(); ++k) {
+        if (const std::optional<std::int64_t> error = live.grid->gapError(k)) {
+            EXPECT_LE(std::abs(*error), kTolerance) << "clicks " << k - 1 << " and " << k << " are " << *error + kBeat
+                                                    << " apart";
+        }
+    }
+    std::cout << "live take at 120 BPM: " << onsets.size() << " clicks, worst gap error " << live.grid->worstGapError()
+              << " frames\n";
+}
+
+void LivePracticeRig::recordTake(LiveTake& live)
 {
     ProjectPtr project = await(scope.performances().createProject(QStringLiteral("Night Drive"), QStringLiteral("Hello road")));
     project->bpm = 120;
@@ -101,12 +127,14 @@ TEST_F(LivePracticeRig, ATakeRecordedWithTheClickHoldsItsBeatsOneBeatApart)
     auto* page = new LivePracticeScreen(scope, project->id, std::move(parts));
     navigator->pushRoute(new Route(RouteKind::page, page, QStringLiteral("livePractice")));
     ASSERT_TRUE(rigtest::waitFor([&] { return page->metronome().isReady(); }, 20s)) << "the click never loaded";
+    const rigtest::RigWatch watch;
     click(QStringLiteral("livePractice.metronome.toggle"));
     rigtest::waitFor([] { return false; }, 1000ms);
     click(QStringLiteral("livePractice.record"));
     ASSERT_TRUE(rigtest::waitFor([&] { return page->isRecording(); }, 20s));
     rigtest::waitFor([] { return false; }, 3000ms);
     click(QStringLiteral("livePractice.record"));
+    live.disturbance = watch.seen();
     ASSERT_TRUE(rigtest::waitFor([&] { return window.findChild<QWidget*>(QStringLiteral("savePrompt")) != nullptr; }, 20s));
     click(QStringLiteral("savePrompt.save"));
     ASSERT_TRUE(rigtest::waitFor([&] { return scope.performances().byId(project->id)->takes.size() == 1; }, 20s));
@@ -123,17 +151,13 @@ TEST_F(LivePracticeRig, ATakeRecordedWithTheClickHoldsItsBeatsOneBeatApart)
     for (std::size_t i = 0; i < mono.size(); ++i)
         mono[i] = float(std::int16_t(wav->pcm[2 * i] | (wav->pcm[2 * i + 1] << 8))) / 32768.0f;
 
-    auto onsets = rigtest::findClickOnsets(mono, 0, mono.size(), clickOf(false), clickOf(true), kRate);
+    live.onsets = rigtest::woodblockOnsets(mono, 0, mono.size());
     // The take may begin inside a click; that one has no clean onset.
-    std::erase_if(onsets, [](const rigtest::ClickOnset& o) { return o.frame < 600; });
-    ASSERT_GE(onsets.size(), 4u) << "clicks found in the take: " << onsets.size();
-    std::int64_t worst = 0;
-    for (std::size_t k = 1; k < onsets.size(); ++k) {
-        const std::int64_t gap = onsets[k].frame - onsets[k - 1].frame;
-        worst = std::max(worst, std::abs(gap - kBeat));
-        EXPECT_LE(std::abs(gap - kBeat), kTolerance) << "clicks " << k - 1 << " and " << k << " are " << gap << " apart";
-    }
-    std::cout << "live take at 120 BPM: " << onsets.size() << " clicks, worst gap error " << worst << " frames\n";
+    std::erase_if(live.onsets, [](const rigtest::ClickOnset& o) { return o.frame < 600; });
+    std::vector<std::int64_t> frames;
+    for (const rigtest::ClickOnset& o : live.onsets)
+        frames.push_back(o.frame);
+    live.grid.emplace(std::move(frames), kBeat, kTolerance, live.disturbance.moves());
     navigator->maybePop();
 }
 

@@ -168,12 +168,9 @@ TEST_F(SongEditorRig, ATakeOfAToneIsAFortyFourKiloHertzMonoWavAtItsPitchAndItsTi
     ASSERT_TRUE(rigtest::waitFor([&] { return !tile->isPlaying(); }, 20s)) << "the tile never finished";
     monitor.reset();
     double loudest = 0.0;
-    for (std::size_t w = before; w + kRate / 10 <= tape.recorded(); w += kRate / 10) {
-        double sum = 0.0;
-        for (std::size_t f = w; f < w + kRate / 10; ++f)
-            sum += double(tape.data[2 * f]) * tape.data[2 * f];
-        loudest = std::max(loudest, std::sqrt(sum / (kRate / 10)));
-    }
+    const std::vector<float> heard = tape.left(tape.recorded());
+    for (std::size_t w = before; w + kRate / 10 <= heard.size(); w += kRate / 10)
+        loudest = std::max(loudest, rigtest::rms(heard, w, w + kRate / 10));
     EXPECT_GT(loudest, 0.1) << "the take was not heard on the monitor";
     std::printf("take: %lld ms (file %.0f ms), %s Hz; heard at rms %.3f\n", qlonglong(take->durationMs), fileMs,
         qPrintable(rough.captured(1)), loudest);

@@ -22,8 +22,7 @@
 #include "audio_io/context.h"
 #include "support/audio_rig.h"
 #include "support/await.h"
-#include "support/monitor_tape.h"
-#include "support/onset_fit.h"
+#include "support/heard_clicks.h"
 #include "support/temp_home.h"
 
 #include <QAbstractButton>
@@ -45,12 +44,6 @@ constexpr int kRate = 44'100;
 constexpr std::int64_t kBeat = kRate / 2;  // 120 BPM
 constexpr std::int64_t kTolerance = 220;   // 5 ms
 
-std::vector<float> clickOf(bool accent)
-{
-    const std::vector<double> click = clickSamples(soundIndex(ClickSound::woodblock), accent);
-    return {click.begin(), click.end()};
-}
-
 // The first and one-past-the-last frame of mono[from, to) louder than 0.05, in windows of 5 ms.
 std::pair<std::size_t, std::size_t> loudSpan(const std::vector<float>& mono, std::size_t from, std::size_t to)
 {
@@ -66,14 +59,6 @@ std::pair<std::size_t, std::size_t> loudSpan(const std::vector<float>& mono, std
         }
     }
     return {first, last};
-}
-
-std::vector<float> leftOf(const rigtest::Tape& tape, std::size_t frames)
-{
-    std::vector<float> mono(frames);
-    for (std::size_t f = 0; f < frames; ++f)
-        mono[f] = tape.data[2 * f];
-    return mono;
 }
 
 class StageRig : public ::testing::Test
@@ -145,35 +130,36 @@ TEST_F(StageRig, TheStageMetronomeAt120BpmIsHeardEveryHalfSecondUntilPressedAgai
     navigator->pushRoute(new Route(RouteKind::page, stage, QStringLiteral("stageView")));
     ASSERT_TRUE(rigtest::waitFor([&] { return stage->metronome().isReady(); }, 20s)) << "the click never loaded";
 
-    rigtest::Tape tape(16.0, kRate);
-    auto monitor = rigtest::recordMonitor(*context, tape, kRate);
-    ASSERT_TRUE(monitor) << "the monitor does not record";
-    const std::size_t startAt = tape.recorded();
-    click(stage, QStringLiteral("stage.metronome"));
-    ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= startAt + 5 * kRate; }, 30s));
-    EXPECT_TRUE(stage->metronome().isRunning());
-    click(stage, QStringLiteral("stage.metronome"));
-    const std::size_t stopAt = tape.recorded();
-    ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= stopAt + 2 * kRate; }, 30s));
-    const std::size_t endAt = tape.recorded();
-    monitor.reset();
-    EXPECT_FALSE(stage->metronome().isRunning());
+    rigtest::HeardClicks heard;
+    for (rigtest::RigAttempts attempts(5);;) {
+        heard = {};
+        rigtest::hearClicks(heard, *context, 5.0, kBeat, kTolerance, [&] { click(stage, QStringLiteral("stage.metronome")); },
+                            [&] {
+                                EXPECT_TRUE(stage->metronome().isRunning());
+                                click(stage, QStringLiteral("stage.metronome"));
+                            });
+        if (HasFatalFailure())
+            return;
+        EXPECT_FALSE(stage->metronome().isRunning());
+        const bool held = heard.onsets.size() >= 8 && heard.onsets.size() <= 11 && heard.grid.gapsHold()
+            && heard.afterStop <= 1 && heard.tailSilent();
+        if (!attempts.again(held, heard.disturbance, "the stage metronome's clicks"))
+            break;
+    }
 
-    const std::vector<float> mono = leftOf(tape, endAt);
-    const auto onsets = rigtest::findClickOnsets(mono, startAt, stopAt, clickOf(false), clickOf(true), kRate);
+    const auto& onsets = heard.onsets;
     ASSERT_GE(onsets.size(), 8u) << "clicks heard: " << onsets.size();
     EXPECT_LE(onsets.size(), 11u);
-    std::int64_t worst = 0;
     for (std::size_t k = 1; k < onsets.size(); ++k) {
-        const std::int64_t gap = onsets[k].frame - onsets[k - 1].frame;
-        worst = std::max(worst, std::abs(gap - kBeat));
-        EXPECT_LE(std::abs(gap - kBeat), kTolerance) << "clicks " << k - 1 << " and " << k << " are " << gap << " apart";
+        if (const std::optional<std::int64_t> error = heard.grid.gapError(k)) {
+            EXPECT_LE(std::abs(*error), kTolerance) << "clicks " << k - 1 << " and " << k << " are " << *error + kBeat
+                                                    << " apart";
+        }
     }
-    std::cout << "stage metronome at 120 BPM: " << onsets.size() << " clicks, worst gap error " << worst << " frames\n";
+    std::cout << "stage metronome at 120 BPM: " << onsets.size() << " clicks, worst gap error "
+              << heard.grid.worstGapError() << " frames\n";
     // After the second press at most the click on its way, then silence.
-    EXPECT_LE(rigtest::findClickOnsets(mono, stopAt, endAt, clickOf(false), clickOf(true), kRate).size(), 1u);
-    for (std::size_t f = endAt - kRate; f < endAt; ++f)
-        ASSERT_LT(std::fabs(mono[f]), 0.002f) << "frame " << f - stopAt << " after the stop";
+    rigtest::expectSilenceAfterStop(heard);
 }
 
 TEST_F(StageRig, AWavRecordedFromTheRigAddedToAGigRowPlaysThroughItsTileAtItsLength)
@@ -211,7 +197,7 @@ TEST_F(StageRig, AWavRecordedFromTheRigAddedToAGigRowPlaysThroughItsTileAtItsLen
         file.write(reinterpret_cast<const char*>(wav.data()), qint64(wav.size()));
     }
     const qint64 fileMs = qint64(to - from) * 1000 / kRate;
-    const auto [toneStart, toneEnd] = loudSpan(leftOf(source, to), from, to);
+    const auto [toneStart, toneEnd] = loudSpan(source.left(to), from, to);
     ASSERT_LT(toneStart, toneEnd) << "the tone was not recorded";
     const double toneMs = double(toneEnd - toneStart) * 1000.0 / kRate;
 
@@ -242,7 +228,7 @@ TEST_F(StageRig, AWavRecordedFromTheRigAddedToAGigRowPlaysThroughItsTileAtItsLen
     monitor.reset();
 
     EXPECT_NEAR(double(tile->durationMs()), double(fileMs), 50.0);
-    const auto [heardStart, heardEnd] = loudSpan(leftOf(heard, playTo), playFrom, playTo);
+    const auto [heardStart, heardEnd] = loudSpan(heard.left(playTo), playFrom, playTo);
     ASSERT_LT(heardStart, heardEnd) << "the recording was not heard";
     const double heardMs = double(heardEnd - heardStart) * 1000.0 / kRate;
     EXPECT_NEAR(heardMs, toneMs, 20.0);

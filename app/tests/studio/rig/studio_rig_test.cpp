@@ -1,6 +1,6 @@
 // The studio on the audio rig (tools/audio-rig): a layer recorded over a noise backing through the
 // real libpitchwell.so, the sink's monitor as the input, lands at song time 0. Real devices and
-// real timing: a pass the rig disturbs (another sound in the sink, a dropout) is repeated.
+// real timing: a pass that fails while the rig says it was disturbed (a dropout) is repeated.
 
 #include "studio_host.h"
 
@@ -16,6 +16,8 @@
 #include "platform/playback/ensure_playback_engine.h"
 #include "support/audio_rig.h"
 #include "support/monitor_tape.h"
+#include "support/rig_signal.h"
+#include "support/rig_watch.h"
 #include "support/await.h"
 
 #include "build_tree.h"
@@ -181,7 +183,7 @@ StudioRigTest::Pass StudioRigTest::recordOverBacking(const ProjectPtr& demo, Pat
     const bool countIn = path == Path::nativeCountIn;
     const std::vector<double> reference = monoSamples(recordingsDir() + QLatin1Char('/') + demo->tracks[0]->fileName);
     Pass pass;
-    for (int attempt = 1; attempt <= 5 && !pass.faithful; ++attempt) {
+    for (rigtest::RigAttempts attempts(5);;) {
         pass.compBefore = state().m_syncCompMs;
         state().m_armedName = QStringLiteral("Guitar");
         state().m_countIn = countIn;
@@ -195,7 +197,9 @@ StudioRigTest::Pass StudioRigTest::recordOverBacking(const ProjectPtr& demo, Pat
         }
         EXPECT_EQ(state().m_passNative, path != Path::classic);
         EXPECT_EQ(state().m_passLeadInMs, countIn ? 2000 : 0);
+        const rigtest::RigWatch watch;
         liveFor(countIn ? 8000 : 6000);
+        const rigtest::Disturbance disturbance = watch.seen();
         host->transport->value()->onStop();
         // The stop pass waits on workers and on the studio's clock.
         EXPECT_TRUE(runUntil([this] { return !state().m_recording && !state().m_saving; }));
@@ -215,15 +219,18 @@ StudioRigTest::Pass StudioRigTest::recordOverBacking(const ProjectPtr& demo, Pat
         EXPECT_EQ(snackText(), QStringLiteral("“Guitar” saved — record the next layer or play the mix."));
         const SteadyLag copy = steadyLag(reference, monoSamples(recordingsDir() + QLatin1Char('/') + layer->fileName), 400);
         const char* names[] = {"native", "native count-in", "classic"};
-        std::cout << "[rig] " << names[int(path)] << " attempt " << attempt << ": backing copy at " << copy.lag
-                  << " frames in " << copy.windows << " half-second windows" << std::endl;
+        std::cout << "[rig] " << names[int(path)] << " attempt " << attempts.attempt() << ": backing copy at "
+                  << copy.lag << " frames in " << copy.windows << " half-second windows" << std::endl;
         pass.faithful = copy.windows >= 3;
-        if (pass.faithful) {
-            // A dropped or padded stretch under load moves the take by a few tens of frames.
-            EXPECT_LE(std::abs(copy.lag), 64);
-        } else {
+        // A dropped or padded stretch under load moves the take by a few tens of frames.
+        if (attempts.again(pass.faithful && std::abs(copy.lag) <= 64, disturbance, names[int(path)] + std::string(" pass"))) {
             demo->tracks.removeLast(); // the next attempt records afresh
+            continue;
         }
+        if (pass.faithful) {
+            EXPECT_LE(std::abs(copy.lag), 64);
+        }
+        break;
     }
     EXPECT_TRUE(pass.faithful) << "no pass gave a faithful copy of the backing";
     return pass;
@@ -288,7 +295,8 @@ TEST_F(StudioRigTest, MeasureThenAPassUsesTheMeasuredSync)
     ASSERT_NE(find(QStringLiteral("syncDialog")), nullptr);
     const QRegularExpression measured(QStringLiteral("^Measured (\\d+) ms \\(±0 ms over 6 pings\\)\\. Saved on Done\\.$"));
     int n = -1;
-    for (int attempt = 1; attempt <= 3 && n < 0; ++attempt) {
+    for (rigtest::RigAttempts attempts(3);;) {
+        const rigtest::RigWatch watch;
         click(QStringLiteral("syncDialog.measure"));
         EXPECT_EQ(text(QStringLiteral("syncDialog.message")), QStringLiteral("Listening… keep quiet for 6 seconds."));
         QElapsedTimer waited;
@@ -296,10 +304,12 @@ TEST_F(StudioRigTest, MeasureThenAPassUsesTheMeasuredSync)
         while (!find(QStringLiteral("syncDialog.done"))->isEnabled() && waited.elapsed() < 30000)
             liveFor(50);
         const QString message = text(QStringLiteral("syncDialog.message"));
-        std::cout << "[rig] measure attempt " << attempt << ": " << message.toStdString() << std::endl;
+        std::cout << "[rig] measure attempt " << attempts.attempt() << ": " << message.toStdString() << std::endl;
         const QRegularExpressionMatch match = measured.match(message);
         if (match.hasMatch())
             n = match.captured(1).toInt();
+        if (!attempts.again(n >= 0, watch.seen(), "the probe"))
+            break;
     }
     ASSERT_GE(n, 0) << "the probe never measured the rig";
     EXPECT_LE(n, 400);
@@ -318,20 +328,6 @@ TEST_F(StudioRigTest, MeasureThenAPassUsesTheMeasuredSync)
     EXPECT_LE(std::abs(l - n), 45);
     EXPECT_EQ(scope.prefs->getInt(QStringLiteral("demo.syncCompMs.v2.default")), std::lround(0.6 * pass.compBefore + 0.4 * l));
     EXPECT_EQ(scope.prefs->getBool(QStringLiteral("demo.syncCompCalibrated.v2.default")), true);
-}
-
-// Amplitude of freq over frames [from, from + n) of one channel (Goertzel).
-double amplitude(const std::vector<float>& stereo, int channel, std::size_t from, std::size_t n, double freq)
-{
-    const double w = 2.0 * M_PI * freq / 44100.0;
-    const double coeff = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double s0 = stereo[2 * (from + i) + std::size_t(channel)] + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - coeff * s1 * s2, 0.0)) / double(n);
 }
 
 TEST_F(StudioRigTest, WithOneLayerSoloedOnlyItsToneIsHeard)
@@ -380,8 +376,8 @@ TEST_F(StudioRigTest, WithOneLayerSoloedOnlyItsToneIsHeard)
     // Where the tones play: the loudest 100 ms window of the soloed tone.
     double soloed = 0, muted = 0;
     for (std::size_t at = start; at + 4410 < tape.recorded(); at += 2205) {
-        soloed = std::max(soloed, amplitude(tape.data, 0, at, 4410, 1300.0));
-        muted = std::max(muted, amplitude(tape.data, 0, at, 4410, 500.0));
+        soloed = std::max(soloed, rigtest::amplitude(tape.data, 2, 0, at, 4410, 1300.0));
+        muted = std::max(muted, rigtest::amplitude(tape.data, 2, 0, at, 4410, 500.0));
     }
     std::cout << "[rig] soloed 1300 Hz " << soloed << ", muted 500 Hz " << muted << std::endl;
     EXPECT_GT(soloed, 0.05);
@@ -407,7 +403,8 @@ TEST_F(StudioRigTest, TheFallbackProbeHearsItsPingsThroughTheMonitor)
     };
     openStudio(addWavDemo(QStringLiteral("Probe"), {2000}), p);
     bool found = false;
-    for (int attempt = 1; attempt <= 3 && !found; ++attempt) {
+    for (rigtest::RigAttempts attempts(3);;) {
+        const rigtest::RigWatch watch;
         std::optional<ProbeResult> result;
         bool done = false;
         auto probe = [](DemoStudioState& s, std::optional<ProbeResult>& out, bool& finished) -> QCoro::Task<> {
@@ -423,16 +420,19 @@ TEST_F(StudioRigTest, TheFallbackProbeHearsItsPingsThroughTheMonitor)
             runFor(10);
         }
         ASSERT_TRUE(done);
-        std::cout << "[rig] probe attempt " << attempt << ": "
+        std::cout << "[rig] probe attempt " << attempts.attempt() << ": "
                   << (result ? QStringLiteral("%1 ms over %2 pings").arg(result->compMs).arg(result->matched)
                              : QStringLiteral("nothing"))
                          .toStdString()
                   << std::endl;
         found = result && result->matched >= 3;
+        if (attempts.again(found, watch.seen(), "the fallback probe"))
+            continue;
         if (found) {
             EXPECT_GE(result->compMs, 0);
             EXPECT_LE(result->compMs, 400);
         }
+        break;
     }
     EXPECT_TRUE(found) << "the fallback probe never heard three pings";
     EXPECT_FALSE(QFile::exists(QDir(tempFolder).filePath(QStringLiteral("latency_probe.wav"))));

@@ -15,8 +15,7 @@
 
 #include "audio_io/context.h"
 #include "support/audio_rig.h"
-#include "support/monitor_tape.h"
-#include "support/onset_fit.h"
+#include "support/heard_clicks.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -25,7 +24,7 @@
 
 #include <cmath>
 #include <iostream>
-#include <numbers>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -33,60 +32,28 @@ namespace {
 
 constexpr int kRate = 44'100;
 
-double frequencyOf(double midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+using rigtest::firstSound;
+using rigtest::magnitude;
 
-// The amplitude of one frequency over [from, to) of the recording.
-double magnitude(const std::vector<float>& mono, std::size_t from, std::size_t to, double frequency)
-{
-    const double w = 2 * std::numbers::pi * frequency / kRate;
-    double re = 0, im = 0;
-    const std::size_t n = to - from;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n - 1));
-        re += mono[from + i] * hann * std::cos(w * double(i));
-        im -= mono[from + i] * hann * std::sin(w * double(i));
-    }
-    return std::hypot(re, im) / double(n);
-}
-
-// The first frame from `from` whose 10 ms window is louder than level.
-std::optional<std::size_t> firstSound(const std::vector<float>& mono, std::size_t from, std::size_t to, float level)
-{
-    for (std::size_t f = from; f + 441 < to; f += 441) {
-        float peak = 0;
-        for (std::size_t i = f; i < f + 441; ++i)
-            peak = std::max(peak, std::fabs(mono[i]));
-        if (peak > level)
-            return f;
-    }
-    return std::nullopt;
-}
+double frequencyOf(double midi) { return rigtest::midiHz(midi); }
 
 class ToolsRig : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(audio_io_test::useAudioRig(), "");
-        const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
-        ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
-        stream = rigtest::recordMonitor(*context, tape, kRate);
-        ASSERT_TRUE(stream) << "the monitor does not record";
+        ASSERT_EQ(rigtest::recordTheRig(context, tape, stream), "");
     }
     // Records for `seconds` more and answers the recording so far as mono.
     std::vector<float> recordFor(double seconds)
     {
-        const std::size_t until = tape.recorded() + std::size_t(seconds * kRate);
-        EXPECT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= until; }, 60s));
-        const std::size_t end = tape.recorded();
-        std::vector<float> mono(end);
-        for (std::size_t f = 0; f < end; ++f)
-            mono[f] = tape.data[2 * f];
-        return mono;
+        EXPECT_TRUE(rigtest::recordMore(tape, seconds, 60s));
+        return tape.left(tape.recorded());
     }
 
     std::unique_ptr<audio_io::Context> context;
-    rigtest::Tape tape{30.0, kRate};
+    rigtest::Tape tape{80.0, kRate}; // room for the strumming click's runs made again
+
     std::unique_ptr<audio_io::Stream> stream;
     NoToolLookup tools;
     InMemoryPreferences prefs;
@@ -112,14 +79,7 @@ TEST_F(ToolsRig, AnIntervalQuestionSoundsItsRootInTuneAndTheUpperNoteOneStrumLat
     ASSERT_TRUE(onset) << "nothing was heard";
     // The root alone, before the upper note comes in: its strongest frequency near the expected one.
     const std::size_t from = *onset + kRate / 50, to = *onset + kRate * 35 / 100;
-    double best = 0, bestCents = 0;
-    for (double cents = -100; cents <= 100; cents += 1) {
-        const double m = magnitude(mono, from, to, root * std::pow(2.0, cents / 1200));
-        if (m > best) {
-            best = m;
-            bestCents = cents;
-        }
-    }
+    const double bestCents = std::round(1200 * std::log2(rigtest::strongestNear(mono, from, to, root, 100) / root));
     EXPECT_LE(std::fabs(bestCents), 30.0) << "root heard " << bestCents << " cents off";
 
     // The upper note's onset: where its frequency first carries half its later strength.
@@ -161,25 +121,42 @@ TEST_F(ToolsRig, EmOnTheCircleSoundsEGAndB)
 
 TEST_F(ToolsRig, StrummingClicksKeep80BpmAndStopFallsSilent)
 {
+    constexpr std::int64_t kBeat = kRate * 3 / 4; // 80 BPM
+    constexpr std::int64_t kTolerance = kRate / 200; // 5 ms
     StrummingScreen screen(tools, std::make_unique<MetronomeEngine>());
     screen.show();
-    const std::size_t startAt = tape.recorded();
-    QTest::mouseClick(screen.findChild<QWidget*>(QStringLiteral("strumming.toggle")), Qt::LeftButton);
-    ASSERT_TRUE(rigtest::waitFor([&] { return screen.isPlaying(); }, 20s));
-    recordFor(9.8);
-    const std::size_t stopAt = tape.recorded();
-    QTest::mouseClick(screen.findChild<QWidget*>(QStringLiteral("strumming.toggle")), Qt::LeftButton);
-    ASSERT_FALSE(screen.isPlaying());
-    const std::vector<float> mono = recordFor(1.0);
+    std::size_t stopAt = 0;
+    std::vector<float> mono;
+    std::vector<rigtest::ClickOnset> onsets;
+    std::optional<rigtest::ClickGrid> grid;
+    for (rigtest::RigAttempts attempts(5);;) {
+        const std::size_t startAt = tape.recorded();
+        const rigtest::RigWatch watch(&tape.clock);
+        QTest::mouseClick(screen.findChild<QWidget*>(QStringLiteral("strumming.toggle")), Qt::LeftButton);
+        ASSERT_TRUE(rigtest::waitFor([&] { return screen.isPlaying(); }, 20s));
+        recordFor(9.8);
+        stopAt = tape.recorded();
+        const rigtest::Disturbance disturbance = watch.seen();
+        QTest::mouseClick(screen.findChild<QWidget*>(QStringLiteral("strumming.toggle")), Qt::LeftButton);
+        ASSERT_FALSE(screen.isPlaying());
+        mono = recordFor(1.0);
 
-    const std::vector<double> normal = clickSamples(soundIndex(ClickSound::woodblock), false);
-    const std::vector<double> accent = clickSamples(soundIndex(ClickSound::woodblock), true);
-    const std::vector<rigtest::ClickOnset> onsets = rigtest::findClickOnsets(mono, startAt, stopAt,
-        std::vector<float>(normal.begin(), normal.end()), std::vector<float>(accent.begin(), accent.end()), kRate);
+        onsets = rigtest::woodblockOnsets(mono, startAt, stopAt);
+        std::vector<std::int64_t> frames;
+        for (const rigtest::ClickOnset& o : onsets)
+            frames.push_back(o.frame);
+        grid.emplace(std::move(frames), kBeat, kTolerance, disturbance.moves());
+        const bool held = onsets.size() >= 13 && grid->gapsHold()
+            && rigtest::peak(mono, stopAt + kRate / 5, mono.size()) < 0.001f;
+        if (!attempts.again(held, disturbance, "the strumming click"))
+            break;
+    }
     ASSERT_GE(onsets.size(), 13u);
     for (std::size_t k = 1; k < 13; ++k) {
-        const double gapMs = double(onsets[k].frame - onsets[k - 1].frame) * 1000.0 / kRate;
-        EXPECT_NEAR(gapMs, 750.0, 5.0) << "click " << k;
+        if (const std::optional<std::int64_t> error = grid->gapError(k)) {
+            const double gapMs = double(*error + kBeat) * 1000.0 / kRate;
+            EXPECT_NEAR(gapMs, 750.0, 5.0) << "click " << k;
+        }
     }
     // Below −60 dBFS within 200 ms of the stop.
     for (std::size_t f = stopAt + kRate / 5; f < mono.size(); ++f)

@@ -7,77 +7,24 @@
 #include "platform/native_library.h"
 #include "support/audio_rig.h"
 #include "support/await.h"
+#include "support/monitor_tape.h"
+#include "support/rig_tone.h"
 
 #include "audio_io/context.h"
 
 #include "build_tree.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <iostream>
-#include <numbers>
 
 namespace {
 
 constexpr char kMonitorName[] = "Monitor of Null Output";
 constexpr char kMonitorId[] = "4d6f6e69746f72206f66204e756c6c204f7574707574";
-
-// Plays a steady stereo sine into the rig's default sink while alive.
-class Tone
-{
-public:
-    explicit Tone(double hz)
-        : m_step(2 * std::numbers::pi * hz / 44100.0)
-    {
-        const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
-        EXPECT_EQ(audio_io::Context::create(m_context, pulse), audio_io::Result::Success);
-        if (!m_context)
-            return;
-        audio_io::StreamConfig config;
-        config.kind = audio_io::StreamKind::Playback;
-        config.playbackChannels = 2;
-        config.sampleRate = 44100;
-        config.periodFrames = 1024;
-        config.bufferPeriods = 8;
-        config.onData = &Tone::onData;
-        config.user = this;
-        EXPECT_EQ(m_context->open(config, m_stream), audio_io::Result::Success);
-        if (m_stream) {
-            EXPECT_EQ(m_stream->start(), audio_io::Result::Success);
-        }
-    }
-
-    ~Tone()
-    {
-        m_stream.reset();
-        m_context.reset();
-    }
-
-private:
-    static void onData(void* user, float* out, const float*, std::uint32_t frames)
-    {
-        auto* tone = static_cast<Tone*>(user);
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            const float v = static_cast<float>(0.5 * std::sin(tone->m_phase));
-            out[2 * f] = v;
-            out[2 * f + 1] = v;
-            tone->m_phase = std::fmod(tone->m_phase + tone->m_step, 2 * std::numbers::pi);
-        }
-    }
-
-    double m_step;
-    double m_phase = 0.0; // device thread only
-    std::unique_ptr<audio_io::Context> m_context;
-    std::unique_ptr<audio_io::Stream> m_stream;
-};
 
 class NativeTunerRigTest : public ::testing::Test
 {
@@ -104,21 +51,6 @@ protected:
         native_library::setPathOverride(QString());
     }
 
-    // Runs the event loop in short slices until `done` or the limit.
-    static bool runUntil(const std::function<bool()>& done, int limitMs = 20000)
-    {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!done()) {
-            if (elapsed.elapsed() > limitMs)
-                return false;
-            QEventLoop slice;
-            QTimer::singleShot(20, &slice, &QEventLoop::quit);
-            slice.exec();
-        }
-        return true;
-    }
-
     static inline std::string s_rigError;
     std::unique_ptr<NativeTunerEngine> m_engine;
     std::vector<TunerReadingData> m_readings;
@@ -137,16 +69,16 @@ TEST_F(NativeTunerRigTest, HearsA440HzToneOnTheNullSinksMonitorAsA4)
     EXPECT_TRUE(monitor->isDefault);
 
     await(m_engine->start(TunerEngineConfig{}, monitor->stableId));
-    ASSERT_TRUE(runUntil([&] { return !m_statuses.empty(); }));
+    ASSERT_TRUE(rigtest::runUntil([&] { return !m_statuses.empty(); }));
     EXPECT_EQ(m_statuses[0], (TunerEngineStatus{TunerEngineLifecycle::running, TunerEngineError::none, 2, false}));
 
-    const Tone tone(440.0);
+    const rigtest::RigTone tone(440.0);
     const auto heardA4 = [&] {
         return std::any_of(m_readings.begin(), m_readings.end(), [](const TunerReadingData& r) {
             return r.noteName() == QLatin1String("A") && r.octave == 4;
         });
     };
-    ASSERT_TRUE(runUntil(heardA4)) << m_readings.size() << " readings, none of A4";
+    ASSERT_TRUE(rigtest::runUntil(heardA4)) << m_readings.size() << " readings, none of A4";
     const auto a4 = std::find_if(m_readings.begin(), m_readings.end(),
                                  [](const TunerReadingData& r) { return r.noteName() == QLatin1String("A"); });
     EXPECT_EQ(a4->midiNote, 69);
@@ -160,7 +92,7 @@ TEST_F(NativeTunerRigTest, HearsA440HzToneOnTheNullSinksMonitorAsA4)
 TEST_F(NativeTunerRigTest, AnIdOfTheOtherFormOpensTheDefaultDevice)
 {
     await(m_engine->start(TunerEngineConfig{}, QStringLiteral("legacy:3")));
-    ASSERT_TRUE(runUntil([&] { return !m_statuses.empty(); }));
+    ASSERT_TRUE(rigtest::runUntil([&] { return !m_statuses.empty(); }));
     EXPECT_EQ(m_statuses[0].lifecycle, TunerEngineLifecycle::running);
     EXPECT_TRUE(m_statuses[0].usingDefaultDevice);
     EXPECT_EQ(m_statuses[0].deviceValue, 2);

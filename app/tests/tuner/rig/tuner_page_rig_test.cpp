@@ -26,17 +26,16 @@
 #include "services/audio_recorder_service.h"
 
 #include "support/audio_rig.h"
+#include "support/monitor_tape.h"
+#include "support/rig_tone.h"
 
 #include "audio_io/context.h"
 
 #include "build_tree.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QTest>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -44,56 +43,8 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
-#include <numbers>
 
 namespace {
-
-// Plays a steady sine into the rig's default sink while alive.
-class Tone
-{
-public:
-    explicit Tone(double hz) : m_step(2 * std::numbers::pi * hz / 44100.0)
-    {
-        const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
-        EXPECT_EQ(audio_io::Context::create(m_context, pulse), audio_io::Result::Success);
-        if (!m_context)
-            return;
-        audio_io::StreamConfig config;
-        config.kind = audio_io::StreamKind::Playback;
-        config.playbackChannels = 2;
-        config.sampleRate = 44100;
-        config.periodFrames = 1024;
-        config.bufferPeriods = 8;
-        config.onData = &Tone::onData;
-        config.user = this;
-        EXPECT_EQ(m_context->open(config, m_stream), audio_io::Result::Success);
-        if (m_stream) {
-            EXPECT_EQ(m_stream->start(), audio_io::Result::Success);
-        }
-    }
-    ~Tone()
-    {
-        m_stream.reset();
-        m_context.reset();
-    }
-
-private:
-    static void onData(void* user, float* out, const float*, std::uint32_t frames)
-    {
-        auto* tone = static_cast<Tone*>(user);
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            const float v = static_cast<float>(0.5 * std::sin(tone->m_phase));
-            out[2 * f] = v;
-            out[2 * f + 1] = v;
-            tone->m_phase = std::fmod(tone->m_phase + tone->m_step, 2 * std::numbers::pi);
-        }
-    }
-
-    double m_step;
-    double m_phase = 0.0; // device thread only
-    std::unique_ptr<audio_io::Context> m_context;
-    std::unique_ptr<audio_io::Stream> m_stream;
-};
 
 // A shown window whose navigator holds the page, over a small page scope.
 class TunerRigPage final : public PageScope
@@ -136,20 +87,6 @@ private:
     Navigator* m_navigator;
 };
 
-bool runUntil(const std::function<bool()>& done, int limitMs = 20000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > limitMs)
-            return false;
-        QEventLoop slice;
-        QTimer::singleShot(20, &slice, &QEventLoop::quit);
-        slice.exec();
-    }
-    return true;
-}
-
 struct EngineCase {
     const char* name;
     bool native;
@@ -178,7 +115,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        runUntil([] { return false; }, 400); // the engine's disposal and the capture's delayed close
+        rigtest::runUntil([] { return false; }, 400); // the engine's disposal and the capture's delayed close
         native_library::setPathOverride(QString());
     }
 
@@ -202,14 +139,14 @@ protected:
 
 TEST_P(TunerPageRigTest, ATonePlayedIntoTheSinkMovesTheNeedleAndThePadsReferenceIsHeard)
 {
-    ASSERT_TRUE(runUntil([&] { return screen->stage() != TunerScreen::Stage::checking; }));
+    ASSERT_TRUE(rigtest::runUntil([&] { return screen->stage() != TunerScreen::Stage::checking; }));
     ASSERT_EQ(screen->stage(), TunerScreen::Stage::active);
     auto* lane = screen->findChild<CentsLane*>(QStringLiteral("tunerView.lane"));
     ASSERT_NE(lane, nullptr);
 
     {
-        const Tone sharp(333.0);
-        const bool settled = runUntil([&] {
+        const rigtest::RigTone sharp(333.0);
+        const bool settled = rigtest::runUntil([&] {
             return text("tunerView.status") == QLatin1String("TUNE DOWN") && text("tunerView.badge") == QStringLiteral("+18¢")
                 && std::abs(lane->value() - 17.6) <= 0.5 && text("tunerView.readout") == QStringLiteral("333.0 → 329.6 Hz");
         });
@@ -219,8 +156,8 @@ TEST_P(TunerPageRigTest, ATonePlayedIntoTheSinkMovesTheNeedleAndThePadsReference
         EXPECT_TRUE(settled);
     }
     {
-        const Tone e4(329.63);
-        const bool inTune = runUntil([&] { return text("tunerView.status") == QLatin1String("IN TUNE"); });
+        const rigtest::RigTone e4(329.63);
+        const bool inTune = rigtest::runUntil([&] { return text("tunerView.status") == QLatin1String("IN TUNE"); });
         auto* pad = screen->findChild<StringPad*>(QStringLiteral("stringPad.E4"));
         std::cout << GetParam().name << " engine, 329.63 Hz: " << text("tunerView.status").toStdString()
                   << ", E4 pad " << (pad && pad->isTuned() ? "checked" : "unchecked") << "\n";
@@ -230,11 +167,11 @@ TEST_P(TunerPageRigTest, ATonePlayedIntoTheSinkMovesTheNeedleAndThePadsReference
     }
 
     // Silence first, so the page's hold of the last note has run out before the reference sounds.
-    runUntil([] { return false; }, 3000);
+    rigtest::runUntil([] { return false; }, 3000);
     auto* a2 = screen->findChild<QWidget*>(QStringLiteral("stringPad.A2"));
     ASSERT_NE(a2, nullptr);
     QTest::mouseClick(a2, Qt::LeftButton, {}, a2->rect().center());
-    const bool heard = runUntil([&] { return text("tunerView.note") == QLatin1String("A") && text("tunerView.octave") == QLatin1String("2"); });
+    const bool heard = rigtest::runUntil([&] { return text("tunerView.note") == QLatin1String("A") && text("tunerView.octave") == QLatin1String("2"); });
     std::cout << GetParam().name << " engine, A2 reference: heard " << text("tunerView.note").toStdString()
               << text("tunerView.octave").toStdString() << "\n";
     EXPECT_TRUE(heard);

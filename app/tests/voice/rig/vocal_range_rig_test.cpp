@@ -11,17 +11,15 @@
 #include "platform/linux_microphone_recording.h"
 #include "services/audio_recorder_service.h"
 
-#include "rig_signal.h"
 #include "support/audio_rig.h"
+#include "support/monitor_tape.h"
+#include "support/rig_tone.h"
 
 #include "audio_io/context.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -65,11 +63,11 @@ TEST(VocalRangeRig, SungToneGivesItsRangeAndVoiceType)
             tools, prefs, [&] { return std::make_unique<TunerPitchSource>(capture, prefs); });
         screen.resize(1280, 720);
         screen.show();
-        ASSERT_TRUE(voicerig::runUntil([&] { return screen.isListening() && ScreenWake::holds(QStringLiteral("range")) == 1; },
+        ASSERT_TRUE(rigtest::runUntil([&] { return screen.isListening() && ScreenWake::holds(QStringLiteral("range")) == 1; },
             20'000));
         QTest::mouseClick(screen.findChild<QAbstractButton*>(QStringLiteral("vocalRange.start")), Qt::LeftButton);
-        const voicerig::SungTone voice(sungRange);
-        const bool done = voicerig::runUntil(
+        const rigtest::RigTone voice(sungRange, rigtest::RigTone::Voice::sung);
+        const bool done = rigtest::runUntil(
             [&] { return screen.tracker().phase() == VocalRangeTracker::Phase::done; }, 20'000);
         std::cout << "range " << text(&screen, "vocalRange.range").toStdString() << ", "
                   << text(&screen, "vocalRange.summary").toStdString() << "\n";
@@ -78,7 +76,7 @@ TEST(VocalRangeRig, SungToneGivesItsRangeAndVoiceType)
         EXPECT_EQ(text(&screen, "vocalRange.summary"), QStringLiteral("≈ baritone · 19 semitones (1.6 octaves)"));
     }
     EXPECT_EQ(ScreenWake::holds(QStringLiteral("range")), 0);
-    voicerig::runUntil([] { return false; }, 400); // the tuner's disposal and the capture's delayed close
+    rigtest::runUntil([] { return false; }, 400); // the tuner's disposal and the capture's delayed close
 }
 
 } // namespace

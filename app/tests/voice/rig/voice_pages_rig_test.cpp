@@ -2,8 +2,6 @@
 // sink reach hum capture through the real capture of the sink's monitor, and what the pages play
 // is recorded from that monitor. Real devices, real timing: the waits have generous limits.
 
-#include "rig_signal.h"
-
 #include "core/audio_session.h"
 #include "core/preferences.h"
 #include "core/screen_wake.h"
@@ -22,16 +20,23 @@
 #include "support/audio_rig.h"
 #include "support/await.h"
 #include "support/monitor_tape.h"
+#include "support/rig_tone.h"
 
 #include <QAbstractButton>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <iostream>
 
-using namespace voicerig;
 using namespace std::chrono_literals;
 
 namespace {
+
+using rigtest::magnitude;
+using rigtest::midiHz;
+using rigtest::runUntil;
+constexpr int kRate = rigtest::kRigRate;
 
 class VoicePagesRig : public ::testing::Test
 {
@@ -52,11 +57,7 @@ protected:
 
     std::vector<float> monitor() const
     {
-        const std::size_t end = tape.recorded();
-        std::vector<float> mono(end);
-        for (std::size_t f = 0; f < end; ++f)
-            mono[f] = tape.data[2 * f];
-        return mono;
+        return tape.left(tape.recorded());
     }
     static void click(QWidget* page, const char* name)
     {
@@ -107,13 +108,13 @@ TEST_F(VoicePagesRig, HummedNotesBecomeChipsAndPlayBackInTune)
         click(&screen, "hum.toggle");
         // A second of lead-in for the capture to open, then C4, E4 and G4 of 0.6 s, 0.4 s apart.
         const std::vector<int> melody{60, 64, 67};
-        const SungTone voice([&](double t) {
+        const rigtest::RigTone voice([&](double t) {
             const double s = t - 1.0;
             if (s < 0 || s >= 3.0)
                 return 0.0;
             const int i = int(s);
             return s - i < 0.6 ? midiHz(melody[std::size_t(i)]) : 0.0;
-        });
+        }, rigtest::RigTone::Voice::sung);
         ASSERT_TRUE(runUntil([&] { return voice.seconds() > 4.6; }, 20'000));
         click(&screen, "hum.toggle");
         QStringList chips;
@@ -136,7 +137,7 @@ TEST_F(VoicePagesRig, HummedNotesBecomeChipsAndPlayBackInTune)
             if (k > 0) {
                 EXPECT_GT(onsets[k], onsets[k - 1]) << "in order";
             }
-            const double heard = strongestNear(mono, onsets[k] + kRate / 50, onsets[k] + kRate / 4, notes[k]);
+            const double heard = rigtest::strongestNear(mono, onsets[k] + kRate / 50, onsets[k] + kRate / 4, notes[k], 60);
             std::cout << "tone " << k << " heard at " << heard << " Hz\n";
             EXPECT_NEAR(heard, notes[k], notes[k] * 0.01);
         }
@@ -162,7 +163,7 @@ TEST_F(VoicePagesRig, OneRootArpeggioIsHeardWithItsGuideNotesInOrder)
     const std::size_t until = tape.recorded() + kRate / 2;
     ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= until; }, 60s));
     const std::vector<float> mono = monitor();
-    const auto first = firstSound(mono, startedFrom, 0.01f);
+    const auto first = rigtest::firstSound(mono, startedFrom, mono.size(), 0.01f);
     ASSERT_TRUE(first) << "the first beat was not heard";
     const std::vector<double> bands{261.63, 329.63, 392.00};
     const std::vector<std::size_t> sung{0, 1, 2, 1, 0}; // C4 E4 G4 E4 C4

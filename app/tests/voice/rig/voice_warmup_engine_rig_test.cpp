@@ -5,7 +5,6 @@
 #include "features/voice/voice_warmup_engine.h"
 
 #include "audio_io/context.h"
-#include "rig_signal.h"
 #include "support/audio_rig.h"
 #include "support/await.h"
 #include "support/monitor_tape.h"
@@ -15,23 +14,19 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <numbers>
 #include <optional>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-using voicerig::firstSound;
-using voicerig::kRate;
-using voicerig::magnitude;
+using rigtest::kRigRate;
+using rigtest::magnitude;
+constexpr int kRate = kRigRate;
 
-float peakOf(const std::vector<float>& mono, std::size_t from, std::size_t to)
+std::optional<std::size_t> firstSound(const std::vector<float>& mono, std::size_t from, float level)
 {
-    float peak = 0;
-    for (std::size_t f = from; f < to && f < mono.size(); ++f)
-        peak = std::max(peak, std::fabs(mono[f]));
-    return peak;
+    return rigtest::firstSound(mono, from, mono.size(), level);
 }
 
 class WarmupEngineRig : public ::testing::Test
@@ -39,21 +34,12 @@ class WarmupEngineRig : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(audio_io_test::useAudioRig(), "");
-        const audio_io::Backend pulse[] = {audio_io::Backend::PulseAudio};
-        ASSERT_EQ(audio_io::Context::create(context, pulse), audio_io::Result::Success);
-        stream = rigtest::recordMonitor(*context, tape, kRate);
-        ASSERT_TRUE(stream) << "the monitor does not record";
+        ASSERT_EQ(rigtest::recordTheRig(context, tape, stream), "");
     }
     std::vector<float> recordFor(double seconds)
     {
-        const std::size_t until = tape.recorded() + std::size_t(seconds * kRate);
-        EXPECT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= until; }, 60s));
-        const std::size_t end = tape.recorded();
-        std::vector<float> mono(end);
-        for (std::size_t f = 0; f < end; ++f)
-            mono[f] = tape.data[2 * f];
-        return mono;
+        EXPECT_TRUE(rigtest::recordMore(tape, seconds, 60s));
+        return tape.left(tape.recorded());
     }
 
     std::unique_ptr<audio_io::Context> context;
@@ -87,14 +73,14 @@ TEST_F(WarmupEngineRig, GuideNoteIsInTuneAndStopsAndTheClickIsShort)
     std::cout << "A4 heard " << bestCents << " cents off\n";
     // 1 % of the frequency is about 17 cents.
     EXPECT_LE(std::fabs(bestCents), 17.0);
-    EXPECT_LT(peakOf(mono, stopAt + kRate / 4, mono.size()), 0.001f) << "the note goes on after stopNote";
+    EXPECT_LT(rigtest::peak(mono, stopAt + kRate / 4, mono.size()), 0.001f) << "the note goes on after stopNote";
 
     const std::size_t clickAt = tape.recorded();
     engine.click();
     mono = recordFor(0.8);
     const auto click = firstSound(mono, clickAt, 0.01f);
     ASSERT_TRUE(click) << "the click was not heard";
-    EXPECT_LT(peakOf(mono, *click + kRate / 5, mono.size()), 0.001f) << "the click is not a short burst";
+    EXPECT_LT(rigtest::peak(mono, *click + kRate / 5, mono.size()), 0.001f) << "the click is not a short burst";
     await(engine.dispose());
 }
 
