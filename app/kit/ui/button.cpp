@@ -15,31 +15,14 @@ namespace {
 constexpr double minHeight = 40;
 } // namespace
 
-Button::Button(const QString& label, ButtonKind kind, QWidget* parent) : PressableButton(parent), m_kind(kind)
+Button::Button(const QString& label, ButtonKind kind, QWidget* parent) : PressableButton(label, parent), m_kind(kind)
 {
-    setLabel(label);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TranslucentBackground);
-    followTheme(this, [this]() {
-        updateGeometry();
-        update();
-    });
 }
 
 void Button::setKind(ButtonKind kind)
 {
     m_kind = kind;
-    updateGeometry();
-    update();
-}
-
-void Button::setIconName(const QString& name)
-{
-    if (name == m_iconName)
-        return;
-    m_iconName = name;
     updateGeometry();
     update();
 }
@@ -163,7 +146,7 @@ QSize Button::sizeHint() const
     const Metrics m = metrics();
     const QFontMetricsF fm(m.font);
     const double w = labelWidth(m.font) + m.padding.left() + m.padding.right()
-        + pressable::leadingIconWidth(m_iconName);
+        + pressable::leadingIconWidth(iconName());
     const double h = std::max(minHeight, fm.height() + m.padding.top() + m.padding.bottom());
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
@@ -185,8 +168,8 @@ void Button::paintEvent(QPaintEvent*)
     pressable::paintStateLayer(p, outline(radius), fg, isEnabled(), isDown(), focusShown(), hovered());
 
     const double textWidth = labelWidth(m.font);
-    const double contentWidth = textWidth + pressable::leadingIconWidth(m_iconName);
-    const double x = pressable::paintLeadingIcon(p, (box.width() - contentWidth) / 2, box.height(), m_iconName, fg);
+    const double contentWidth = textWidth + pressable::leadingIconWidth(iconName());
+    const double x = pressable::paintLeadingIcon(p, (box.width() - contentWidth) / 2, box.height(), iconName(), fg);
     p.setFont(m.font);
     p.setPen(fg);
     p.drawText(

@@ -19,9 +19,6 @@ public:
 
     ButtonKind kind() const { return m_kind; }
     void setKind(ButtonKind kind);
-    // A glyph name of the icon font shown before the label; empty for none.
-    void setIconName(const QString& name);
-    QString iconName() const { return m_iconName; }
     // Fixed colours instead of the kind's roles (white on gradients); invalid colours go back.
     void setColours(const QColor& background, const QColor& foreground);
 
@@ -46,7 +43,6 @@ private:
     QPixmap plate(double radius, const QColor& fill, const QColor& border) const;
 
     ButtonKind m_kind;
-    QString m_iconName;
     QColor m_background;
     QColor m_foreground;
     mutable QFont m_measuredFont;

@@ -11,17 +11,9 @@
 
 #include <cmath>
 
-Chip::Chip(const QString& label, QWidget* parent) : PressableButton(parent)
+Chip::Chip(const QString& label, QWidget* parent) : PressableButton(label, parent)
 {
-    setLabel(label);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TranslucentBackground);
-    followTheme(this, [this]() {
-        updateGeometry();
-        update();
-    });
 }
 
 void Chip::setSelected(bool selected)
@@ -29,15 +21,6 @@ void Chip::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    update();
-}
-
-void Chip::setIconName(const QString& name)
-{
-    if (name == m_iconName)
-        return;
-    m_iconName = name;
-    updateGeometry();
     update();
 }
 
@@ -59,9 +42,9 @@ QSize Chip::sizeHint() const
     const ChipStyle& style = themeOf(this).components.chip;
     const QFontMetricsF fm(labelFont());
     const double w =
-        fm.horizontalAdvance(text()) + 2 * style.paddingHorizontal + pressable::leadingIconWidth(m_iconName);
+        fm.horizontalAdvance(text()) + 2 * style.paddingHorizontal + pressable::leadingIconWidth(iconName());
     const double h =
-        std::max(fm.height(), m_iconName.isEmpty() ? 0.0 : pressable::glyphSize) + 2 * style.paddingVertical;
+        std::max(fm.height(), iconName().isEmpty() ? 0.0 : pressable::glyphSize) + 2 * style.paddingVertical;
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
 
@@ -77,7 +60,7 @@ void Chip::paintEvent(QPaintEvent*)
     const QColor fg = style.label;
     pressable::paintStateLayer(p, shape, fg, isEnabled(), isDown(), focusShown(), hovered());
 
-    const double x = pressable::paintLeadingIcon(p, style.paddingHorizontal, box.height(), m_iconName, fg);
+    const double x = pressable::paintLeadingIcon(p, style.paddingHorizontal, box.height(), iconName(), fg);
     p.setFont(labelFont());
     p.setPen(isEnabled() ? fg : withOpacity(fg, 0.38));
     p.drawText(QRectF(x, 0, box.width() - x - style.paddingHorizontal + 1, box.height()),

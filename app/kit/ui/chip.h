@@ -13,8 +13,6 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    void setIconName(const QString& name);
-    QString iconName() const { return m_iconName; }
 
     QColor backgroundColour() const;
 
@@ -28,5 +26,4 @@ private:
     QFont labelFont() const;
 
     bool m_selected = false;
-    QString m_iconName;
 };

@@ -20,25 +20,11 @@ constexpr double kShadow = 6; // room kept for the shadow under the shape
 } // namespace
 
 ExtendedFab::ExtendedFab(const QString& iconName, const QString& label, QWidget* parent)
-    : PressableButton(parent), m_iconName(iconName)
+    : PressableButton(label, parent)
 {
-    setLabel(label);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
-    followTheme(this, [this]() {
-        updateGeometry();
-        update();
-    });
+    setIconName(iconName);
     if (parent)
         parent->installEventFilter(this);
-}
-
-void ExtendedFab::setIconName(const QString& name)
-{
-    m_iconName = name;
-    updateGeometry();
-    update();
 }
 
 QFont ExtendedFab::labelFont() const { return themeOf(this).text.labelLarge.font(); }
@@ -80,7 +66,7 @@ void ExtendedFab::paintEvent(QPaintEvent*)
     p.fillPath(shape, c.primaryContainer);
     const QColor fg = c.onPrimaryContainer;
     pressable::paintStateLayer(p, shape, fg, isEnabled(), isDown(), focusShown(), hovered());
-    paintIcon(p, QRectF(kPad, (box.height() - kGlyph) / 2, kGlyph, kGlyph), m_iconName, kGlyph, fg);
+    paintIcon(p, QRectF(kPad, (box.height() - kGlyph) / 2, kGlyph, kGlyph), iconName(), kGlyph, fg);
     p.setFont(labelFont());
     p.setPen(fg);
     p.drawText(QRectF(kPad + kGlyph + kGap, 0, box.width(), box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());

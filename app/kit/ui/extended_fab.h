@@ -9,8 +9,6 @@ class ExtendedFab final : public PressableButton
     Q_OBJECT
 public:
     ExtendedFab(const QString& iconName, const QString& label, QWidget* parent = nullptr);
-    void setIconName(const QString& name);
-    QString iconName() const { return m_iconName; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Puts the button at the bottom-right corner of its parent, margin px in.
@@ -22,5 +20,4 @@ protected:
 
 private:
     QFont labelFont() const;
-    QString m_iconName;
 };

@@ -1,12 +1,10 @@
 #include "kit/ui/gradient_box.h"
 
 #include "kit/theme/qt_colour.h"
-#include "kit/ui/child_clip.h"
-#include "kit/ui/shadow_layer.h"
 
 #include <QPainter>
 
-GradientBox::GradientBox(QWidget* parent) : QWidget(parent), m_clip(new ChildClip(this, {}))
+GradientBox::GradientBox(QWidget* parent) : QWidget(parent), m_outline(this, {})
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -20,23 +18,11 @@ void GradientBox::setGradient(const LinearGradient& gradient)
 
 void GradientBox::setCornerRadii(const CornerRadii& radii)
 {
-    m_radii = radii;
-    m_clip->setCornerRadii(radii);
-    if (m_shadow)
-        m_shadow->setCornerRadii(radii);
+    m_outline.setRadii(radii);
     update();
 }
 
-void GradientBox::setShadow(std::optional<BoxShadow> shadow)
-{
-    if (!m_shadow) {
-        if (!shadow)
-            return;
-        m_shadow = new ShadowLayer(this);
-        m_shadow->setCornerRadii(m_radii);
-    }
-    m_shadow->setShadow(std::move(shadow));
-}
+void GradientBox::setShadow(std::optional<BoxShadow> shadow) { m_outline.setShadow(std::move(shadow)); }
 
 void GradientBox::paintEvent(QPaintEvent*)
 {
@@ -53,8 +39,8 @@ void GradientBox::paintFill(QPainter& p, const QRectF& box) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (m_gradient.colors.size() == 1)
-        p.fillPath(roundedPath(box, m_radii), toQColor(m_gradient.colors.front()));
+        p.fillPath(roundedPath(box, m_outline.radii()), toQColor(m_gradient.colors.front()));
     else
-        p.fillPath(roundedPath(box, m_radii), QBrush(toQLinearGradient(m_gradient, box)));
+        p.fillPath(roundedPath(box, m_outline.radii()), QBrush(toQLinearGradient(m_gradient, box)));
     p.restore();
 }

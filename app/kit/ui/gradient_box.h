@@ -3,15 +3,13 @@
 #include "kit/theme/colour/gradient_ops.h"
 #include "kit/ui/box_shadow.h"
 #include "kit/ui/corner_radii.h"
+#include "kit/ui/rounded_outline.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
-class ChildClip;
 class QPainter;
-class ShadowLayer;
 
 // A box filled with a linear gradient, with its own radius per corner and its children clipped to
 // it; optionally with a shadow such as glowShadow of the gradient's middle colour.
@@ -25,7 +23,7 @@ public:
     const LinearGradient& gradient() const { return m_gradient; }
 
     void setCornerRadii(const CornerRadii& radii);
-    CornerRadii cornerRadii() const { return m_radii; }
+    CornerRadii cornerRadii() const { return m_outline.radii(); }
 
     void setShadow(std::optional<BoxShadow> shadow);
 
@@ -36,7 +34,5 @@ protected:
 
 private:
     LinearGradient m_gradient;
-    CornerRadii m_radii;
-    ChildClip* m_clip;
-    QPointer<ShadowLayer> m_shadow;
+    RoundedOutline m_outline;
 };

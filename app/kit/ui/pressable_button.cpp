@@ -1,10 +1,23 @@
 #include "kit/ui/pressable_button.h"
 
 #include "kit/ui/focus_visibility.h"
+#include "kit/ui/ui_theme.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeySequence>
+
+PressableButton::PressableButton(const QString& label, QWidget* parent) : QAbstractButton(parent)
+{
+    setLabel(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    followTheme(this, [this]() {
+        updateGeometry();
+        update();
+    });
+}
 
 void PressableButton::setLabel(const QString& label)
 {
@@ -13,6 +26,15 @@ void PressableButton::setLabel(const QString& label)
         return;
     setText(label);
     setShortcut(QKeySequence()); // setText() turned an "&" into a mnemonic
+    updateGeometry();
+    update();
+}
+
+void PressableButton::setIconName(const QString& name)
+{
+    if (name == m_iconName)
+        return;
+    m_iconName = name;
     updateGeometry();
     update();
 }

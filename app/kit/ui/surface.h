@@ -2,15 +2,12 @@
 
 #include "kit/ui/box_shadow.h"
 #include "kit/ui/corner_radii.h"
+#include "kit/ui/rounded_outline.h"
 #include "kit/ui/ui_theme.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
-
-class ChildClip;
-class ShadowLayer;
 
 // A filled box with rounded corners whose children are clipped to it: the base of cards,
 // dialogs, sheets, menus and snack bars. Its colour is a role of the theme (repainted on theme
@@ -28,7 +25,7 @@ public:
     QColor colour() const;
 
     void setCornerRadii(const CornerRadii& radii);
-    CornerRadii cornerRadii() const { return m_radii; }
+    CornerRadii cornerRadii() const { return m_outline.radii(); }
 
     // A shadow under the box (outside its bounds); none by default.
     void setShadow(std::optional<BoxShadow> shadow);
@@ -39,7 +36,5 @@ protected:
 private:
     ColourRole m_role;
     QColor m_fixed;
-    CornerRadii m_radii;
-    ChildClip* m_clip;
-    QPointer<ShadowLayer> m_shadow;
+    RoundedOutline m_outline;
 };

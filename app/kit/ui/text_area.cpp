@@ -1,6 +1,5 @@
 #include "kit/ui/text_area.h"
 
-#include "kit/ui/icon_label.h"
 #include "kit/ui/text_field_box.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
@@ -15,17 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
-TextArea::TextArea(const QString& name, QWidget* parent) : QWidget(parent), m_name(name)
+TextArea::TextArea(const QString& name, QWidget* parent) : QWidget(parent)
 {
     setObjectName(name);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-
-    m_box = new TextFieldBox(this);
-    m_box->setObjectName(name + QStringLiteral(".box"));
-    auto* row = new QHBoxLayout(m_box);
-    row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_label = new TextLabel({}, &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant);
@@ -44,11 +35,7 @@ TextArea::TextArea(const QString& name, QWidget* parent) : QWidget(parent), m_na
     m_edit->installEventFilter(this);
     texts->addWidget(m_label);
     texts->addWidget(m_edit);
-    row->addLayout(texts, 1);
-    column->addWidget(m_box);
-
-    m_box->setFocusProxy(m_edit);
-    setFocusProxy(m_edit);
+    m_box = new TextFieldBox(this, name, texts, m_edit);
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this]() {
         fitLines();
         emit textChanged(m_edit->toPlainText());
@@ -72,13 +59,8 @@ void TextArea::setHint(const QString& hint) { m_edit->setPlaceholderText(hint); 
 
 void TextArea::setIconName(const QString& glyph)
 {
-    if (!m_icon) {
-        m_icon = new IconLabel(glyph, 24, &ColorScheme::onSurfaceVariant);
-        m_icon->setObjectName(m_name + QStringLiteral(".icon"));
-        static_cast<QHBoxLayout*>(m_box->layout())->insertWidget(0, m_icon, 0, Qt::AlignTop);
+    if (m_box->setIconName(glyph, Qt::AlignTop))
         applyTheme();
-    }
-    m_icon->setName(glyph);
 }
 
 void TextArea::setLines(int least, int most)
@@ -92,9 +74,7 @@ bool TextArea::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edit) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-            const bool focused = event->type() == QEvent::FocusIn;
-            static_cast<TextFieldBox*>(m_box)->setFocused(focused);
-            m_label->setColourRole(focused ? &ColorScheme::primary : &ColorScheme::onSurfaceVariant);
+            m_box->showFocus(event->type() == QEvent::FocusIn, m_label);
         } else if (event->type() == QEvent::Resize) {
             // Wrapping changes with the width, and with it the lines the text takes.
             fitLines();
@@ -122,19 +102,14 @@ void TextArea::applyTheme()
 {
     const Theme& theme = uiTheme();
     const TextFieldStyle& style = theme.components.textField;
-    const QMarginsF pad = style.contentPadding;
-    const int vertical = m_label->isHidden() ? int(pad.top()) : 8;
-    m_box->layout()->setContentsMargins(m_icon ? 12 : int(pad.left()), vertical, int(pad.right()), vertical);
+    m_box->pad(style, !m_label->isHidden());
     m_edit->setFont(theme.text.bodyLarge.font());
     const QColor text = theme.colors.onSurface;
     const QColor selection = withOpacity(theme.colors.primary, 0.35);
     m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0px;"
                                          " margin: 0px; color: %1; selection-background-color: %2; }")
                               .arg(text.name(QColor::HexArgb), selection.name(QColor::HexArgb)));
-    QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::PlaceholderText, style.hint);
-    pal.setColor(QPalette::Text, text);
-    m_edit->setPalette(pal);
+    TextFieldBox::colourEdit(m_edit, style, text);
     fitLines();
     m_box->update();
 }

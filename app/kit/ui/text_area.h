@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-class IconLabel;
 class QPlainTextEdit;
+class TextFieldBox;
 class TextLabel;
 
 // The kit's text field for a few lines of plain text (notes): the filled box, label, hint and
@@ -34,11 +34,9 @@ private:
     void applyTheme();
     void fitLines();
 
-    QString m_name;
-    QWidget* m_box;
+    TextFieldBox* m_box;
     QPlainTextEdit* m_edit;
     TextLabel* m_label;
-    IconLabel* m_icon = nullptr;
     int m_least = 2;
     int m_most = 3;
 };

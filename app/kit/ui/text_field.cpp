@@ -1,7 +1,6 @@
 #include "kit/ui/text_field.h"
 
 #include "kit/ui/text_field_box.h"
-#include "kit/ui/icon_label.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/theme_override.h"
 #include "kit/ui/ui_theme.h"
@@ -16,14 +15,6 @@
 TextField::TextField(const QString& name, QWidget* parent) : QWidget(parent), m_name(name)
 {
     setObjectName(name);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-
-    m_box = new TextFieldBox(this);
-    m_box->setObjectName(name + QStringLiteral(".box"));
-    auto* row = new QHBoxLayout(m_box);
-    row->setSpacing(12);
     // The label and the note are made when first given: most fields have neither, and each
     // widget more is one more to style and lay out when the page first shows.
     m_texts = new QVBoxLayout;
@@ -34,11 +25,7 @@ TextField::TextField(const QString& name, QWidget* parent) : QWidget(parent), m_
     m_edit->setProperty("kitField", true);
     m_edit->installEventFilter(this);
     m_texts->addWidget(m_edit);
-    row->addLayout(m_texts, 1);
-    column->addWidget(m_box);
-
-    m_box->setFocusProxy(m_edit);
-    setFocusProxy(m_edit);
+    m_box = new TextFieldBox(this, name, m_texts, m_edit);
     followTheme(this, [this]() { applyTheme(); });
 }
 
@@ -81,23 +68,14 @@ void TextField::setNote(const QString& note)
 
 void TextField::setIconName(const QString& glyph)
 {
-    if (!m_icon) {
-        m_icon = new IconLabel(glyph, 24, &ColorScheme::onSurfaceVariant);
-        m_icon->setObjectName(m_name + QStringLiteral(".icon"));
-        static_cast<QHBoxLayout*>(m_box->layout())->insertWidget(0, m_icon, 0, Qt::AlignVCenter);
+    if (m_box->setIconName(glyph, Qt::AlignVCenter))
         applyTheme();
-    }
-    m_icon->setName(glyph);
 }
 
 bool TextField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        const bool focused = event->type() == QEvent::FocusIn;
-        static_cast<TextFieldBox*>(m_box)->setFocused(focused);
-        if (m_label)
-            m_label->setColourRole(focused ? &ColorScheme::primary : &ColorScheme::onSurfaceVariant);
-    }
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        m_box->showFocus(event->type() == QEvent::FocusIn, m_label);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -105,10 +83,7 @@ void TextField::applyTheme()
 {
     const Theme& theme = themeOf(this);
     const TextFieldStyle& style = theme.components.textField;
-    // With a label inside the box the vertical padding is shared between the two lines.
-    const QMarginsF pad = style.contentPadding;
-    const int vertical = m_label && !m_label->isHidden() ? 8 : int(pad.top());
-    m_box->layout()->setContentsMargins(m_icon ? 12 : int(pad.left()), vertical, int(pad.right()), vertical);
+    m_box->pad(style, m_label && !m_label->isHidden());
     m_edit->setFont(theme.text.bodyLarge.font());
     // The box paints the field; the line edit itself stays bare whatever the application's sheet says.
     const QColor text = theme.colors.onSurface;
@@ -121,9 +96,6 @@ void TextField::applyTheme()
     } else if (!m_edit->styleSheet().isEmpty()) {
         m_edit->setStyleSheet(QString());
     }
-    QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::PlaceholderText, style.hint);
-    pal.setColor(QPalette::Text, text);
-    m_edit->setPalette(pal);
+    TextFieldBox::colourEdit(m_edit, style, text);
     m_box->update();
 }

@@ -4,7 +4,7 @@
 
 class QLineEdit;
 class QVBoxLayout;
-class IconLabel;
+class TextFieldBox;
 class TextLabel;
 
 // A filled text field: surface container highest, corners of 18, a 2-px primary border while
@@ -31,10 +31,9 @@ private:
     void applyTheme();
 
     QString m_name;
-    QWidget* m_box;
+    TextFieldBox* m_box;
     QLineEdit* m_edit;
     QVBoxLayout* m_texts;
     TextLabel* m_label = nullptr;
     TextLabel* m_note = nullptr;
-    IconLabel* m_icon = nullptr;
 };

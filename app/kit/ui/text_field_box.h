@@ -1,45 +1,39 @@
 #pragma once
 
-#include "kit/ui/ui_theme.h"
-
-#include <QPainter>
+#include <QString>
 #include <QWidget>
 
-// The filled box of the kit's text fields around the label and the edit; its border shows the
-// edit's focus.
+class IconLabel;
+class QLayout;
+class TextLabel;
+struct TextFieldStyle;
+
+// The filled box of the kit's text fields (TextField, TextArea) around the label and the edit,
+// with the field's optional leading glyph; its border shows the edit's focus.
 class TextFieldBox final : public QWidget
 {
 public:
-    explicit TextFieldBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
-    void setFocused(bool focused)
-    {
-        m_focused = focused;
-        update();
-    }
+    // Makes the box the first of field's column (a note may follow), named "<name>.box", with
+    // texts, the column of the label and the edit, filling its row; edit takes the focus for the
+    // box and the field.
+    TextFieldBox(QWidget* field, const QString& name, QLayout* texts, QWidget* edit);
+
+    // The edit's focus: the border, and the label (when there is one) in the primary colour.
+    void showFocus(bool focused, TextLabel* label);
+    // A glyph before the texts ("<name>.icon") aligned as given; true when it was made now, so
+    // the field pads itself again.
+    bool setIconName(const QString& glyph, Qt::Alignment alignment);
+    // The style's padding around the texts, less above and below a label, less at the left after a glyph.
+    void pad(const TextFieldStyle& style, bool withLabel);
+    // The edit's text and hint in the field's colours.
+    static void colourEdit(QWidget* edit, const TextFieldStyle& style, const QColor& text);
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const TextFieldStyle& style = themeOf(this).components.textField;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(Qt::NoPen);
-        p.setBrush(style.fill);
-        p.drawRoundedRect(box, style.radius, style.radius);
-        if (m_focused) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(style.focusedBorder, style.focusedBorderWidth));
-            p.drawRoundedRect(box, style.radius, style.radius);
-        }
-    }
-    void mousePressEvent(QMouseEvent*) override
-    {
-        if (focusProxy())
-            focusProxy()->setFocus(Qt::MouseFocusReason);
-    }
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QString m_name;
+    IconLabel* m_icon = nullptr;
     bool m_focused = false;
 };
-

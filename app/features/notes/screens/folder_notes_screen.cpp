@@ -7,6 +7,7 @@
 #include "features/notes/screens/mass_import.h"
 #include "features/notes/screens/note_card_actions.h"
 #include "features/notes/screens/page_bar.h"
+#include "features/notes/screens/rebuilt_scroller.h"
 #include "features/notes/screens/song_actions.h"
 #include "features/notes/screens/songs_scope.h"
 #include "features/notes/screens/songs_texts.h"
@@ -22,7 +23,6 @@
 
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -55,12 +55,7 @@ FolderNotesScreen::FolderNotesScreen(SongsScope& scope, std::optional<QString> f
     setObjectName(QStringLiteral("folderNotes"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    fillWithSurface(m_scroll->viewport());
+    m_scroll = rebuiltScroller(Qt::ScrollBarAsNeeded);
     m_layout->addWidget(m_scroll, 1);
     m_fab = new ExtendedFab(QStringLiteral("add"), QString(), this);
     m_fab->setObjectName(QStringLiteral("folderNotes.fab"));
@@ -117,11 +112,8 @@ void FolderNotesScreen::rebuild()
     m_bar = new PageBar(QStringLiteral("folderNotes.bar"), title, actions);
     m_layout->insertWidget(0, m_bar);
 
-    const int scrollValue = m_scroll->verticalScrollBar()->value();
-    auto* content = new QWidget;
-    fillWithSurface(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 96);
+    RebuiltContent content(m_scroll, QMargins(16, 8, 16, 96));
+    QVBoxLayout* column = content.column();
     m_list = nullptr;
     if (!ready) {
         const QString error = notes.loadError();
@@ -165,9 +157,7 @@ void FolderNotesScreen::rebuild()
         column->addWidget(list);
         column->addStretch(1);
     }
-    m_scroll->setWidget(content);
-    content->layout()->activate();
-    m_scroll->verticalScrollBar()->setValue(scrollValue);
+    content.install();
 
     m_fab->setLabel(m_folderId ? QStringLiteral("Add songs") : QStringLiteral("New song"));
     m_fab->setIconName(m_folderId ? QStringLiteral("playlist_add") : QStringLiteral("add"));

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "features/notes/screens/photo.h"
+#include "features/notes/screens/song_card_frame.h"
 #include "features/notes/screens/songs_texts.h"
 #include "features/notes/screens/songs_widgets.h"
 #include "kit/furniture/elided_label.h"
@@ -82,17 +83,8 @@ NoteCard::NoteCard(std::shared_ptr<Note> note, const ImageStorage& images, NoteC
     : Card(parent), m_note(std::move(note)), m_parts(std::move(parts))
 {
     const Note& n = *m_note;
-    setObjectName(QStringLiteral("noteCard.") + n.id);
-    setCornerRadii(CornerRadii::all(20));
-    setColourRole(&ColorScheme::surfaceContainerLow);
-    setClickable(true);
-    connect(this, &Card::clicked, this, [this] {
-        if (m_parts.onTap)
-            m_parts.onTap();
-    });
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 14, 6, 14);
-    row->setSpacing(12);
+    const QString kind = QStringLiteral("noteCard");
+    QHBoxLayout* row = frameSongCard(this, kind, n.id, m_parts.onTap);
     const QColor fallback = n.attachments.isEmpty() ? uiColours().primary : uiColours().secondary;
     auto* badge = new NoteBadge(46, 14, NoteBadge::Form::gradient);
     badge->setObjectName(QStringLiteral("noteCard.badge"));
@@ -103,14 +95,7 @@ NoteCard::NoteCard(std::shared_ptr<Note> note, const ImageStorage& images, NoteC
 
     auto* column = new QVBoxLayout;
     column->setSpacing(5);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(4);
-    if (n.pinned)
-        titleRow->addWidget(new IconLabel(QStringLiteral("push_pin"), 14, &ColorScheme::primary));
-    TextStyle titleStyle = uiTheme().text.titleSmall;
-    titleStyle.weight = 700;
-    titleRow->addWidget(elidedText(displayTitle(n), titleStyle, &ColorScheme::onSurface, 1, QStringLiteral("noteCard.title")), 1);
-    column->addLayout(titleRow);
+    column->addLayout(songTitleRow(n, kind));
     const QString snippet = noteCardSnippet(n);
     if (!snippet.isEmpty())
         column->addWidget(elidedText(QString(snippet).replace(QLatin1Char('\n'), QLatin1Char(' ')),
@@ -141,10 +126,8 @@ NoteCard::NoteCard(std::shared_ptr<Note> note, const ImageStorage& images, NoteC
     }
     row->addLayout(column, 1);
 
-    m_more = new IconButton(QStringLiteral("more_vert"), QStringLiteral("More"));
-    m_more->setObjectName(QStringLiteral("noteCard.%1.menu").arg(n.id));
+    m_more = addSongMenuButton(row, kind, n.id);
     connect(m_more, &QAbstractButton::clicked, this, &NoteCard::openMenu);
-    row->addWidget(m_more, 0, Qt::AlignTop);
 }
 
 QStringList NoteCard::menuValues() const

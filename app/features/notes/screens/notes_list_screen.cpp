@@ -8,6 +8,7 @@
 #include "features/notes/screens/notes_search_screen.h"
 #include "features/notes/screens/page_bar.h"
 #include "features/notes/screens/photo.h"
+#include "features/notes/screens/rebuilt_scroller.h"
 #include "features/notes/screens/reorder_folders_screen.h"
 #include "features/notes/screens/songs_scope.h"
 #include "features/notes/screens/songs_widgets.h"
@@ -29,7 +30,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -141,12 +141,7 @@ NotesListScreen::NotesListScreen(SongsScope& scope, QWidget* parent)
     setObjectName(QStringLiteral("albums"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    fillWithSurface(m_scroll->viewport());
+    m_scroll = rebuiltScroller(Qt::ScrollBarAlwaysOn);
     m_layout->addWidget(m_scroll, 1);
     connect(&scope.notes(), &NotesController::changed, this, &NotesListScreen::scheduleRebuild);
     rebuild();
@@ -197,11 +192,8 @@ void NotesListScreen::rebuild()
     m_bar = new PageBar(QStringLiteral("albums.bar"), QStringLiteral("Albums"), actions);
     m_layout->insertWidget(0, m_bar);
 
-    const int scrollValue = m_scroll->verticalScrollBar()->value();
-    auto* content = new QWidget;
-    fillWithSurface(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 96);
+    RebuiltContent content(m_scroll, QMargins(16, 8, 16, 96));
+    QVBoxLayout* column = content.column();
     column->setSpacing(10);
     if (!ready) {
         if (!notes.loadError().isEmpty()) {
@@ -278,9 +270,7 @@ void NotesListScreen::rebuild()
         column->addWidget(grid);
         column->addStretch(1);
     }
-    m_scroll->setWidget(content);
-    content->layout()->activate();
-    m_scroll->verticalScrollBar()->setValue(scrollValue);
+    content.install();
 }
 
 void NotesListScreen::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "features/notes/screens/photo.h"
+#include "features/notes/screens/song_card_frame.h"
 #include "features/notes/screens/songs_texts.h"
 #include "features/notes/screens/songs_widgets.h"
 #include "kit/furniture/elided_label.h"
@@ -54,22 +55,13 @@ SongCard::SongCard(std::shared_ptr<Note> note, const ImageStorage& images, SongC
     : Card(parent), m_note(std::move(note)), m_parts(std::move(parts))
 {
     const Note& n = *m_note;
-    setObjectName(QStringLiteral("songCard.") + n.id);
-    setCornerRadii(CornerRadii::all(20));
-    setColourRole(&ColorScheme::surfaceContainerLow);
-    setClickable(true);
-    connect(this, &Card::clicked, this, [this] {
-        if (m_parts.onTap)
-            m_parts.onTap();
-    });
+    const QString kind = QStringLiteral("songCard");
+    QHBoxLayout* row = frameSongCard(this, kind, n.id, m_parts.onTap);
     new PressAndHold(this, [this] {
         if (m_parts.onLongPress)
             m_parts.onLongPress();
     });
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 14, 6, 14);
-    row->setSpacing(12);
     m_badge = new NoteBadge(44, 12, NoteBadge::Form::gradient);
     m_badge->setObjectName(QStringLiteral("songCard.badge"));
     m_badge->set(noteColour(n.appearance.color(), uiColours().primary, true), noteGlyph(n),
@@ -78,14 +70,7 @@ SongCard::SongCard(std::shared_ptr<Note> note, const ImageStorage& images, SongC
 
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(4);
-    if (n.pinned)
-        titleRow->addWidget(new IconLabel(QStringLiteral("push_pin"), 14, &ColorScheme::primary));
-    TextStyle titleStyle = uiTheme().text.titleSmall;
-    titleStyle.weight = 700;
-    titleRow->addWidget(elidedText(displayTitle(n), titleStyle, &ColorScheme::onSurface, 1, QStringLiteral("songCard.title")), 1);
-    column->addLayout(titleRow);
+    column->addLayout(songTitleRow(n, kind));
 
     if (!m_parts.query.trimmed().isEmpty()) {
         const QString snippet = n.matchSnippet(m_parts.query.trimmed());
@@ -119,10 +104,8 @@ SongCard::SongCard(std::shared_ptr<Note> note, const ImageStorage& images, SongC
         &ColorScheme::onSurfaceVariant, 1, QStringLiteral("songCard.meta")));
     row->addLayout(column, 1);
 
-    m_more = new IconButton(QStringLiteral("more_vert"), QStringLiteral("More"));
-    m_more->setObjectName(QStringLiteral("songCard.%1.menu").arg(n.id));
+    m_more = addSongMenuButton(row, kind, n.id);
     connect(m_more, &QAbstractButton::clicked, this, &SongCard::openMenu);
-    row->addWidget(m_more, 0, Qt::AlignTop);
 }
 
 void SongCard::openMenu() { fireAndForget(runMenu(QPointer<SongCard>(this), m_more, m_note->finished)); }

@@ -4,6 +4,7 @@
 #include "features/notes/screens/masonry_list.h"
 #include "features/notes/screens/note_card_actions.h"
 #include "features/notes/screens/page_bar.h"
+#include "features/notes/screens/rebuilt_scroller.h"
 #include "features/notes/screens/songs_scope.h"
 #include "features/notes/screens/songs_widgets.h"
 #include "kit/ui/text_label.h"
@@ -11,7 +12,6 @@
 
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,12 +23,7 @@ TaggedNotesScreen::TaggedNotesScreen(SongsScope& scope, QString tag, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(new PageBar(QStringLiteral("tagNotes.bar"), QStringLiteral("#") + m_tag));
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    fillWithSurface(m_scroll->viewport());
+    m_scroll = rebuiltScroller(Qt::ScrollBarAlwaysOn);
     layout->addWidget(m_scroll, 1);
     connect(&scope.notes(), &NotesController::changed, this, &TaggedNotesScreen::scheduleRebuild);
     rebuild();
@@ -47,11 +42,8 @@ void TaggedNotesScreen::rebuild()
     m_queued = false;
     NotesController& notes = m_scope.notes();
     const RecordList<Note> songs = notes.notesWithTag(m_tag);
-    const int scrollValue = m_scroll->verticalScrollBar()->value();
-    auto* content = new QWidget;
-    fillWithSurface(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 32);
+    RebuiltContent content(m_scroll, QMargins(16, 8, 16, 32));
+    QVBoxLayout* column = content.column();
     m_list = nullptr;
     if (songs.isEmpty()) {
         auto* empty = new TextLabel(QStringLiteral("No songs tagged “") + m_tag + QStringLiteral("”."),
@@ -76,9 +68,7 @@ void TaggedNotesScreen::rebuild()
         column->addWidget(list);
         column->addStretch(1);
     }
-    m_scroll->setWidget(content);
-    content->layout()->activate();
-    m_scroll->verticalScrollBar()->setValue(scrollValue);
+    content.install();
 }
 
 void TaggedNotesScreen::paintEvent(QPaintEvent*)

@@ -28,6 +28,7 @@
 #include "features/practice/projects/performance_controller.h"
 #include "features/practice/projects/practice_stats.h"
 #include "features/practice/screens/live_practice_controls.h"
+#include "features/practice/screens/raised_dock.h"
 #include "features/practice/screens/record_colour.h"
 #include "features/practice/screens/studio/practice_scope.h"
 #include "features/setlist/stage/auto_scroller.h"
@@ -138,22 +139,6 @@ private:
 
     QString m_glyph, m_text;
     bool m_rec;
-};
-
-// The raised dock under the lyrics, with a thin top border.
-class Dock final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const ColorScheme& c = coloursOf(this);
-        p.fillRect(rect(), c.surfaceContainer);
-        p.fillRect(QRect(0, 0, width(), 1), c.outlineVariant);
-    }
 };
 
 bool stillShown(const QPointer<LivePracticeScreen>& page) { return isStillShown(QPointer<QWidget>(page.data())); }
@@ -352,7 +337,7 @@ QWidget* LivePracticeScreen::buildLyrics()
 
 QWidget* LivePracticeScreen::buildDock()
 {
-    auto* dock = new Dock;
+    auto* dock = new RaisedDock;
     dock->setObjectName(QStringLiteral("livePractice.dock"));
     auto* column = new QVBoxLayout(dock);
     column->setContentsMargins(20, 12, 20, 16);

@@ -27,6 +27,7 @@
 #include "features/practice/screens/demo_edit_screen.h"
 #include "features/practice/screens/inline_lyrics_editor.h"
 #include "features/practice/screens/live_practice_screen.h"
+#include "features/practice/screens/raised_dock.h"
 #include "features/practice/screens/record_colour.h"
 #include "features/practice/engine/native_take_engine.h"
 #include "features/practice/screens/studio/demo_studio.h"
@@ -95,22 +96,6 @@ protected:
 
 private:
     IconLabel* m_icon;
-};
-
-// The tools strip's dock: the raised surface with a thin top border.
-class ToolsDock final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const ColorScheme& c = coloursOf(this);
-        p.fillRect(rect(), c.surfaceContainer);
-        p.fillRect(QRect(0, 0, width(), 1), c.outlineVariant);
-    }
 };
 
 } // namespace
@@ -409,7 +394,7 @@ void PerformanceProjectScreen::rebuildDock()
         QStringLiteral("Tools for this"));
     if (!tools)
         return;
-    m_toolsDock = new ToolsDock;
+    m_toolsDock = new RaisedDock;
     m_toolsDock->setObjectName(QStringLiteral("projectPage.tools"));
     auto* column = new QVBoxLayout(m_toolsDock);
     column->setContentsMargins(12, 8, 12, 8);

@@ -18,15 +18,14 @@
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/banner_search_pill.h"
 #include "kit/furniture/elided_label.h"
+#include "kit/furniture/hub_list.h"
 #include "kit/furniture/icon_button.h"
-#include "kit/furniture/page_body.h"
 #include "kit/furniture/space_header.h"
 #include "kit/furniture/text_controller.h"
 #include "kit/furniture/wrap_layout.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/bottom_sheet.h"
 #include "kit/ui/chip.h"
-#include "kit/ui/circular_progress.h"
 #include "kit/ui/dialogs.h"
 #include "kit/ui/extended_fab.h"
 #include "kit/ui/list_tile.h"
@@ -181,46 +180,19 @@ void PerformancesHubScreen::rebuild()
     m_visible.clear();
 
     if (!controller.loaded()) {
-        QWidget* shown = nullptr;
-        if (!controller.loadError().isEmpty()) {
-            auto* error = new TextLabel(QStringLiteral("Your demos couldn’t be loaded: ") + controller.loadError(),
-                &TypeScale::bodyLarge, &ColorScheme::error);
-            error->setObjectName(QStringLiteral("practiceHub.error"));
-            error->setWordWrap(true);
-            error->setAlignment(Qt::AlignCenter);
-            error->setContentsMargins(32, 32, 32, 32);
-            shown = error;
-        } else {
-            shown = new QWidget;
-            shown->setObjectName(QStringLiteral("practiceHub.loading"));
-            auto* centre = new QVBoxLayout(shown);
-            centre->addWidget(new CircularProgress, 0, Qt::AlignCenter);
-        }
-        bodyLayout->addWidget(shown);
+        const QString error = controller.loadError();
+        bodyLayout->addWidget(hubLoadState(QStringLiteral("practiceHub"),
+            error.isEmpty() ? QString() : QStringLiteral("Your demos couldn’t be loaded: ") + error));
         return;
     }
 
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
-    auto* body = new PageBody(buildList(projects), 780);
-    body->setAutoFillBackground(false);
-    m_scroll->setWidget(body);
-    bodyLayout->addWidget(m_scroll);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PerformancesHubScreen::keepFilling);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &PerformancesHubScreen::keepFilling);
+    m_scroll = addHubScroller(bodyLayout, buildList(projects), this, [this]() {
+        if (m_built < m_visible.size())
+            fillMore();
+    });
     while (m_built < keepBuilt && m_built < m_visible.size())
         fillMore();
-    if (keepScroll > 0) {
-        QPointer<QScrollArea> scroll = m_scroll;
-        QTimer::singleShot(0, this, [scroll, keepScroll]() {
-            if (scroll)
-                scroll->verticalScrollBar()->setValue(keepScroll);
-        });
-    }
+    restoreHubScroll(m_scroll, this, keepScroll);
     m_newDemo->raise();
 
     // The file checks follow every built frame; they stop at once when nothing changed.
@@ -329,15 +301,9 @@ QWidget* PerformancesHubScreen::buildList(const RecordList<PerformanceProject>& 
     column->addLayout(m_cardColumn);
     if (m_visible.isEmpty()) {
         const QString typed = m_filters.search;
-        auto* none = new TextLabel(typed.trimmed().isEmpty()
-                ? QStringLiteral("Nothing here — adjust the filters above.")
-                : QStringLiteral("No demos match “") + typed + QStringLiteral("”."),
-            &TypeScale::bodyMedium, &ColorScheme::onSurfaceVariant);
-        none->setObjectName(QStringLiteral("practiceHub.noMatches"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setWordWrap(true);
-        none->setContentsMargins(16, 24, 16, 24);
-        m_cardColumn->addWidget(none);
+        m_cardColumn->addWidget(hubNoMatches(QStringLiteral("practiceHub"),
+            typed.trimmed().isEmpty() ? QStringLiteral("Nothing here — adjust the filters above.")
+                                      : QStringLiteral("No demos match “") + typed + QStringLiteral("”.")));
     }
     fillMore();
     column->addStretch(1);
@@ -460,15 +426,6 @@ void PerformancesHubScreen::fillMore()
         };
         m_cardColumn->addWidget(new ProjectCard(*project, state, std::move(actions)));
     }
-}
-
-void PerformancesHubScreen::keepFilling()
-{
-    if (!m_scroll || m_built >= m_visible.size())
-        return;
-    const QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - m_scroll->viewport()->height())
-        fillMore();
 }
 
 QCoro::Task<> PerformancesHubScreen::refreshLocality(RecordList<PerformanceProject> projects)

@@ -68,7 +68,6 @@ private:
     QWidget* buildList(const RecordList<PerformanceProject>& projects);
     QWidget* buildFilterRows(const RecordList<PerformanceProject>& projects, const QList<std::pair<QString, QString>>& albums);
     void fillMore();
-    void keepFilling();
     void scheduleRebuild();
     void maybeStartSeeding();
     QCoro::Task<> refreshLocality(RecordList<PerformanceProject> projects);

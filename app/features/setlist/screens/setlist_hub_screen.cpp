@@ -17,14 +17,13 @@
 #include "features/setlist/setlist_controller.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/elided_label.h"
+#include "kit/furniture/hub_list.h"
 #include "kit/furniture/icon_button.h"
-#include "kit/furniture/page_body.h"
 #include "kit/furniture/shell_state.h"
 #include "kit/furniture/space_header.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/bottom_sheet.h"
 #include "kit/ui/button.h"
-#include "kit/ui/circular_progress.h"
 #include "kit/ui/extended_fab.h"
 #include "kit/ui/formatting.h"
 #include "kit/ui/route.h"
@@ -154,49 +153,22 @@ void SetlistHubScreen::rebuild()
 
     if (!controller.loaded()) {
         m_newGig->hide();
-        if (!controller.loadError().isEmpty()) {
-            auto* error = new TextLabel(QStringLiteral("Your gigs couldn’t be loaded: ") + controller.loadError(),
-                &TypeScale::bodyLarge, &ColorScheme::error);
-            error->setObjectName(QStringLiteral("gigsHub.error"));
-            error->setWordWrap(true);
-            error->setAlignment(Qt::AlignCenter);
-            error->setContentsMargins(32, 32, 32, 32);
-            m_bodyLayout->addWidget(error);
-        } else {
-            auto* holder = new QWidget;
-            holder->setObjectName(QStringLiteral("gigsHub.loading"));
-            auto* centre = new QVBoxLayout(holder);
-            centre->addWidget(new CircularProgress, 0, Qt::AlignCenter);
-            m_bodyLayout->addWidget(holder);
-        }
+        const QString error = controller.loadError();
+        m_bodyLayout->addWidget(hubLoadState(QStringLiteral("gigsHub"),
+            error.isEmpty() ? QString() : QStringLiteral("Your gigs couldn’t be loaded: ") + error));
         return;
     }
     m_newGig->show();
     placeNewGigButton();
 
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
-    QWidget* list = buildList(gigs, ordered, totals, today);
-    auto* body = new PageBody(list, 780);
-    body->setAutoFillBackground(false);
-    m_scroll->setWidget(body);
-    m_bodyLayout->addWidget(m_scroll);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SetlistHubScreen::keepFilling);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SetlistHubScreen::keepFilling);
+    m_scroll = addHubScroller(m_bodyLayout, buildList(gigs, ordered, totals, today), this, [this]() {
+        if (m_built < m_agenda.size())
+            fillMore();
+    });
     // After a change keep what the user had scrolled to.
     while (m_built < keepBuilt && m_built < m_agenda.size())
         fillMore();
-    if (keepScroll > 0) {
-        QPointer<QScrollArea> scroll = m_scroll;
-        QTimer::singleShot(0, this, [scroll, keepScroll]() {
-            if (scroll)
-                scroll->verticalScrollBar()->setValue(keepScroll);
-        });
-    }
+    restoreHubScroll(m_scroll, this, keepScroll);
 }
 
 void SetlistHubScreen::rebuildHeaderExtra(const RecordList<Setlist>& ordered, const GigTotals& totals, const QDate& today)
@@ -272,15 +244,9 @@ QWidget* SetlistHubScreen::buildList(const RecordList<Setlist>& gigs, const Reco
     if (gigs.isEmpty()) {
         m_gigColumn->addWidget(new EmptySetlists([this]() { fireAndForget(createGig()); }));
     } else if (m_agenda.isEmpty()) {
-        auto* none = new TextLabel(filter == GigFilter::completed
-                ? QStringLiteral("No completed gigs yet — mark one as completed after the night.")
-                : QStringLiteral("Nothing coming up — create a gig for the next show."),
-            &TypeScale::bodyMedium, &ColorScheme::onSurfaceVariant);
-        none->setObjectName(QStringLiteral("gigsHub.noMatches"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setWordWrap(true);
-        none->setContentsMargins(16, 24, 16, 24);
-        m_gigColumn->addWidget(none);
+        m_gigColumn->addWidget(hubNoMatches(QStringLiteral("gigsHub"),
+            filter == GigFilter::completed ? QStringLiteral("No completed gigs yet — mark one as completed after the night.")
+                                           : QStringLiteral("Nothing coming up — create a gig for the next show.")));
     }
     QSet<QString> buckets;
     for (const auto& g : m_agenda)
@@ -356,15 +322,6 @@ void SetlistHubScreen::fillMore()
             actions.perform = [this, gig]() { perform(gig); };
         m_gigColumn->addWidget(new SetlistCard(*gig, m_colour, minutesOf(*gig, lookup), m_today, std::move(actions)));
     }
-}
-
-void SetlistHubScreen::keepFilling()
-{
-    if (!m_scroll || m_built >= m_agenda.size())
-        return;
-    const QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - m_scroll->viewport()->height())
-        fillMore();
 }
 
 void SetlistHubScreen::setFilter(GigFilter filter)

@@ -48,7 +48,6 @@ private:
     QWidget* buildList(const RecordList<Setlist>& gigs, const RecordList<Setlist>& ordered, const GigTotals& totals,
         const QDate& today);
     void fillMore();
-    void keepFilling();
     void setFilter(GigFilter filter);
     void open(const std::shared_ptr<Setlist>& setlist);
     void remove(std::shared_ptr<Setlist> setlist);
