@@ -119,10 +119,14 @@ QCoro::Task<std::optional<ProbeResult>> StudioLatencyProbe::fallback(DemoStudioS
         co_await std::move(playing);
         QList<double> anchors;
         std::optional<double> lastPosition;
-        for (int round = 0; round < 60 && anchors.size() < 8; ++round) {
+        qint64 waitedMs = 0;
+        for (int round = 0; round < 60 && anchors.size() < 8;) {
             if (!recorder)
                 throw std::runtime_error("the recorder went away");
             const std::optional<qint64> position = player->position();
+            // The rounds count from the first position: a cold engine opens its stream only now.
+            if ((position && *position >= 1) || waitedMs >= kPlaybackStartMs)
+                ++round;
             const qint64 samples = recorder->deliveredSamples();
             if (samples >= 1)
                 heard = true;
@@ -133,7 +137,9 @@ QCoro::Task<std::optional<ProbeResult>> StudioLatencyProbe::fallback(DemoStudioS
                     lastPosition = p;
                 }
             }
-            QCoro::Task<> waiting = studioPause(clock, anchors.isEmpty() ? 8 : 40);
+            const qint64 pause = anchors.isEmpty() ? 8 : 40;
+            waitedMs += pause;
+            QCoro::Task<> waiting = studioPause(clock, pause);
             co_await std::move(waiting);
         }
         QCoro::Task<> listening = studioPause(clock, kListenMs);

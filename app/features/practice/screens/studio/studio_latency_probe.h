@@ -16,6 +16,8 @@ class StudioLatencyProbe
 {
 public:
     static constexpr qint64 kListenMs = 5300;
+    // How long the fallback waits for a playback engine that opens its stream on play to start.
+    static constexpr qint64 kPlaybackStartMs = 3000;
 
     // Sets the state's probe failure; none when nothing was measured.
     static QCoro::Task<std::optional<ProbeResult>> run(DemoStudioState& state);
