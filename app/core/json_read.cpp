@@ -266,6 +266,93 @@ QStringList strictTextList(const Json& obj, const char* key)
 
 } // namespace jsonread
 
+namespace jsonread {
+
+const char* pastString(const char* p, const char* end)
+{
+    // Eight bytes at a time while none is a quotation mark or a backslash: store texts are mostly strings.
+    constexpr quint64 ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+    const auto hasZero = [](quint64 v) { return (v - ones) & ~v & high; };
+    while (p < end) {
+        if (end - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, sizeof w);
+            if (!(hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\')))) {
+                p += 8;
+                continue;
+            }
+        }
+        if (*p == '"')
+            return p + 1;
+        if (*p == '\\' && ++p == end)
+            return nullptr;
+        ++p;
+    }
+    return nullptr;
+}
+
+bool nestsTooDeeply(std::string_view text, int maxDepth)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    int depth = 0;
+    while (p < end) {
+        switch (*p++) {
+        case '"':
+            // Unterminated: the parser stops there too, having built no deeper than seen so far.
+            p = pastString(p, end);
+            if (!p)
+                return false;
+            break;
+        case '[':
+        case '{':
+            if (++depth > maxDepth)
+                return true;
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+Json parse(std::string_view text, const QString& fileName)
+{
+    const auto refuse = [&](const QString& problem) { return RecordReadError(QString(), problem).inFile(fileName, -1); };
+    if (nestsTooDeeply(text))
+        throw refuse(QStringLiteral("nested too deeply (more than %1 levels)").arg(kMaxDepth));
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::exception& e) { // parse_error, and out_of_range for a number like 1e999
+        QString detail = QString::fromUtf8(e.what());
+        if (const qsizetype close = detail.indexOf(QLatin1String("] ")); detail.startsWith(QLatin1Char('[')) && close > 0)
+            detail = detail.mid(close + 2); // drop the library's "[json.exception.…]" tag
+        throw refuse(QStringLiteral("not valid JSON: %1").arg(detail));
+    }
+}
+
+std::optional<Json> tryParse(std::string_view text, int maxDepth)
+{
+    if (nestsTooDeeply(text, maxDepth))
+        return std::nullopt;
+    try {
+        Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+        if (value.is_discarded())
+            return std::nullopt;
+        return value;
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool accepts(std::string_view text) { return !nestsTooDeeply(text) && Json::accept(text.begin(), text.end()); }
+
+} // namespace jsonread
+
 namespace jsonwrite {
 
 Json textList(const QStringList& list)

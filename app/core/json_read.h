@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 using Json = nlohmann::ordered_json;
 
@@ -38,6 +39,47 @@ private:
     int m_element = -1;
     std::string m_what;
 };
+
+// Outside bytes (files, preferences, answers from the network) become values only here. The
+// library parses any depth, but copying a value recurses once per level, so a text nested tens of
+// thousands deep would overflow the stack; it is refused before the library sees it.
+namespace jsonread {
+
+// Far above what any record of ours nests.
+inline constexpr int kMaxDepth = 256;
+
+// Past the closing quotation mark of a string whose text starts at p (just after the opening
+// one), or nullptr when the text ends first.
+const char* pastString(const char* p, const char* end);
+
+// Whether arrays and objects open more than maxDepth deep anywhere in text; brackets inside
+// strings do not count. Linear and allocation-free.
+bool nestsTooDeeply(std::string_view text, int maxDepth = kMaxDepth);
+
+// text as a value. Throws RecordReadError naming fileName (when given) for a text nested too
+// deeply or not valid JSON (with the library's reason).
+Json parse(std::string_view text, const QString& fileName);
+inline Json parse(const QByteArray& text, const QString& fileName)
+{
+    return parse(std::string_view(text.constData(), static_cast<size_t>(text.size())), fileName);
+}
+
+// The same without a reason: nullopt for anything parse refuses. A part of a larger text passes
+// the depth its place leaves it.
+std::optional<Json> tryParse(std::string_view text, int maxDepth = kMaxDepth);
+inline std::optional<Json> tryParse(const QByteArray& text)
+{
+    return tryParse(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+// Whether parse would take text, without making the value.
+bool accepts(std::string_view text);
+inline bool accepts(const QByteArray& text)
+{
+    return accepts(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+} // namespace jsonread
 
 // Strict typed readers shared by every record. Absent keys and null read the same; a value of
 // the wrong JSON type throws RecordReadError naming the key.

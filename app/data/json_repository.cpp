@@ -5,8 +5,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace jsonstore {
@@ -25,43 +25,6 @@ bool isBlank(const QByteArray& bytes)
 RecordReadError fileError(const QString& fileName, const QString& problem)
 {
     return RecordReadError(QString(), problem).inFile(fileName, -1);
-}
-
-// The whole text through the library's parser: the reference for what is valid JSON, and the
-// source of its error messages.
-Json parseWhole(const QByteArray& text, const QString& fileName)
-{
-    try {
-        return Json::parse(text.constData(), text.constData() + text.size());
-    } catch (const Json::exception& e) { // parse_error, and out_of_range for a number like 1e999
-        QString detail = QString::fromUtf8(e.what());
-        if (const qsizetype end = detail.indexOf(QLatin1String("] ")); detail.startsWith(QLatin1Char('[')) && end > 0)
-            detail = detail.mid(end + 2); // drop the library's "[json.exception.…]" tag
-        throw fileError(fileName, QStringLiteral("not valid JSON: %1").arg(detail));
-    }
-}
-
-// Past the closing quotation mark of a string whose text starts at p, or nullptr.
-const char* skipString(const char* p, const char* end)
-{
-    constexpr quint64 ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
-    const auto hasZero = [](quint64 v) { return (v - ones) & ~v & high; };
-    while (p < end) {
-        if (end - p >= 8) {
-            quint64 w;
-            std::memcpy(&w, p, sizeof w);
-            if (!(hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\')))) {
-                p += 8;
-                continue;
-            }
-        }
-        if (*p == '"')
-            return p + 1;
-        if (*p == '\\' && ++p == end)
-            return nullptr;
-        ++p;
-    }
-    return nullptr;
 }
 
 // The texts of the elements of a top-level array, found by following strings and brackets only.
@@ -95,7 +58,7 @@ std::optional<std::vector<Range>> elementRanges(const QByteArray& text)
     while (p < end) {
         switch (*p) {
         case '"':
-            p = skipString(p + 1, end);
+            p = jsonread::pastString(p + 1, end);
             if (!p)
                 return std::nullopt;
             continue;
@@ -181,7 +144,7 @@ void readElements(const QByteArray& text, const QString& fileName, const std::fu
     // through the library's parser whole, which then has the last word.
     const std::optional<std::vector<Range>> ranges = elementRanges(text);
     if (!ranges) {
-        readSequentially(parseWhole(text, fileName), fileName, prepare, read);
+        readSequentially(jsonread::parse(text, fileName), fileName, prepare, read);
         return;
     }
     const qsizetype count = static_cast<qsizetype>(ranges->size());
@@ -198,14 +161,15 @@ void readElements(const QByteArray& text, const QString& fileName, const std::fu
             malformed[static_cast<size_t>(i)] = 1;
             return;
         }
-        Json element;
-        try {
-            element = Json::parse(first, r.second);
-        } catch (const Json::exception&) {
+        // One level of the depth is the array's; too deep reads as malformed, and the whole
+        // text then fails with the reason.
+        const std::optional<Json> element =
+            jsonread::tryParse(std::string_view(first, static_cast<size_t>(r.second - first)), jsonread::kMaxDepth - 1);
+        if (!element) {
             malformed[static_cast<size_t>(i)] = 1;
             return;
         }
-        errors[static_cast<size_t>(i)] = readOne(element, i, fileName, read);
+        errors[static_cast<size_t>(i)] = readOne(*element, i, fileName, read);
     };
     const qsizetype chunk = std::max<qsizetype>(16, count / (4 * std::max(1, QThread::idealThreadCount())));
     std::vector<qsizetype> starts;
@@ -218,7 +182,7 @@ void readElements(const QByteArray& text, const QString& fileName, const std::fu
 
     if (std::find(malformed.begin(), malformed.end(), 1) != malformed.end()) {
         // The library's verdict and message; should it accept the text after all, it is read from there.
-        readSequentially(parseWhole(text, fileName), fileName, prepare, read);
+        readSequentially(jsonread::parse(text, fileName), fileName, prepare, read);
         return;
     }
     for (const std::exception_ptr& error : errors)
