@@ -39,13 +39,13 @@ void Preferences::readFile()
         const QByteArray bytes = file.readAll();
         if (!bytes.trimmed().isEmpty()) {
             try {
-                Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd());
+                Json parsed = jsonread::parse(bytes, QString());
                 if (parsed.is_object())
                     m_values = std::move(parsed);
                 else
                     problem = QStringLiteral("not a JSON object");
-            } catch (const std::exception& e) {
-                problem = QString::fromUtf8(e.what());
+            } catch (const RecordReadError& e) {
+                problem = e.problem();
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/atomic_file.h"
 #include "core/clock.h"
+#include "core/json_read.h"
 #include "data/bare_name.h"
 
 #include <QFile>
@@ -87,8 +88,10 @@ std::optional<TrashEntry> readEntry(const fs::path& file, const LocalDateTime& r
         return std::nullopt;
     const QByteArray bytes = f.readAll();
     try {
-        const Json json = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-        TrashEntry entry = TrashEntry::fromJson(json, readTime);
+        const std::optional<Json> json = jsonread::tryParse(bytes);
+        if (!json)
+            return std::nullopt;
+        TrashEntry entry = TrashEntry::fromJson(*json, readTime);
         // The id names the file; an entry that disagrees with its file name could not be
         // restored or deleted through its id.
         if (!isSafeRecordId(entry.entityId) || toPath(entry.entityId + QStringLiteral(".json")) != file.filename())

@@ -140,7 +140,7 @@ bool LinuxNotificationPlatform::readStore()
     const QByteArray bytes = file.readAll();
     const LocalDateTime now = m_clock->now();
     try {
-        const Json list = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        const Json list = jsonread::parse(bytes, QFileInfo(m_storePath).fileName());
         for (const Json& item : list) {
             ScheduledNotification n = fromJson(item);
             if (n.when <= now) {

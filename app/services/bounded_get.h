@@ -18,8 +18,5 @@ inline HttpRequest boundedGet(QUrl url, qint64 limitMs, Clock& clock)
     return request;
 }
 
-// The answer's body as JSON; throws Json's parse_error on malformed bytes.
-inline Json jsonBody(const HttpResponse& response)
-{
-    return Json::parse(response.body.constData(), response.body.constData() + response.body.size());
-}
+// The answer's body as JSON; throws RecordReadError on malformed or too deeply nested bytes.
+inline Json jsonBody(const HttpResponse& response) { return jsonread::parse(response.body, QString()); }

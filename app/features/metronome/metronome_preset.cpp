@@ -1,6 +1,7 @@
 #include "features/metronome/metronome_preset.h"
 
 #include "core/async.h"
+#include "core/json_read.h"
 #include "core/preferences.h"
 
 #include <algorithm>
@@ -184,10 +185,10 @@ std::optional<MetronomePreset> parsePreset(const QString& text)
 {
     if (text.startsWith(QLatin1Char('{'))) {
         try {
-            const Json j = Json::parse(text.toStdString());
-            if (!j.is_object())
+            const std::optional<Json> j = jsonread::tryParse(text.toStdString());
+            if (!j || !j->is_object())
                 return std::nullopt;
-            return MetronomePreset::fromJson(j);
+            return MetronomePreset::fromJson(*j);
         } catch (const std::exception&) {
             return std::nullopt;
         }

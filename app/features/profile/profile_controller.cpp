@@ -1,5 +1,6 @@
 #include "features/profile/profile_controller.h"
 
+#include "core/json_read.h"
 #include "core/preferences.h"
 
 ProfileController::ProfileController(Preferences& preferences, QObject* parent)
@@ -10,10 +11,10 @@ ProfileController::ProfileController(Preferences& preferences, QObject* parent)
     const std::optional<QString> stored = preferences.getString(QString::fromLatin1(kKey));
     if (!stored)
         return;
-    const Json parsed = Json::parse(stored->toStdString(), nullptr, /*allow_exceptions=*/false);
+    const std::optional<Json> parsed = jsonread::tryParse(stored->toStdString());
     try {
-        if (parsed.is_object())
-            m_profile = UserProfile::fromJson(parsed);
+        if (parsed && parsed->is_object())
+            m_profile = UserProfile::fromJson(*parsed);
     } catch (const RecordReadError&) {
         // A damaged profile stays the default until the user's first change overwrites it.
     }

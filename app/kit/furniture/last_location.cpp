@@ -39,9 +39,10 @@ std::optional<LastLocation> LastLocation::load(Preferences& preferences)
     const std::optional<QString> stored = preferences.getString(preferenceKey());
     if (!stored)
         return std::nullopt;
-    const Json object = Json::parse(stored->toStdString(), nullptr, false);
-    if (!object.is_object())
+    const std::optional<Json> parsed = jsonread::tryParse(stored->toStdString());
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
+    const Json& object = *parsed;
     const auto kind = object.find("kind");
     const auto id = object.find("id");
     if (kind == object.end() || !kind->is_string() || id == object.end() || !id->is_string())

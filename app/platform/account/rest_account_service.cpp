@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/json_read.h"
 #include "platform/account/cloud_core.h"
 #include "platform/account/rest_account_user.h"
 #include "platform/account/token_store.h"
@@ -136,9 +137,10 @@ QCoro::Task<Json> RestAccountService::post(QUrl url, QByteArray contentType, QBy
     } catch (const NetworkError& e) {
         throw AccountError(QStringLiteral("network-request-failed"), e.message());
     }
-    const Json j = Json::parse(response.body.constData(), response.body.constData() + response.body.size(), nullptr, false);
-    if (j.is_discarded() || !j.is_object())
+    const std::optional<Json> parsed = jsonread::tryParse(response.body);
+    if (!parsed || !parsed->is_object())
         throw internalError();
+    const Json& j = *parsed;
     if (response.status == 200)
         co_return j;
     auto err = j.find("error");

@@ -70,9 +70,10 @@ QByteArray StoredAccount::toBytes() const
 
 std::optional<StoredAccount> StoredAccount::fromBytes(const QByteArray& bytes)
 {
-    const Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (j.is_discarded() || !j.is_object())
+    const std::optional<Json> parsed = jsonread::tryParse(bytes);
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
+    const Json& j = *parsed;
     const auto text = [&j](const char* key) -> std::optional<QString> {
         auto it = j.find(key);
         if (it == j.end() || !it->is_string())

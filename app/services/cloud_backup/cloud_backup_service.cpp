@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/atomic_file.h"
 #include "core/clock.h"
+#include "core/json_read.h"
 #include "core/preferences.h"
 #include "core/uuid.h"
 #include "data/app_dirs.h"
@@ -33,10 +34,10 @@ CloudBackupException unexpectedAnswer() { return CloudBackupException(QStringLit
 
 Json parseBody(const QByteArray& body)
 {
-    Json doc = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
+    std::optional<Json> doc = jsonread::tryParse(body);
+    if (!doc || !doc->is_object())
         throw unexpectedAnswer();
-    return doc;
+    return std::move(*doc);
 }
 
 QString basePath(const QString& uid) { return QStringLiteral("users/%1/backup/").arg(uid); }
@@ -78,7 +79,7 @@ QByteArray decodeStore(const QString& store, const QByteArray& base64, const std
     if (digest && cloudstores::sha256Hex(bytes) != digest->toLower())
         throw CloudBackupException(QStringLiteral("cloud copy of %1 is incomplete — an upload may still be "
                                                   "running; try again in a minute").arg(store));
-    if (!bytes.isEmpty() && !Json::accept(bytes.constBegin(), bytes.constEnd()))
+    if (!bytes.isEmpty() && !jsonread::accepts(bytes))
         throw CloudBackupException(QStringLiteral("cloud copy of %1 is damaged").arg(store));
     return bytes;
 }

@@ -1,6 +1,7 @@
 #include "features/practice/projects/practice_stats.h"
 
 #include "core/clock.h"
+#include "core/json_read.h"
 #include "core/preferences.h"
 
 #include <QDateTime>
@@ -99,10 +100,10 @@ PracticeStats::PracticeStats(Preferences& preferences, Clock& clock, QObject* pa
     const std::optional<QString> stored = m_preferences.getString(kLogKey);
     if (!stored)
         return;
-    const Json list = Json::parse(stored->toStdString(), nullptr, false);
-    if (list.is_discarded() || !list.is_array())
+    const std::optional<Json> list = jsonread::tryParse(stored->toStdString());
+    if (!list || !list->is_array())
         return;
-    for (const Json& element : list) {
+    for (const Json& element : *list) {
         std::optional<PracticeEntry> entry = PracticeEntry::fromJson(element);
         if (!entry)
             break;

@@ -39,11 +39,12 @@ QString historyProblem(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
     const QByteArray bytes = file.readAll();
-    const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (json.is_discarded())
-        return QStringLiteral("not JSON");
-    if (!json.is_object())
-        return QStringLiteral("not a JSON object");
+    try {
+        if (!jsonread::parse(bytes, QString()).is_object())
+            return QStringLiteral("not a JSON object");
+    } catch (const RecordReadError& e) {
+        return e.problem();
+    }
     return {};
 }
 

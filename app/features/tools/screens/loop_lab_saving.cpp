@@ -2,6 +2,7 @@
 // by the re-send planner, so its form (key order, no blanks, reals with a fraction, raw non-ASCII)
 // must never drift.
 
+#include "core/json_read.h"
 #include "core/preferences.h"
 #include "features/tools/screens/loop_lab_state.h"
 #include "kit/furniture/app_routes.h"
@@ -117,10 +118,7 @@ std::optional<OJson> parsed(const std::optional<QString>& text)
 {
     if (!text)
         return std::nullopt;
-    OJson json = OJson::parse(text->toStdString(), nullptr, false);
-    if (json.is_discarded())
-        return std::nullopt;
-    return json;
+    return jsonread::tryParse(text->toStdString());
 }
 
 // The legacy one-bar form: every listed step 0..15 of a row sounds at level 2.
@@ -241,9 +239,10 @@ QString LoopLabState::specJson() const
 void LoopLabState::applySpec(const QString& text)
 {
     try {
-        const OJson recipe = OJson::parse(text.toStdString());
-        if (!recipe.is_object())
+        const std::optional<OJson> parsed = jsonread::tryParse(text.toStdString());
+        if (!parsed || !parsed->is_object())
             return;
+        const OJson& recipe = *parsed;
         if (const OJson* v = present(recipe, "bpm"))
             bpm = clampLoopBpm(truncated(*v, "bpm"));
         if (const OJson* v = present(recipe, "key"))

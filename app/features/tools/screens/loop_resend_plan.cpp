@@ -1,6 +1,6 @@
 #include "features/tools/screens/loop_resend_plan.h"
 
-#include <nlohmann/json.hpp>
+#include "core/json_read.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,12 +15,12 @@ QStringList rolesFromSpec(const std::optional<QString>& recipe)
 {
     bool on[3] = {true, true, true};
     if (recipe && !recipe->isEmpty()) {
-        const auto json = nlohmann::json::parse(recipe->toStdString(), nullptr, false);
-        if (!json.is_discarded() && json.is_object()) {
+        const std::optional<Json> json = jsonread::tryParse(recipe->toStdString());
+        if (json && json->is_object()) {
             const char* keys[3] = {"drumsOn", "bassOn", "padOn"};
             for (int i = 0; i < 3; ++i) {
-                const auto it = json.find(keys[i]);
-                if (it == json.end() || it->is_null())
+                const auto it = json->find(keys[i]);
+                if (it == json->end() || it->is_null())
                     continue;
                 if (!it->is_boolean())
                     break;
