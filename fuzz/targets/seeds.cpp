@@ -1,5 +1,6 @@
 // fuzz_seeds FOLDER: writes the seed corpora, FOLDER/<target>/<case>: valid WAVs with odd chunks,
-// real store files made by the records' own writers, preferences, lyric texts and a valid backup.
+// real store files made by the records' own writers (also nested to the depth limit and past it),
+// preferences, lyric texts and a valid backup.
 
 #include "core/json_read.h"
 #include "core/audio/wav_format.h"
@@ -145,6 +146,38 @@ Setlist fullSetlist()
     };
 }
 
+QByteArray nested(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
+
+// store, a file of one record, with that record carrying one more field: value.
+QByteArray withExtraField(QByteArray store, const QByteArray& value)
+{
+    store.chop(2); // "}]"
+    return store + QByteArray(",\"x\":") + value + QByteArray("}]");
+}
+
+// Records nested to the depth limit and one past it (the array and the record take two levels),
+// brackets in a string, and a songs.json 60,000 deep (about 121 KB) that once overflowed the stack.
+void deepStoreSeeds()
+{
+    const std::pair<const char*, QByteArray> stores[] = {
+        {"store_notes", storeFile<Note>({Note{}})},
+        {"store_folders", storeFile<Folder>({Folder{}})},
+        {"store_songs", storeFile<Song>({Song{}})},
+        {"store_setlists", storeFile<Setlist>({Setlist{}})},
+        {"store_performances", storeFile<PerformanceProject>({PerformanceProject{}})},
+        {"store_favourite_lyrics", storeFile<FavouriteLyrics>({FavouriteLyrics{}})},
+    };
+    for (const auto& [target, store] : stores) {
+        const QString name = QString::fromLatin1(target);
+        writeSeed(name, QStringLiteral("deep_at_limit.json"), withExtraField(store, nested(jsonread::kMaxDepth - 2)));
+        writeSeed(name, QStringLiteral("deep_past_limit.json"), withExtraField(store, nested(jsonread::kMaxDepth - 1)));
+        writeSeed(name, QStringLiteral("deep_in_string.json"),
+                  withExtraField(store, QByteArray("\"") + QByteArray(1000, '[') + QByteArray("\\\"]\"")));
+    }
+    writeSeed(QStringLiteral("store_songs"), QStringLiteral("deep_60000.json"),
+              withExtraField(storeFile<Song>({Song{}}), nested(60'000)));
+}
+
 void storeSeeds()
 {
     const QByteArray notes = storeFile<Note>({fullNote(), Note{}});
@@ -197,6 +230,10 @@ void preferenceSeeds()
               R"({"notes.sort": 2, "theme": "dark", "volume": 0.75, "autosave": true,
                   "recent": ["a", "b"], "nothing": null, "nested": {"x": [1, 2]}})");
     writeSeed(QStringLiteral("preferences"), QStringLiteral("empty.json"), "{}");
+    writeSeed(QStringLiteral("preferences"), QStringLiteral("deep_at_limit.json"),
+              QByteArray("{\"nested\":") + nested(jsonread::kMaxDepth - 1) + QByteArray("}"));
+    writeSeed(QStringLiteral("preferences"), QStringLiteral("deep_60000.json"),
+              QByteArray("{\"nested\":") + nested(60'000) + QByteArray("}"));
 }
 
 #ifdef FUZZ_BACKUP_ARCHIVE
@@ -273,6 +310,7 @@ int main(int argc, char** argv)
                       QByteArray(1, static_cast<char>(skip)) + toBytes(bytes));
     }
     storeSeeds();
+    deepStoreSeeds();
     lyricSeeds();
     preferenceSeeds();
 #ifdef FUZZ_BACKUP_ARCHIVE

@@ -22,6 +22,14 @@ const QByteArray kNotes = QByteArrayLiteral("[]");
 
 HandEntry entry(const char* name, const QByteArray& body) { return HandEntry{.name = QByteArray(name), .body = body}; }
 
+QByteArray deep(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
+
+// One song record with an extra field nested 60,000 deep (about 121 KB).
+QByteArray deepStore()
+{
+    return QByteArray(R"([{"id":"s1","title":"One","x":)") + deep(60'000) + QByteArray("}]");
+}
+
 // Fails the renames counted in failRenames (1 = the first rename of the swap) and, when asked,
 // every removal.
 class FailingOps final : public LibraryFileOps
@@ -150,6 +158,13 @@ TEST_F(RestoreFlowTest, RefusedOrFailedArchivesLeaveTheLibrary)
          QStringLiteral("Restore failed: that zip's songs.json can't be read (")},
         {"lyrics history not an object", [] { return handZip({entry("lyrics_history.json", "[]")}); },
          QStringLiteral("Restore failed: that zip's lyrics_history.json can't be read (not a JSON object)")},
+        // A songs.json nested 60,000 deep once crashed the check in a recursive copy.
+        {"songs nested too deeply",
+         [] { return handZip({entry("notes.json", kNotes), entry("songs.json", deepStore())}); },
+         QStringLiteral("Restore failed: that zip's songs.json can't be read (songs.json: nested too deeply")},
+        {"lyrics history nested too deeply",
+         [] { return handZip({entry("lyrics_history.json", QByteArray("{\"k\":") + deep(300) + QByteArray("}"))}); },
+         QStringLiteral("Restore failed: that zip's lyrics_history.json can't be read (nested too deeply")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,6 +97,66 @@ TEST(RecordReadError, MessageNamesFileElementAndNestedKey)
     }
 }
 
+QByteArray nested(int depth, const QByteArray& inner = {})
+{
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
+// Outside text is refused past kMaxDepth levels before the library builds a value (a copy of a
+// value 60,000 deep overflowed the stack). The depth is of brackets open at once, outside strings.
+TEST(OutsideText, NestingPastTheLimitIsRefusedWhateverTheBracketsInStrings)
+{
+    struct Row {
+        const char* name;
+        QByteArray text;
+        bool reads;
+    };
+    const Row rows[] = {
+        {"arrays at the limit", nested(kMaxDepth), true},
+        {"arrays one past the limit", nested(kMaxDepth + 1), false},
+        {"objects count like arrays", nested(kMaxDepth - 2, R"({"x":{}})"), true},
+        {"objects one past the limit", nested(kMaxDepth - 1, R"({"x":{}})"), false},
+        {"sixty thousand deep", nested(60'000), false},
+        {"depth is what is open at once", "[" + nested(kMaxDepth - 1) + "," + nested(kMaxDepth - 1) + "]", true},
+        {"brackets inside a string", "[\"" + QByteArray(1000, '[') + "\\\"" + QByteArray(1000, '{') + "\"]", true},
+        {"an escaped backslash ends its string", "[\"\\\\\"," + nested(kMaxDepth) + "]", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(tryParse(row.text).has_value(), row.reads);
+        EXPECT_EQ(accepts(row.text), row.reads);
+        if (row.reads) {
+            EXPECT_NO_THROW(parse(row.text, QStringLiteral("prefs.json")));
+            continue;
+        }
+        try {
+            parse(row.text, QStringLiteral("prefs.json"));
+            ADD_FAILURE() << "parsed";
+        } catch (const RecordReadError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("prefs.json: nested too deeply (more than 256 levels)"));
+        }
+    }
+}
+
+TEST(OutsideText, InvalidTextFailsWithTheLibrarysReasonAndNoNameWhenThereIsNoFile)
+{
+    EXPECT_FALSE(tryParse(QByteArray("{\"a\":")).has_value());
+    EXPECT_FALSE(accepts(QByteArray("[1,]")));
+    try {
+        parse(QByteArray("{\"a\":"), QStringLiteral("prefs.json"));
+        ADD_FAILURE() << "parsed";
+    } catch (const RecordReadError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("prefs.json: not valid JSON: "))) << e.what();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("json.exception"))) << e.what();
+    }
+    try {
+        parse(nested(300), QString());
+        ADD_FAILURE() << "parsed";
+    } catch (const RecordReadError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("nested too deeply (more than 256 levels)"));
+    }
+}
+
 TEST(JsonWrite, DumpIsCompactUtf8WithRealsKeptReal)
 {
     Json j = Json::object();

@@ -112,19 +112,38 @@ TEST_F(PreferencesFile, AChangeMadeWhileAReloadWaitsForTheWritesIsKept)
 
 TEST_F(PreferencesFile, AnUnreadableFileStartsEmptyAndIsKeptAsideBeforeTheFirstWrite)
 {
-    ManualClock clock(*LocalDateTime::parse("2026-12-14T09:30:05"));
-    Clock::setInstance(&clock);
-    writeFile(path(), "{not json");
-    Preferences prefs;
-    Clock::setInstance(nullptr);
+    struct Row {
+        const char* name;
+        QByteArray content;
+        QString error; // the whole load error; empty: any
+    };
+    const Row rows[] = {
+        {"not JSON", "{not json", {}},
+        // 60,000 levels once overflowed the stack in the library's recursive copy.
+        {"nested too deeply", QByteArray(R"({"a":)") + QByteArray(60'000, '[') + QByteArray(60'000, ']') + QByteArray("}"),
+         QStringLiteral("preferences.json: nested too deeply (more than 256 levels)")},
+    };
+    const QString aside = path() + QStringLiteral(".unreadable-20261214-093005");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(aside);
+        ManualClock clock(*LocalDateTime::parse("2026-12-14T09:30:05"));
+        Clock::setInstance(&clock);
+        writeFile(path(), row.content);
+        Preferences prefs;
+        Clock::setInstance(nullptr);
 
-    EXPECT_FALSE(prefs.loadError().isEmpty());
-    EXPECT_TRUE(prefs.keys().isEmpty());
-    EXPECT_EQ(readFile(path()), QByteArray("{not json")); // nothing written yet
+        if (row.error.isEmpty())
+            EXPECT_FALSE(prefs.loadError().isEmpty());
+        else
+            EXPECT_EQ(prefs.loadError(), row.error);
+        EXPECT_TRUE(prefs.keys().isEmpty());
+        EXPECT_EQ(readFile(path()), row.content); // nothing written yet
 
-    await(prefs.setBool(QStringLiteral("x"), true));
-    EXPECT_EQ(readFile(path() + QStringLiteral(".unreadable-20261214-093005")), QByteArray("{not json"));
-    EXPECT_EQ(readFile(path()), QByteArray(R"({"x":true})"));
+        await(prefs.setBool(QStringLiteral("x"), true));
+        EXPECT_EQ(readFile(aside), row.content);
+        EXPECT_EQ(readFile(path()), QByteArray(R"({"x":true})"));
+    }
 }
 
 TEST_F(PreferencesFile, ATopLevelNonObjectIsUnreadable)

@@ -288,6 +288,46 @@ TEST_F(JsonStore, RefusesToSaveAfterAFailedLoadUntilALoadSucceeds)
     EXPECT_EQ(bytes(), QByteArray("[]"));
 }
 
+// A text nested past the shared limit fails whole like any unreadable file before anything is
+// parsed or copied (a songs.json 60,000 deep once overflowed the stack), and is then never
+// overwritten. The array and the record take two of the levels.
+TEST_F(JsonStore, AFileNestedTooDeeplyFailsWholeAndIsNeitherChangedNorOverwritten)
+{
+    const auto deep = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    const auto withExtra = [](const QByteArray& value) {
+        return QByteArray(R"([{"id":"a","createdAt":"2026-03-01T10:00:00.000","x":)") + value + QByteArray("}]");
+    };
+    struct Row {
+        const char* name;
+        QByteArray content;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"at the limit", withExtra(deep(jsonread::kMaxDepth - 2)), true},
+        {"one past the limit", withExtra(deep(jsonread::kMaxDepth - 1)), false},
+        {"sixty thousand deep", withExtra(deep(60'000)), false},
+        {"not laid out as an array", QByteArray(R"({"x":)") + deep(60'000) + QByteArray("}"), false},
+        {"deep brackets in a string", withExtra(QByteArray("\"") + QByteArray(60'000, '[') + QByteArray("\"")), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        put(row.content);
+        if (row.loads) {
+            EXPECT_EQ(await(store.loadAll()).size(), 1);
+            continue;
+        }
+        try {
+            const RecordList<Tiny> records = await(store.loadAll());
+            ADD_FAILURE() << "read " << records.size() << " records";
+        } catch (const RecordReadError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("tiny.json: nested too deeply (more than 256 levels)"));
+        }
+        EXPECT_THROW(await(store.saveAll(list({{"z", stamp("2026-03-01T10:00:00"), 1, "new"}}))), StoreNotReadError);
+        EXPECT_EQ(bytes(), row.content);
+        EXPECT_EQ(dataFiles(), QStringList{QStringLiteral("tiny.json")});
+    }
+}
+
 TEST_F(JsonStore, ALoadWaitsForTheSavesBeforeIt)
 {
     put(kValid);

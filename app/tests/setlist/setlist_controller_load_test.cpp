@@ -247,6 +247,35 @@ TEST_F(SetlistLoad, ChangesAfterAFailedFirstLoadAreWrittenByTheFirstLoadThatSucc
     EXPECT_TRUE(setlistStore.saves().isEmpty());
 }
 
+// A songs.json whose record carries a field nested 60,000 deep once crashed every start-up in a
+// recursive copy; it now fails the load with the file's name and stays as it is.
+TEST_F(SetlistLoad, ASongsFileNestedTooDeeplyFailsTheLoadAndIsKept)
+{
+    QByteArray text = QByteArray::fromStdString(jsonwrite::dump(Json::array({song("s1", "One").toJson()})));
+    ASSERT_TRUE(text.endsWith("}]"));
+    text.chop(2);
+    text += QByteArray(",\"x\":") + QByteArray(60'000, '[') + QByteArray(60'000, ']') + QByteArray("}]");
+    writeFile(data() + "/songs.json", text);
+    JsonSongRepository songs(data());
+    JsonSetlistRepository setlists(data());
+    SetlistController c(songs, setlists, trash, clock);
+
+    QString reason;
+    try {
+        await(c.load());
+        ADD_FAILURE() << "the load did not fail";
+    } catch (const RecordReadError& e) {
+        reason = reasonOf(e);
+    }
+    EXPECT_EQ(reason, "songs.json: nested too deeply (more than 256 levels)");
+    EXPECT_EQ(c.loadError(), reason);
+    EXPECT_FALSE(c.loaded());
+
+    EXPECT_THROW(await(c.saveSong(std::make_shared<Song>(cover("c1", "New")))), SetlistNotLoadedError);
+    EXPECT_EQ(readFile(data() + "/songs.json"), text);
+    EXPECT_FALSE(QFileInfo::exists(data() + "/setlists.json"));
+}
+
 // Each store's writes land in call order, so overlapping whole-list writes end with the latest
 // state on disk.
 TEST_F(SetlistLoad, OverlappingWritesLeaveTheLaterStateInTheFiles)
