@@ -320,11 +320,13 @@ bool nestsTooDeeply(std::string_view text, int maxDepth)
     return false;
 }
 
+QString tooDeepReason() { return QStringLiteral("nested too deeply (more than %1 levels)").arg(kMaxDepth); }
+
 Json parse(std::string_view text, const QString& fileName)
 {
     const auto refuse = [&](const QString& problem) { return RecordReadError(QString(), problem).inFile(fileName, -1); };
     if (nestsTooDeeply(text))
-        throw refuse(QStringLiteral("nested too deeply (more than %1 levels)").arg(kMaxDepth));
+        throw refuse(tooDeepReason());
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) { // parse_error, and out_of_range for a number like 1e999

@@ -55,6 +55,8 @@ const char* pastString(const char* p, const char* end);
 // Whether arrays and objects open more than maxDepth deep anywhere in text; brackets inside
 // strings do not count. Linear and allocation-free.
 bool nestsTooDeeply(std::string_view text, int maxDepth = kMaxDepth);
+// The reason given for such a text.
+QString tooDeepReason();
 
 // text as a value. Throws RecordReadError naming fileName (when given) for a text nested too
 // deeply or not valid JSON (with the library's reason).

@@ -216,6 +216,12 @@ std::optional<LoadResult> readHistory(const QString& path, const std::optional<F
         result.problem = file.errorString();
         return result;
     }
+    // The streaming reader builds nothing deep, but a text past the shared limit is unreadable
+    // here as everywhere else (a restore refuses it too).
+    if (jsonread::nestsTooDeeply(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
+        result.problem = jsonread::tooDeepReason();
+        return result;
+    }
     HistoryReader reader;
     bool complete = false;
     try {

@@ -100,6 +100,11 @@ TEST_F(LyricsHistoryTest, AnUnreadableFileIsKeptAsideBeforeTheFirstRewrite)
     const Case cases[] = {
         {"second key has a broken stamp", partial, {QStringLiteral("first"), QString()}},
         {"not JSON", "{\"k1\":[{\"at\":", {}},
+        // The streaming reader alone would skip the deep field and keep the snapshot; nothing is read.
+        {"nested too deeply",
+         QByteArray(R"({"k1":[{"at":"2026-01-01T10:00:00.000","text":"first","x":)") + QByteArray(300, '[') +
+             QByteArray(300, ']') + QByteArray("}]}"),
+         {}},
         {"an array", "[]", {}},
         {"empty", "", {}},
     };
