@@ -264,10 +264,6 @@ QStringList strictTextList(const Json& obj, const char* key)
     return out;
 }
 
-} // namespace jsonread
-
-namespace jsonread {
-
 const char* pastString(const char* p, const char* end)
 {
     // Eight bytes at a time while none is a quotation mark or a backslash: store texts are mostly strings.

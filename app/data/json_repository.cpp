@@ -141,7 +141,7 @@ void readElements(const QByteArray& text, const QString& fileName, const std::fu
         return;
     }
     // Large stores are decoded element by element on several workers; anything unusual goes
-    // through the library's parser whole, which then has the last word.
+    // through the shared reader whole, which then has the last word.
     const std::optional<std::vector<Range>> ranges = elementRanges(text);
     if (!ranges) {
         readSequentially(jsonread::parse(text, fileName), fileName, prepare, read);
@@ -181,7 +181,7 @@ void readElements(const QByteArray& text, const QString& fileName, const std::fu
     });
 
     if (std::find(malformed.begin(), malformed.end(), 1) != malformed.end()) {
-        // The library's verdict and message; should it accept the text after all, it is read from there.
+        // The reader's verdict and message; should it accept the text after all, it is read from there.
         readSequentially(jsonread::parse(text, fileName), fileName, prepare, read);
         return;
     }
