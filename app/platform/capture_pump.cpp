@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +29,18 @@ void putLe32(std::uint8_t* at, std::uint32_t v)
 }
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Brings the header's RIFF and data sizes up to what was written without moving the write position.
+// The samples reach the file first, so the sizes never claim more than it holds.
+bool writeSizes(std::FILE* file, std::uint64_t dataBytes)
+{
+    std::uint8_t riffSize[4];
+    std::uint8_t dataSize[4];
+    putLe32(riffSize, static_cast<std::uint32_t>(36 + dataBytes));
+    putLe32(dataSize, static_cast<std::uint32_t>(dataBytes));
+    const int fd = ::fileno(file);
+    return std::fflush(file) == 0 && ::pwrite(fd, riffSize, 4, 4) == 4 && ::pwrite(fd, dataSize, 4, 40) == 4;
+}
 
 } // namespace
 
@@ -140,6 +153,16 @@ void CapturePump::writeLocked(const float* samples, std::size_t count, std::vect
                                    .toStdString();
             else
                 m_dataBytes += take;
+            // A take cut off by a crash or a power cut keeps all but its last second.
+            const auto second = static_cast<std::uint64_t>(m_format.sampleRate) * m_format.channels * 2;
+            if (m_writeError.empty() && m_dataBytes - m_sizedBytes >= second) {
+                if (writeSizes(m_file, m_dataBytes))
+                    m_sizedBytes = m_dataBytes;
+                else
+                    m_writeError = QStringLiteral("writing %1 failed: %2")
+                                       .arg(QString::fromStdString(m_path), errnoText(errno))
+                                       .toStdString();
+            }
         }
     } else if (chunk) {
         // Float32 capture: the stream carries the samples as they came (little-endian host).
@@ -168,6 +191,7 @@ void CapturePump::startRecording(const std::string& path)
     m_file = file;
     m_path = path;
     m_dataBytes = 0;
+    m_sizedBytes = 0;
     m_writeError.clear();
 }
 
@@ -204,13 +228,7 @@ void CapturePump::finishRecordingLocked()
         return;
     std::FILE* file = m_file;
     m_file = nullptr;
-    std::uint8_t riffSize[4];
-    std::uint8_t dataSize[4];
-    putLe32(riffSize, static_cast<std::uint32_t>(36 + m_dataBytes));
-    putLe32(dataSize, static_cast<std::uint32_t>(m_dataBytes));
-    const bool patched = std::fflush(file) == 0 && std::fseek(file, 4, SEEK_SET) == 0
-                         && std::fwrite(riffSize, 1, 4, file) == 4 && std::fseek(file, 40, SEEK_SET) == 0
-                         && std::fwrite(dataSize, 1, 4, file) == 4 && std::fflush(file) == 0;
+    const bool patched = writeSizes(file, m_dataBytes);
     const int err = errno;
     const bool closed = std::fclose(file) == 0;
     if ((!patched || !closed) && m_writeError.empty())

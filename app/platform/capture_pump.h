@@ -14,7 +14,8 @@
 
 // Carries what a capture device delivers away from its callback: the callback only copies
 // samples into a lock-free ring; a pump thread drains the ring into the WAV file being recorded
-// (header sizes patched when it stops) and into raw chunks for the stream. Samples the ring had
+// (header sizes patched after every second of audio and when it stops) and into raw chunks for the
+// stream. Samples the ring had
 // no room for are replaced by silence, so files and chunk counts keep the device's timeline.
 class CapturePump
 {
@@ -69,5 +70,6 @@ private:
     std::FILE* m_file = nullptr;
     std::string m_path;
     std::uint64_t m_dataBytes = 0;
+    std::uint64_t m_sizedBytes = 0; // what the header on disk declares
     std::string m_writeError;
 };

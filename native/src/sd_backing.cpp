@@ -1,5 +1,7 @@
 #include "sd_backing.h"
 
+#include "wav_data_size.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +52,7 @@ bool parseBackingFormat(const unsigned char* bytes, std::size_t size, BackingFor
     out = BackingFormat{};
     if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
         return false;
+    std::uint32_t declared = 0;
     std::uint64_t pos = 12;
     while (pos + 8 <= size) {
         const unsigned char* header = bytes + pos;
@@ -62,9 +65,18 @@ bool parseBackingFormat(const unsigned char* bytes, std::size_t size, BackingFor
         } else if (std::memcmp(header, "data", 4) == 0) {
             out.haveData = true;
             out.dataStart = static_cast<std::size_t>(body);
-            out.dataBytes = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, size - body));
+            declared = chunkSize;
+            // Past a cut-off chunk lie samples, never chunks.
+            if (dataRunsToEnd(chunkSize, size - body, bytes + body, std::min<std::uint64_t>(8, size - body)))
+                break;
         }
         pos = body + chunkSize + (chunkSize & 1U);
+    }
+    if (out.haveData) {
+        const std::uint64_t present = size - out.dataStart;
+        const std::uint64_t frameBytes = 2 * std::uint64_t{std::max(out.channels, 1U)};
+        out.dataBytes = static_cast<std::size_t>(dataChunkBytes(declared, present, bytes + out.dataStart,
+                                                                std::min<std::uint64_t>(8, present), frameBytes));
     }
     return true;
 }

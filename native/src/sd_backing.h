@@ -20,7 +20,7 @@ struct BackingFormat {
     std::uint32_t sampleRate = 0;
     unsigned bitsPerSample = 0;
     std::size_t dataStart = 0;
-    std::size_t dataBytes = 0; // limited to the bytes present
+    std::size_t dataBytes = 0; // as dataChunkBytes (wav_data_size.h) reads the chunk
 };
 
 // Walks the chunks of a whole RIFF/WAVE file in memory (the last chunk of a kind counts, a pad

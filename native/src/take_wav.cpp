@@ -1,5 +1,7 @@
 #include "take_wav.h"
 
+#include "wav_data_size.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -92,10 +94,12 @@ struct WavLayout {
     bool haveData = false;
     std::int64_t dataStart = 0;
     std::uint32_t dataSize = 0;
+    unsigned char dataHead[8] = {};
+    std::size_t dataHeadBytes = 0;
 };
 
 // Walks the chunks behind the RIFF/WAVE header; the last "fmt " and "data" of each kind count.
-void walkChunks(std::FILE* file, WavLayout& layout)
+void walkChunks(std::FILE* file, std::int64_t fileSize, WavLayout& layout)
 {
     unsigned char header[8];
     while (std::fread(header, 1, 8, file) == 8) {
@@ -117,7 +121,13 @@ void walkChunks(std::FILE* file, WavLayout& layout)
             layout.haveData = true;
             layout.dataStart = ::ftello(file);
             layout.dataSize = size;
-            if (::fseeko(file, static_cast<off_t>(size), SEEK_CUR) != 0)
+            layout.dataHeadBytes = std::fread(layout.dataHead, 1, sizeof layout.dataHead, file);
+            const std::uint64_t present =
+                static_cast<std::uint64_t>(std::max<std::int64_t>(0, fileSize - layout.dataStart));
+            // Past a cut-off chunk lie samples, never chunks.
+            if (dataRunsToEnd(size, present, layout.dataHead, layout.dataHeadBytes))
+                return;
+            if (::fseeko(file, static_cast<off_t>(layout.dataStart + std::int64_t{size}), SEEK_SET) != 0)
                 return;
         } else if (::fseeko(file, static_cast<off_t>(size), SEEK_CUR) != 0) {
             return;
@@ -171,15 +181,15 @@ bool readMonoWav(TakeFileOps& ops, const std::string& path, std::uint64_t skipFr
         return false;
 
     WavLayout layout;
-    walkChunks(raw, layout);
+    walkChunks(raw, fileSize, layout);
     if (layout.tag != 1 || layout.bits != 16 || (layout.channels != 1 && layout.channels != 2) || layout.rate <= 0 ||
         !layout.haveData)
         return false;
 
-    // A streaming header may declare far more than the file holds: size the buffer from what is there.
     const std::uint64_t present = static_cast<std::uint64_t>(std::max<std::int64_t>(0, fileSize - layout.dataStart));
-    const std::uint64_t dataBytes = std::min<std::uint64_t>(layout.dataSize, present);
     const std::uint64_t channels = layout.channels;
+    const std::uint64_t dataBytes =
+        dataChunkBytes(layout.dataSize, present, layout.dataHead, layout.dataHeadBytes, 2 * channels);
     const std::uint64_t frames = dataBytes / (2 * channels);
 
     MonoSignal result;

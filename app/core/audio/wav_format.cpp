@@ -41,6 +41,29 @@ std::vector<std::uint8_t> header(int sampleRate, int channels, std::size_t pcmBy
 
 } // namespace
 
+bool wavDataRunsToEnd(std::uint32_t declared, std::uint64_t present, std::span<const std::uint8_t> head)
+{
+    if (declared == 0xFFFFFFFFu || declared > present)
+        return true;
+    if (declared != 0)
+        return false;
+    // A chunk header behind an empty data chunk: four printable tag bytes and a size that fits.
+    if (head.size() < 8 || present < 8)
+        return true;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (head[i] < 0x20 || head[i] > 0x7E)
+            return true;
+    return u32At(head, 4) > present - 8;
+}
+
+std::uint64_t wavDataBytes(std::uint32_t declared, std::uint64_t present, std::span<const std::uint8_t> head,
+                           std::uint64_t frameBytes)
+{
+    if (wavDataRunsToEnd(declared, present, head))
+        return present - present % frameBytes;
+    return declared;
+}
+
 void writeWavHeader(std::span<std::uint8_t, kWavHeaderBytes> at, int sampleRate, int channels, std::size_t pcmBytes)
 {
     // Sizes wrap at 32 bits by design: the format cannot say more, and buildWav validates nothing.
@@ -93,12 +116,12 @@ std::optional<WavData> parseWav(std::span<const std::uint8_t> bytes)
     std::uint32_t rate = 44'100;
     std::uint32_t bits = 16;
     std::optional<std::uint64_t> dataStart;
-    std::uint64_t dataSize = 0;
+    std::uint32_t dataSize = 0;
 
     // 64-bit positions: a size field near 4 GiB must not wrap the walk back into the file.
     std::uint64_t pos = 12;
     while (pos + 8 <= length) {
-        const std::uint64_t size = u32At(bytes, pos + 4);
+        const std::uint32_t size = u32At(bytes, pos + 4);
         if (tagIs(bytes, pos, "fmt ")) {
             if (pos + 24 <= length) {
                 channels = u16At(bytes, pos + 10);
@@ -108,20 +131,25 @@ std::optional<WavData> parseWav(std::span<const std::uint8_t> bytes)
         } else if (tagIs(bytes, pos, "data")) {
             dataStart = pos + 8;
             dataSize = size;
+            const std::span<const std::uint8_t> samples = bytes.subspan(pos + 8);
+            // Past a cut-off chunk lie samples, never chunks.
+            if (wavDataRunsToEnd(size, samples.size(), samples.first(std::min<std::size_t>(8, samples.size()))))
+                break;
         }
-        pos += 8 + size + (size & 1u);
+        pos += 8 + std::uint64_t{size} + (size & 1u);
     }
 
     if (!dataStart || bits != 16 || channels == 0 || rate < static_cast<std::uint32_t>(kWavMinSampleRate)
         || rate > static_cast<std::uint32_t>(kWavMaxSampleRate))
         return std::nullopt;
 
-    const std::uint64_t end = std::min(*dataStart + dataSize, length);
-    const std::uint64_t start = std::min(*dataStart, end);
+    const std::span<const std::uint8_t> samples = bytes.subspan(*dataStart);
+    const std::uint64_t count = wavDataBytes(dataSize, samples.size(), samples.first(std::min<std::size_t>(8, samples.size())),
+                                             std::uint64_t{channels} * 2);
     return WavData{
         .sampleRate = static_cast<int>(rate),
         .channels = static_cast<int>(channels),
         .bitsPerSample = 16,
-        .pcm = bytes.subspan(start, end - start),
+        .pcm = samples.first(static_cast<std::size_t>(count)),
     };
 }

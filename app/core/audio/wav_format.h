@@ -36,9 +36,21 @@ std::vector<std::uint8_t> buildWav(int sampleRate, int channels, std::span<const
 // The same for samples already in memory (written little-endian).
 std::vector<std::uint8_t> buildWav(int sampleRate, int channels, std::span<const std::int16_t> samples);
 
+// A writer cut off mid-take leaves its data chunk's size as the last header update had it: 0, the
+// 0xFFFFFFFF of a streaming writer, or a size the file never reached once a power cut drops the
+// tail. Such a chunk is the last one and its samples run to the last whole frame in the file; a size
+// inside the file stands. `present` counts the bytes from the chunk's samples to the end of the
+// file and `head` holds the first of them (up to 8): after a 0 size they tell a chunk that follows
+// (an empty take with a tag behind it) from samples. Every WAV reader sizes its data through these.
+bool wavDataRunsToEnd(std::uint32_t declared, std::uint64_t present, std::span<const std::uint8_t> head);
+// The sample bytes of that data chunk under the rule above; frameBytes must be above 0.
+std::uint64_t wavDataBytes(std::uint32_t declared, std::uint64_t present, std::span<const std::uint8_t> head,
+                           std::uint64_t frameBytes);
+
 // The format and sample bytes of a RIFF/WAVE file, or nullopt when it is not a usable 16-bit PCM file:
 // shorter than 12 bytes, not RIFF/WAVE, no data chunk, not 16 bits per sample, 0 channels, or a rate
-// outside kWavMinSampleRate..kWavMaxSampleRate. Never reads outside bytes and never throws.
+// outside kWavMinSampleRate..kWavMaxSampleRate. The data chunk is sized by wavDataBytes. Never reads
+// outside bytes and never throws.
 std::optional<WavData> parseWav(std::span<const std::uint8_t> bytes);
 
 // Sample i of little-endian interleaved 16-bit PCM; i must lie below pcm.size() / 2.

@@ -215,29 +215,31 @@ TEST(TakeSample, TruncatesAndLimitsToSixteenBits)
         EXPECT_EQ(pitchwell::takeSample(in), out) << in;
 }
 
-TEST_F(TakeDeviceTest, WriterPatchesTheHeaderEveryFiveSecondsOfAudio)
+TEST_F(TakeDeviceTest, WriterPatchesTheHeaderEverySecondOfAudio)
 {
     ASSERT_EQ(sd_create(), 0);
     ASSERT_EQ(sd_start(nullptr, path("t.wav").c_str(), nullptr, 0), 0);
     std::size_t recorded = 0;
     std::uint32_t lastDeclared = 0;
     int patches = 0;
-    // 13 s in rounds of 1.5 s: the header follows at most 220500 frames behind, patched at 6 s and 12 s.
-    for (int round = 0; round < 9; ++round) {
-        play(66150);
-        recorded += 66150;
+    // 6 s in rounds of 0.6 s: the header follows at most one second behind, patched every second round.
+    for (int round = 0; round < 10; ++round) {
+        play(26460);
+        recorded += 26460;
         ASSERT_TRUE(engine().writerRound());
+        // Read while the pass still runs: this is what a kill at this moment leaves behind.
         const Bytes file = readBytes(path("t.wav"));
         const std::uint32_t declared = u32At(file, 40) / 2;
-        EXPECT_LE(recorded - declared, 220500u);
+        EXPECT_LE(recorded - declared, 44100u);
         EXPECT_EQ(u32At(file, 4), 2 * declared + 36);
         if (declared != lastDeclared) {
             ++patches;
             EXPECT_EQ(declared, recorded) << "a patch declares all frames written";
+            EXPECT_EQ(file.size(), 44 + 2 * recorded) << "and leaves the write position at the end";
         }
         lastDeclared = declared;
     }
-    EXPECT_EQ(patches, 2);
+    EXPECT_EQ(patches, 5);
     EXPECT_EQ(sd_stop(), static_cast<std::int64_t>(recorded * 1000 / 44100));
     EXPECT_EQ(u32At(readBytes(path("t.wav")), 40), 2 * recorded);
 }

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 namespace {
 
@@ -50,6 +51,7 @@ std::optional<qint64> StudioLayerOperations::wavDurationMs(const QString& path)
         return std::nullopt;
     bool usable = false;
     quint32 byteRate = 0;
+    std::uint64_t frameBytes = 0;
     for (;;) {
         char header[8];
         if (file.read(header, 8) != 8)
@@ -69,12 +71,15 @@ std::optional<qint64> StudioLayerOperations::wavDurationMs(const QString& path)
             usable = tag == 1 && bits == 16 && channels > 0 && rate >= quint32(kWavMinSampleRate)
                 && rate <= quint32(kWavMaxSampleRate);
             byteRate = le32(fmt.constData() + 8);
+            frameBytes = std::uint64_t(channels) * 2;
         } else if (id == "data") {
             if (!usable || byteRate == 0)
                 return std::nullopt;
-            // A streamed or unfinished file may declare more than it holds.
+            // A take cut off mid-recording is sized by the shared reader's rule.
             const qint64 held = std::max<qint64>(0, fileSize - file.pos());
-            const qint64 bytes = std::min<qint64>(size, held);
+            const QByteArray head = file.peek(8);
+            const std::uint64_t bytes = wavDataBytes(size, std::uint64_t(held),
+                std::span(reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())), frameBytes);
             return std::llround(double(bytes) * 1000.0 / double(byteRate));
         } else if (!file.seek(file.pos() + padded)) {
             return std::nullopt;
