@@ -128,6 +128,16 @@ void CapturePump::drainLocked()
             dropped -= static_cast<std::int64_t>(n);
         }
     }
+    // A take cut off by a crash or a power cut keeps all but its last second.
+    const auto second = static_cast<std::uint64_t>(m_format.sampleRate) * m_format.channels * 2;
+    if (m_file && m_writeError.empty() && m_dataBytes - m_sizedBytes >= second) {
+        if (writeSizes(m_file, m_dataBytes))
+            m_sizedBytes = m_dataBytes;
+        else
+            m_writeError = QStringLiteral("writing %1 failed: %2")
+                               .arg(QString::fromStdString(m_path), errnoText(errno))
+                               .toStdString();
+    }
     if (chunkOut && !chunk.empty() && m_sink)
         m_sink(std::move(chunk));
 }
@@ -153,16 +163,6 @@ void CapturePump::writeLocked(const float* samples, std::size_t count, std::vect
                                    .toStdString();
             else
                 m_dataBytes += take;
-            // A take cut off by a crash or a power cut keeps all but its last second.
-            const auto second = static_cast<std::uint64_t>(m_format.sampleRate) * m_format.channels * 2;
-            if (m_writeError.empty() && m_dataBytes - m_sizedBytes >= second) {
-                if (writeSizes(m_file, m_dataBytes))
-                    m_sizedBytes = m_dataBytes;
-                else
-                    m_writeError = QStringLiteral("writing %1 failed: %2")
-                                       .arg(QString::fromStdString(m_path), errnoText(errno))
-                                       .toStdString();
-            }
         }
     } else if (chunk) {
         // Float32 capture: the stream carries the samples as they came (little-endian host).

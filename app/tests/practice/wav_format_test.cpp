@@ -98,6 +98,42 @@ INSTANTIATE_TEST_SUITE_P(
                   1, kPcm},
         ParseCase{"dataSizeBeyondFileReadsToEnd",
                   [] { Bytes b = riff(); fmt(b, 1, 22'050, 16); data(b, kPcm, 100); return b; }, true, 22'050, 1, kPcm},
+        // A take cut off before its writer patched the header: the samples run to the last whole frame.
+        ParseCase{"dataSizeZeroReadsToEnd",
+                  [] { Bytes b = riff(); fmt(b, 1, 44'100, 16); data(b, kPcm, 0); return b; }, true, 44'100, 1, kPcm},
+        ParseCase{"dataSizeZeroDropsTheHalfFrame",
+                  [] { Bytes b = riff(); fmt(b, 2, 44'100, 16); data(b, {1, 2, 3, 4, 5, 6, 7}, 0); return b; }, true,
+                  44'100, 2, kPcm},
+        ParseCase{"dataSizeAllOnesDropsTheHalfFrame",
+                  [] { Bytes b = riff(); fmt(b, 2, 44'100, 16); data(b, {1, 2, 3, 4, 5, 6}, 0xFFFFFFFFu); return b; },
+                  true, 44'100, 2, kPcm},
+        ParseCase{"dataSizeBeyondFileDropsTheHalfFrame",
+                  [] { Bytes b = riff(); fmt(b, 1, 44'100, 16); data(b, {1, 2, 3, 4, 5}, 100); return b; }, true,
+                  44'100, 1, kPcm},
+        // Samples that start like a tag but whose "size" does not fit are samples all the same.
+        ParseCase{"dataSizeZeroSamplesLookingLikeATag",
+                  [] {
+                      Bytes b = riff();
+                      fmt(b, 1, 44'100, 16);
+                      data(b, {'a', 'b', 'c', 'd', 0xFF, 0xFF, 0, 0, 1, 2, 3, 4}, 0);
+                      return b;
+                  },
+                  true, 44'100, 1, Bytes{'a', 'b', 'c', 'd', 0xFF, 0xFF, 0, 0, 1, 2, 3, 4}},
+        // An empty take with a tag chunk behind it stays empty.
+        ParseCase{"dataSizeZeroBeforeAChunkIsEmpty",
+                  [] {
+                      Bytes b = riff();
+                      fmt(b, 1, 44'100, 16);
+                      data(b, {}, 0);
+                      put(b, "LIST");
+                      put32(b, 2);
+                      put(b, "ab");
+                      return b;
+                  },
+                  true, 44'100, 1, Bytes{}},
+        ParseCase{"dataSizeInsideFileStands",
+                  [] { Bytes b = riff(); fmt(b, 1, 44'100, 16); data(b, {1, 2, 3, 4, 5, 6}, 4); return b; }, true,
+                  44'100, 1, kPcm},
         ParseCase{"extensible16Bit",
                   [] { Bytes b = riff(); fmt(b, 2, 44'100, 16, 40, 0xFFFE); data(b, kPcm); return b; }, true, 44'100, 2,
                   kPcm},

@@ -109,6 +109,46 @@ TEST_F(CapturePumpTest, WhatTheFullRingDroppedBecomesSilenceSoTheTimelineHolds)
         ASSERT_EQ(samples[i], 0) << i;
 }
 
+TEST_F(CapturePumpTest, TheHeaderOnDiskDeclaresTheTakeAfterEverySecondWhileItRuns)
+{
+    CapturePump pump(CaptureFormat{CaptureSampleFormat::Pcm16, 44'100, 2}, nullptr);
+    pump.startRecording(QFile::encodeName(wavPath()).toStdString());
+    // Turning the stream on drains the ring into the file, as a round of the pump thread does.
+    const auto drain = [&] {
+        pump.setStreaming(false);
+        pump.setStreaming(true);
+    };
+    const std::vector<float> first = ramp(2 * 55'125, 1); // 1.25 s of stereo
+    CapturePump::onData(&pump, nullptr, first.data(), 55'125);
+    drain();
+
+    // Read while the recording runs: what a kill at this moment leaves behind.
+    std::vector<std::uint8_t> bytes = readBytes(wavPath());
+    ASSERT_EQ(bytes.size(), 44u + 4 * 55'125);
+    EXPECT_EQ(le32(bytes, 40), 4u * 55'125);
+    EXPECT_EQ(le32(bytes, 4), 36u + 4 * 55'125);
+    std::optional<WavData> wav = parseWav(bytes);
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(samplesOf(*wav).size(), first.size());
+
+    // Half a second more is not yet a second past the last update: the sizes wait.
+    CapturePump::onData(&pump, nullptr, first.data(), 22'050);
+    drain();
+    bytes = readBytes(wavPath());
+    EXPECT_EQ(le32(bytes, 40), 4u * 55'125);
+    CapturePump::onData(&pump, nullptr, first.data(), 22'050);
+    drain();
+    bytes = readBytes(wavPath());
+    ASSERT_EQ(bytes.size(), 44u + 4 * 99'225);
+    EXPECT_EQ(le32(bytes, 40), 4u * 99'225);
+    EXPECT_EQ(le32(bytes, 4), 36u + 4 * 99'225);
+    EXPECT_TRUE(pump.isRecording());
+
+    pump.stopRecording();
+    bytes = readBytes(wavPath());
+    EXPECT_EQ(le32(bytes, 40), 4u * 99'225);
+}
+
 TEST_F(CapturePumpTest, AFileThatCannotBeCreatedIsRefusedAndFloatCaptureStreamsRawFloats)
 {
     CapturePump pcmPump(CaptureFormat{}, nullptr);

@@ -77,6 +77,10 @@ TEST_F(LayerOperationsTest, TheLengthProbeReadsHeadersAndBelievesOnlyTheBytesThe
         {"24-bit", {.bits = 24, .byteRate = 264600}, std::nullopt},
         {"no byte rate", {.byteRate = 0}, std::nullopt},
         {"declares far more than it holds", {.declared = 0xFFFFFFFF}, 1000},
+        {"cut off with its size still 0", {.declared = 0}, 1000},
+        // 91 bytes would round to 1 ms; the 88 of its whole frames give 0.499 ms.
+        {"cut off mid-frame", {.declared = 0, .actual = 91}, 0},
+        {"declares less than it holds", {.declared = 88200}, 500},
         {"no channels", {.channels = 0}, std::nullopt},
         {"rate out of range", {.rate = 4000}, std::nullopt},
     };

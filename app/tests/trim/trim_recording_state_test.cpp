@@ -94,6 +94,20 @@ TEST_F(TrimStateTest, LoadingAWavSetsItsDurationPeaksAndWholeRange)
     EXPECT_GE(changed.count(), 1);
 }
 
+TEST_F(TrimStateTest, ATakeCutOffBeforeItsSizesWereWrittenLoadsWithTheLengthOnDisk)
+{
+    // What a recorder killed before its first header update leaves: both sizes still as at the start.
+    std::vector<std::uint8_t> bytes = monoTone(1.5);
+    const std::uint8_t riffSize[] = {36, 0, 0, 0};
+    std::memcpy(bytes.data() + 4, riffSize, 4);
+    std::memset(bytes.data() + 40, 0, 4);
+    putRecording(QStringLiteral("take.wav"), bytes);
+    await(state->load());
+    EXPECT_FALSE(state->isFailed());
+    EXPECT_DOUBLE_EQ(state->duration(), 1.5);
+    EXPECT_EQ(state->rangeEnd(), 1.5);
+}
+
 TEST_F(TrimStateTest, WhatIsNotAUsableWavEndsInTheFailedStateAndWritesNothing)
 {
     struct Case {

@@ -43,7 +43,7 @@ TEST(BackingFormat, ChunkWalkTakesTheLastChunksPadBytesAndThePresentData)
     EXPECT_EQ(f.channels, 2u);
     EXPECT_EQ(f.sampleRate, 22050u);
     EXPECT_EQ(f.bitsPerSample, 16u);
-    EXPECT_EQ(f.dataBytes, 6u);
+    EXPECT_EQ(f.dataBytes, 4u) << "to the last whole frame";
     EXPECT_EQ(file[f.dataStart], 1);
 
     Bytes truncatedFmt;
@@ -52,6 +52,22 @@ TEST(BackingFormat, ChunkWalkTakesTheLastChunksPadBytesAndThePresentData)
     const Bytes shortFmt = riff(truncatedFmt);
     ASSERT_TRUE(pitchwell::parseBackingFormat(shortFmt.data(), shortFmt.size(), f));
     EXPECT_EQ(f.sampleRate, 0u) << "an fmt body cut short gives no format";
+
+    // A take cut off before its header was patched runs to the end; an empty one before a tag stays empty.
+    Bytes cutOff;
+    chunk(cutOff, "fmt ", fmtBody(1, 1, 22050, 16), 16);
+    chunk(cutOff, "data", {1, 0, 2, 0, 3}, 0);
+    const Bytes cut = riff(cutOff);
+    ASSERT_TRUE(pitchwell::parseBackingFormat(cut.data(), cut.size(), f));
+    EXPECT_EQ(f.dataBytes, 4u);
+    Bytes emptyChunks;
+    chunk(emptyChunks, "fmt ", fmtBody(1, 1, 22050, 16), 16);
+    chunk(emptyChunks, "data", {}, 0);
+    chunk(emptyChunks, "LIST", {'a', 'b'}, 2);
+    const Bytes empty = riff(emptyChunks);
+    ASSERT_TRUE(pitchwell::parseBackingFormat(empty.data(), empty.size(), f));
+    EXPECT_TRUE(f.haveData);
+    EXPECT_EQ(f.dataBytes, 0u);
 
     Bytes notWave = file;
     std::memcpy(notWave.data(), "RIFX", 4);

@@ -201,8 +201,23 @@ TEST_F(TakeWavTest, SkipsSizesAndChannelConversion)
     streaming.insert(streaming.end(), {'d', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF});
     streaming.insert(streaming.end(), streamingData.begin(), streamingData.end());
 
+    // A take cut off before its writer patched the header, and an empty one with a tag behind it.
+    Bytes cutOff;
+    chunk(cutOff, "fmt ", fmtBody(1, 2, 44100, 16));
+    chunk(cutOff, "data", pcm({16384, 0, 8192, 8192, 5}), 0);
+    Bytes emptyThenList;
+    chunk(emptyThenList, "fmt ", fmtBody(1, 1, 44100, 16));
+    chunk(emptyThenList, "data", {}, 0);
+    chunk(emptyThenList, "LIST", Bytes(6, 'x'));
+    Bytes inside;
+    chunk(inside, "fmt ", fmtBody(1, 1, 44100, 16));
+    chunk(inside, "data", pcm({1000, 2000, 3000}), 2);
+
     const Case cases[] = {
         {"empty data chunk", plainWav(1, {}), 0, {}},
+        {"size still 0: to the last whole frame", riff(cutOff), 0, {16384 / 65536.f, 16384 / 65536.f}},
+        {"size 0 before another chunk", riff(emptyThenList), 0, {}},
+        {"size inside the file stands", riff(inside), 0, {1000 / 32768.f}},
         {"skip at the last frame", plainWav(1, {1, 2, 3}), 3, {}},
         {"skip past the end", plainWav(1, {1, 2, 3}), 1ULL << 62, {}},
         {"skip drops leading frames", plainWav(1, {1, -2, 3}), 1, {-2 / 32768.f, 3 / 32768.f}},
