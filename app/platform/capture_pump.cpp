@@ -128,9 +128,10 @@ void CapturePump::drainLocked()
             dropped -= static_cast<std::int64_t>(n);
         }
     }
-    // A take cut off by a crash or a power cut keeps all but its last second.
-    const auto second = static_cast<std::uint64_t>(m_format.sampleRate) * m_format.channels * 2;
-    if (m_file && m_writeError.empty() && m_dataBytes - m_sizedBytes >= second) {
+    // Twice a second: a take cut off by a crash or a power cut then loses less than a second, even
+    // with what still waited in the ring.
+    const auto halfSecond = static_cast<std::uint64_t>(m_format.sampleRate) * m_format.channels;
+    if (m_file && m_writeError.empty() && m_dataBytes - m_sizedBytes >= halfSecond) {
         if (writeSizes(m_file, m_dataBytes))
             m_sizedBytes = m_dataBytes;
         else

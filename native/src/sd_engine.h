@@ -2,8 +2,8 @@
 // The process's take device: for one pass, a duplex device at 44100 Hz plays a backing track on
 // the default output while the chosen input is recorded into a 16-bit mono take WAV file. The data
 // callback never touches the disk: it fills the capture ring, and a writer thread moves the ring
-// into the file every 8 ms, patching the header after every second of audio, so that a take cut
-// off by a crash or a power cut keeps all but its last second.
+// into the file every 8 ms, patching the header after every half second of audio, so that a take
+// cut off by a crash or a power cut loses less than a second, even with what waited in the ring.
 //
 // Threads and locks: the exports call in under the family lock; find, start and stop also take the
 // engine lock. The data callback takes no lock: it writes the ring, the backing position, the
@@ -31,7 +31,7 @@ public:
     static constexpr int kSampleRate = 44100;
     static constexpr int kPeriodMs = 10;
     static constexpr std::size_t kChunkSamples = 16384;
-    static constexpr std::uint64_t kHeaderEveryFrames = kSampleRate;
+    static constexpr std::uint64_t kHeaderEveryFrames = kSampleRate / 2;
     static constexpr int kWriterWaitMs = 8;
     static constexpr int kMuteWaitMs = 40;
 

@@ -109,7 +109,7 @@ TEST_F(CapturePumpTest, WhatTheFullRingDroppedBecomesSilenceSoTheTimelineHolds)
         ASSERT_EQ(samples[i], 0) << i;
 }
 
-TEST_F(CapturePumpTest, TheHeaderOnDiskDeclaresTheTakeAfterEverySecondWhileItRuns)
+TEST_F(CapturePumpTest, TheHeaderOnDiskDeclaresTheTakeAfterEveryHalfSecondWhileItRuns)
 {
     CapturePump pump(CaptureFormat{CaptureSampleFormat::Pcm16, 44'100, 2}, nullptr);
     pump.startRecording(QFile::encodeName(wavPath()).toStdString());
@@ -131,22 +131,22 @@ TEST_F(CapturePumpTest, TheHeaderOnDiskDeclaresTheTakeAfterEverySecondWhileItRun
     ASSERT_TRUE(wav);
     EXPECT_EQ(samplesOf(*wav).size(), first.size());
 
-    // Half a second more is not yet a second past the last update: the sizes wait.
-    CapturePump::onData(&pump, nullptr, first.data(), 22'050);
+    // A quarter second more is not yet half a second past the last update: the sizes wait.
+    CapturePump::onData(&pump, nullptr, first.data(), 11'025);
     drain();
     bytes = readBytes(wavPath());
     EXPECT_EQ(le32(bytes, 40), 4u * 55'125);
-    CapturePump::onData(&pump, nullptr, first.data(), 22'050);
+    CapturePump::onData(&pump, nullptr, first.data(), 11'025);
     drain();
     bytes = readBytes(wavPath());
-    ASSERT_EQ(bytes.size(), 44u + 4 * 99'225);
-    EXPECT_EQ(le32(bytes, 40), 4u * 99'225);
-    EXPECT_EQ(le32(bytes, 4), 36u + 4 * 99'225);
+    ASSERT_EQ(bytes.size(), 44u + 4 * 77'175);
+    EXPECT_EQ(le32(bytes, 40), 4u * 77'175);
+    EXPECT_EQ(le32(bytes, 4), 36u + 4 * 77'175);
     EXPECT_TRUE(pump.isRecording());
 
     pump.stopRecording();
     bytes = readBytes(wavPath());
-    EXPECT_EQ(le32(bytes, 40), 4u * 99'225);
+    EXPECT_EQ(le32(bytes, 40), 4u * 77'175);
 }
 
 TEST_F(CapturePumpTest, AFileThatCannotBeCreatedIsRefusedAndFloatCaptureStreamsRawFloats)

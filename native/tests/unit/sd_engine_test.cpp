@@ -215,22 +215,22 @@ TEST(TakeSample, TruncatesAndLimitsToSixteenBits)
         EXPECT_EQ(pitchwell::takeSample(in), out) << in;
 }
 
-TEST_F(TakeDeviceTest, WriterPatchesTheHeaderEverySecondOfAudio)
+TEST_F(TakeDeviceTest, WriterPatchesTheHeaderEveryHalfSecondOfAudio)
 {
     ASSERT_EQ(sd_create(), 0);
     ASSERT_EQ(sd_start(nullptr, path("t.wav").c_str(), nullptr, 0), 0);
     std::size_t recorded = 0;
     std::uint32_t lastDeclared = 0;
     int patches = 0;
-    // 6 s in rounds of 0.6 s: the header follows at most one second behind, patched every second round.
+    // 3 s in rounds of 0.3 s: the header follows at most half a second behind, patched every second round.
     for (int round = 0; round < 10; ++round) {
-        play(26460);
-        recorded += 26460;
+        play(13230);
+        recorded += 13230;
         ASSERT_TRUE(engine().writerRound());
         // Read while the pass still runs: this is what a kill at this moment leaves behind.
         const Bytes file = readBytes(path("t.wav"));
         const std::uint32_t declared = u32At(file, 40) / 2;
-        EXPECT_LE(recorded - declared, 44100u);
+        EXPECT_LE(recorded - declared, 22050u);
         EXPECT_EQ(u32At(file, 4), 2 * declared + 36);
         if (declared != lastDeclared) {
             ++patches;
