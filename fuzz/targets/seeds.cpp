@@ -88,6 +88,11 @@ std::vector<std::pair<QString, Bytes>> wavs()
     Bytes streaming = buildWav(44'100, 1, std::span<const std::int16_t>(samples));
     put32(streaming, 4, 0xFFFFFFFF);
     put32(streaming, 40, 0xFFFFFFFF); // a recorder that never finished its header
+    Bytes cutOff = buildWav(44'100, 2, std::span<const std::int16_t>(samples));
+    put32(cutOff, 4, 36);
+    put32(cutOff, 40, 0); // killed before its first size update, a half frame at the end
+    cutOff.push_back(0x55);
+    cutOff.push_back(0x55);
     return {
         {QStringLiteral("mono.wav"), buildWav(44'100, 1, std::span<const std::int16_t>(samples))},
         {QStringLiteral("stereo.wav"), buildWav(48'000, 2, std::span<const std::int16_t>(samples))},
@@ -95,6 +100,7 @@ std::vector<std::pair<QString, Bytes>> wavs()
         {QStringLiteral("odd_chunks.wav"), wavWithChunks(8'000, 2, {chunk("junk", Bytes(3, 7)), chunk("bext", {})})},
         {QStringLiteral("fmt_extension.wav"), wavWithChunks(96'000, 1, {}, true)},
         {QStringLiteral("streaming_header.wav"), streaming},
+        {QStringLiteral("cut_off_take.wav"), cutOff},
     };
 }
 
