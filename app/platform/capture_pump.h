@@ -14,9 +14,9 @@
 
 // Carries what a capture device delivers away from its callback: the callback only copies
 // samples into a lock-free ring; a pump thread drains the ring into the WAV file being recorded
-// (header sizes patched after every half second of audio and when it stops) and into raw chunks for the
-// stream. Samples the ring had
-// no room for are replaced by silence, so files and chunk counts keep the device's timeline.
+// (header sizes patched after every half second of audio and when it stops) and into raw chunks
+// for the stream. Samples the ring had no room for are replaced by silence, so files and chunk
+// counts keep the device's timeline.
 class CapturePump
 {
 public:
