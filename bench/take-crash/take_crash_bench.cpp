@@ -90,18 +90,20 @@ void killAndReap(pid_t pid)
     }
 }
 
-// Waits for the recorder's take to begin; false when it exits or does not get there in time.
-bool waitUntilRecording(pid_t pid, TakeCrashProgress& progress)
+enum class Start { Recording, Exited, TooSlow };
+
+// Waits for the recorder's take to begin. An exited recorder is reaped here.
+Start waitUntilRecording(pid_t pid, TakeCrashProgress& progress)
 {
     const auto limit = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < limit) {
         if (progress.isReady())
-            return true;
+            return Start::Recording;
         if (::waitpid(pid, nullptr, WNOHANG) == pid)
-            return false;
+            return Start::Exited;
         std::this_thread::sleep_for(1ms);
     }
-    return false;
+    return Start::TooSlow;
 }
 
 int run(const std::string& dir, int kills)
@@ -127,8 +129,9 @@ int run(const std::string& dir, int kills)
         const auto moment = std::chrono::milliseconds(momentMs(rng));
         progress->reset();
         const pid_t pid = spawnRecorder(writer, take, progressPath);
-        if (pid < 0 || !waitUntilRecording(pid, *progress)) {
-            if (pid > 0)
+        const Start start = pid > 0 ? waitUntilRecording(pid, *progress) : Start::Exited;
+        if (start != Start::Recording) {
+            if (start == Start::TooSlow)
                 killAndReap(pid);
             ++tally.neverStarted;
             std::printf("kill %d (%s): the recorder never began its take\n", i, tally.name);
