@@ -46,24 +46,52 @@ void splitChords(const QString& line, QString& chords, QString& words)
     words += QStringView(line).mid(last);
 }
 
+// Whether a reader could take the character for the end of the line.
+bool breaksLine(char16_t c)
+{
+    return (c < 0x20 && c != u'\t') || c == 0x7F || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// A directive's value as one line a ChordPro reader reads back as the same text: line breaks
+// and other controls, the closing brace and the backslash itself become \uXXXX escapes, the
+// format's own way to write any character. Everything else stays as typed.
+QString directiveValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (breaksLine(u) || u == u'}' || u == u'\\')
+            out += QStringLiteral("\\u") + QStringLiteral("%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString directive(const char* name, const QString& value)
+{
+    return QStringLiteral("{") + QLatin1String(name) + QStringLiteral(": ") + directiveValue(value) + u'}';
+}
+
 } // namespace
 
 QString songToChordPro(const Song& song)
 {
-    QString out = QStringLiteral("{title: ") + song.title.trimmed() + QStringLiteral("}\n");
+    QString out = directive("title", song.title.trimmed()) + u'\n';
     const QString artist = song.artist.trimmed();
     if (!artist.isEmpty())
-        out += QStringLiteral("{artist: ") + artist + QStringLiteral("}\n");
+        out += directive("artist", artist) + u'\n';
     if (hasKey(song))
-        out += QStringLiteral("{key: ") + *song.songKey + QStringLiteral("}\n");
+        out += directive("key", song.songKey->trimmed()) + u'\n';
     if (song.bpm)
-        out += QStringLiteral("{tempo: ") + QString::number(*song.bpm) + QStringLiteral("}\n");
+        out += directive("tempo", QString::number(*song.bpm)) + u'\n';
     if (song.durationSec && *song.durationSec > 0)
-        out += QStringLiteral("{duration: ") + fmtLen(*song.durationSec) + QStringLiteral("}\n");
+        out += directive("duration", fmtLen(*song.durationSec)) + u'\n';
     out += u'\n';
     for (const QString& line : lyricLines(song.lyrics)) {
         if (const std::optional<QString> label = sectionLabel(line))
-            out += QStringLiteral("{comment: ") + *label + u'}';
+            out += directive("comment", *label);
         else
             out += line;
         out += u'\n';

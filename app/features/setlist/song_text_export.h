@@ -8,7 +8,8 @@
 
 // ChordPro: {title}, then {artist}, {key}, {tempo} and {duration} when set, an empty line, and
 // each lyric line (CR LF read as LF) with section header lines turned into {comment: Label};
-// other lines keep their inline chords. Ends with the last line's "\n".
+// other lines keep their inline chords. Ends with the last line's "\n". Each directive stays one
+// line: in its value, line breaks, other control characters, "}" and "\" are written as \uXXXX.
 QString songToChordPro(const Song& song);
 
 // Plain chord sheet: "Title — Artist", "Key G · 96 BPM", an empty line, then each lyric line with

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 using namespace exporttest;
@@ -32,6 +35,65 @@ TEST(ChordProExport, DirectivesOnlyWhenSet)
     };
     for (const auto& c : cases)
         EXPECT_EQ(str(songToChordPro(c.song)), c.text);
+}
+
+// How a ChordPro reader takes a directive line: the name up to ":", the value up to the first
+// "}" (which must end the line), trimmed, with each \uXXXX escape turned into its character.
+std::optional<std::pair<QString, QString>> readDirective(const QString& line)
+{
+    if (!line.startsWith(u'{'))
+        return std::nullopt;
+    const qsizetype close = line.indexOf(u'}');
+    const qsizetype colon = line.indexOf(u':');
+    if (close != line.size() - 1 || colon < 0 || colon > close)
+        return std::nullopt;
+    QString value = line.mid(colon + 1, close - colon - 1).trimmed();
+    QString text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        bool hex = false;
+        const ushort code = value.mid(i + 2, 4).toUShort(&hex, 16);
+        if (value.mid(i, 2) == QStringLiteral("\\u") && i + 6 <= value.size() && hex) {
+            text += QChar(code);
+            i += 5;
+        } else {
+            text += value[i];
+        }
+    }
+    return std::pair{line.mid(1, colon - 1), text};
+}
+
+TEST(ChordProExport, AwkwardValuesStayOneDirectiveLineEachAndReadBackTheSame)
+{
+    const struct {
+        const char* what;
+        QString value;
+    } cases[] = {
+        {"line feed", QStringLiteral("Part one\nPart two")},
+        {"CR LF and a lone CR", QStringLiteral("a\r\nb\rc")},
+        {"closing brace", QStringLiteral("Curly} {title: Trap}")},
+        {"braces around", QStringLiteral("{x}")},
+        {"backslash before u", QStringLiteral("C:\\users\\u0041")},
+        {"backslash at the end", QStringLiteral("ends in \\")},
+        {"Unicode line and paragraph separators", QStringLiteral("a\u2028b\u2029c\u0085d\u000be")},
+        {"tab, colon and hash stay", QStringLiteral("# 1:\tkeep")},
+        {"accents", QStringLiteral("Ça ira — ünïcödé 𝄞")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Song song{.title = c.value, .artist = c.value, .songKey = c.value};
+        const QStringList lines = songToChordPro(song).split(u'\n');
+        ASSERT_GE(lines.size(), 4);
+        const QString fields[] = {QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("key")};
+        for (int i = 0; i < 3; ++i) {
+            const auto read = readDirective(lines[i]);
+            ASSERT_TRUE(read) << str(lines[i]);
+            EXPECT_EQ(str(read->first), str(fields[i]));
+            EXPECT_EQ(str(read->second), str(c.value.trimmed()));
+        }
+        EXPECT_EQ(str(lines[3]), "") << "the directives end where they did";
+    }
+    EXPECT_EQ(str(songToChordPro(Song{.title = QStringLiteral("A\nB}\\C")}).section(u'\n', 0, 0)),
+              "{title: A\\u000AB\\u007D\\u005CC}");
 }
 
 TEST(ChordSheetExport, FridaySongReadsExactly)
