@@ -341,6 +341,36 @@ TEST_F(StageView, ControlsTransposeCountOffAndPanel)
     EXPECT_EQ(songJson(a->id).value(QStringLiteral("transpose")).toInt(), 11);
 }
 
+TEST_F(StageView, LeavingSavesOnlyWhatTheStageChangedOntoAnEditMadeMeanwhile)
+{
+    const auto a = song(QStringLiteral("A"), chordSheet(), 200);
+    PerformanceScreen* view = open(a);
+
+    // While the stage is open the song is edited elsewhere, as the library editor saves its copy.
+    auto edited = std::make_shared<Song>(*scope.setlistController->songById(a->id));
+    edited->title = QStringLiteral("A, second draft");
+    edited->lyrics = chordSheet() + QStringLiteral("[G]One more line\n");
+    edited->bpm = 132;
+    await(scope.setlistController->saveSong(edited));
+
+    find<QAbstractButton>(QStringLiteral("stage.transpose.up"))->click();
+    find<QAbstractButton>(QStringLiteral("stage.speed.up"))->click();
+    settle();
+    ASSERT_TRUE(view->scroller().pinned());
+    const double pinned = view->scroller().speed();
+    EXPECT_EQ(view->song().title, QStringLiteral("A")) << "the stage shows what it opened with";
+    navigator->maybePop();
+    settle();
+
+    const QJsonObject stored = songJson(a->id);
+    EXPECT_EQ(stored.value(QStringLiteral("title")).toString(), QStringLiteral("A, second draft"));
+    EXPECT_EQ(stored.value(QStringLiteral("lyrics")).toString(), edited->lyrics);
+    EXPECT_EQ(stored.value(QStringLiteral("bpm")).toInt(), 132);
+    EXPECT_EQ(stored.value(QStringLiteral("transpose")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("scrollSpeed")).toDouble(), pinned);
+    EXPECT_EQ(scope.setlistController->songById(a->id)->title, QStringLiteral("A, second draft"));
+}
+
 TEST_F(StageView, NarrowScreenFoldsTheToolsIntoAMenu)
 {
     PerformanceScreen* view = open(song(QStringLiteral("A")));

@@ -641,8 +641,8 @@ void PerformanceScreen::showEvent(QShowEvent* event)
 void PerformanceScreen::afterFirstFrame()
 {
     placeBody();
-    m_song->lastPerformedAt = m_scope.setlists().now();
-    saveSong();
+    const LocalDateTime now = m_scope.setlists().now();
+    saveChange([now](Song& song) { song.lastPerformedAt = now; }, true);
     applyAutoFit();
 }
 
@@ -667,24 +667,40 @@ void PerformanceScreen::applyAutoFit()
         m_scroller->setDerivedSpeed(*speed);
 }
 
-void PerformanceScreen::saveSong()
+void PerformanceScreen::saveChange(const std::function<void(Song&)>& change, bool shown)
 {
-    runWrite(this, m_scope.setlists().saveSong(std::make_shared<Song>(*m_song)));
+    change(*m_song);
+    // The copy taken at opening may be stale: the same song may have been edited meanwhile (in the
+    // editor, or in a stage view reached from this one), so only this change goes onto the record
+    // as it is held now. A song deleted meanwhile stays deleted.
+    const std::shared_ptr<Song> held = m_scope.setlists().songById(m_song->id);
+    if (!held)
+        return;
+    auto record = std::make_shared<Song>(*held);
+    change(*record);
+    QCoro::Task<> writing = m_scope.setlists().saveSong(std::move(record));
+    if (shown)
+        runWrite(this, std::move(writing));
+    else
+        fireAndForget(std::move(writing));
 }
 
 void PerformanceScreen::persistSong()
 {
-    bool changed = false;
-    if (m_scroller->pinned() && m_song->scrollSpeed != m_scroller->speed()) {
-        m_song->scrollSpeed = m_scroller->speed();
-        changed = true;
-    }
-    if (m_song->transpose != m_transpose) {
-        m_song->transpose = m_transpose;
-        changed = true;
-    }
-    if (changed)
-        fireAndForget(m_scope.setlists().saveSong(std::make_shared<Song>(*m_song)));
+    const bool pinnedChanged = m_scroller->pinned() && m_song->scrollSpeed != m_scroller->speed();
+    const bool transposeChanged = m_song->transpose != m_transpose;
+    if (!pinnedChanged && !transposeChanged)
+        return;
+    const std::optional<double> speed = pinnedChanged ? std::optional<double>(m_scroller->speed()) : std::nullopt;
+    const std::optional<qint64> transpose = transposeChanged ? std::optional<qint64>(m_transpose) : std::nullopt;
+    saveChange(
+        [speed, transpose](Song& song) {
+            if (speed)
+                song.scrollSpeed = *speed;
+            if (transpose)
+                song.transpose = *transpose;
+        },
+        false);
 }
 
 QCoro::Task<> PerformanceScreen::openLengthSheet()
@@ -704,12 +720,10 @@ QCoro::Task<> PerformanceScreen::openLengthSheet()
         }
         if (length == m_song->durationSec)
             co_return;
-        m_song->durationSec = length;
-        saveSong();
+        saveChange([length](Song& song) { song.durationSec = length; }, true);
     } else {
-        m_song->scrollSpeed.reset();
+        saveChange([](Song& song) { song.scrollSpeed.reset(); }, true);
         m_scroller->unpin();
-        saveSong();
         m_scroller->setDerivedSpeed(m_scope.stageSettings().scrollSpeed());
     }
     m_speedControls->sync();

@@ -87,8 +87,11 @@ private:
     void afterFirstFrame();
     void scheduleAutoFit();
     void applyAutoFit();
+    // Stores the fields the stage changed (pinned speed, transposition) when they differ.
     void persistSong();
-    void saveSong();
+    // Applies change to the stage's copy and saves it onto the library's record as held now;
+    // shown: the view is on screen and reports a failed write.
+    void saveChange(const std::function<void(Song&)>& change, bool shown);
     void markEngaged() { m_engaged = true; }
     void setTranspose(int step);
     void setBlackout(bool on);
