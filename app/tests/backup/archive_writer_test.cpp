@@ -1,3 +1,5 @@
+#include "raw_named_file.h"
+
 #include "features/settings/auto_backup/libzip_binding.h"
 #include "features/settings/auto_backup/zip_folder.h"
 #include "features/settings/backup/restore_archive.h"
@@ -179,11 +181,42 @@ TEST_F(ArchiveWriterTest, FileThatCannotBeOpenedIsLeftOut)
     setZipWriterSeamsForTest({.openTest = [](const QString& path) { return !path.endsWith(QStringLiteral("Take.WAV")); },
                               .beforeClose = {}});
     const QString archive = out + QStringLiteral("/a.zip");
-    await(zipFolderToFile(data, archive));
+    const LeftOutFiles leftOut = await(zipFolderToFile(data, archive));
     const std::map<QString, Listed> listed = zipinfo(archive);
     EXPECT_EQ(listed.size(), 4u);
     EXPECT_FALSE(listed.count(QStringLiteral("recordings/Take.WAV")));
     EXPECT_TRUE(listed.count(QStringLiteral("notes.json")));
+    EXPECT_EQ(leftOut.count, 1);
+    EXPECT_EQ(leftOut.summary(QStringLiteral("read")).toStdString(),
+              "1 file could not be read and was left out: recordings/Take.WAV");
+}
+
+TEST_F(ArchiveWriterTest, NamesThatAreNotUtf8AreLeftOutAndNamedNotAFailure)
+{
+    fillLibrary();
+    // Names other programs wrote in a legacy encoding: single bytes that are not UTF-8.
+    const QByteArray names[] = {"caf\xe9.txt", "images/\xff.png", "recordings/d\xe9mo.wav", "x\x01.txt"};
+    for (const QByteArray& name : names)
+        writeRawNamed(data, name, "bytes");
+    const QString archive = out + QStringLiteral("/latin1.zip");
+
+    const LeftOutFiles leftOut = await(zipFolderToFile(data, archive));
+
+    int code = -1;
+    EXPECT_TRUE(run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}, &code).contains(QStringLiteral("No errors detected")));
+    QStringList listed;
+    for (const auto& [name, entry] : zipinfo(archive))
+        listed << name;
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("images/a.png"), QStringLiteral("logs/melvarra.log"),
+                                   QStringLiteral("notes.json"), QStringLiteral("recordings/Take.WAV"),
+                                   QStringLiteral("trash/x.json")}));
+    EXPECT_EQ(leftOut.count, 4);
+    // In name order, shown as well as a name that is not UTF-8 can be.
+    EXPECT_EQ(leftOut.firstNames, (QStringList{QFile::decodeName(names[0]), QFile::decodeName(names[1]),
+                                               QFile::decodeName(names[2])}));
+    EXPECT_TRUE(leftOut.summary(QStringLiteral("read"))
+                    .startsWith(QStringLiteral("4 files could not be read and were left out: caf")));
+    EXPECT_TRUE(leftOut.summary(QStringLiteral("read")).endsWith(QStringLiteral(" and 1 more")));
 }
 
 TEST_F(ArchiveWriterTest, FailureAtCloseLeavesNothing)

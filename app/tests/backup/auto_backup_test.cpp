@@ -1,3 +1,5 @@
+#include "raw_named_file.h"
+
 #include "core/app_log.h"
 #include "core/clock.h"
 #include "core/preferences.h"
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -191,6 +194,27 @@ TEST_F(AutoBackupTest, FailedRunStoresTheProblemAndLogsIt)
 
     // The next success clears it.
     setZipWriterSeamsForTest({});
+    EXPECT_TRUE(await(runAutoBackupIfDue(prefs, true)));
+    EXPECT_FALSE(prefs.getString(QStringLiteral("backup.auto.problem")).has_value());
+}
+
+TEST_F(AutoBackupTest, FileWithANameThatIsNotUtf8IsLeftOutAndTheTileSaysWhich)
+{
+    AppLog::init(home.path() + QStringLiteral("/logdir"));
+    writeRawNamed(appDataDir(), "caf\xe9.txt", "from another program");
+    InMemoryPreferences prefs;
+    EXPECT_TRUE(await(runAutoBackupIfDue(prefs, true))) << "one file does not stop the backup";
+    const QString leftOut = QStringLiteral("1 file could not be read and was left out: ") + QFile::decodeName("caf\xe9.txt");
+    EXPECT_EQ(prefs.getString(QStringLiteral("backup.auto.problem")),
+              QStringLiteral("The last automatic backup was made, but ") + leftOut + QLatin1Char('.'));
+    EXPECT_EQ(backups().size(), 1);
+    QFile log(home.path() + QStringLiteral("/logdir/logs/melvarra.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("[backup] auto-backup incomplete: ") + leftOut));
+
+    // Once the file is renamed the next backup is whole and the note goes.
+    ASSERT_EQ(::rename((QFile::encodeName(appDataDir()) + "/caf\xe9.txt").constData(),
+                       QFile::encodeName(appDataDir() + QStringLiteral("/café.txt")).constData()), 0);
     EXPECT_TRUE(await(runAutoBackupIfDue(prefs, true)));
     EXPECT_FALSE(prefs.getString(QStringLiteral("backup.auto.problem")).has_value());
 }

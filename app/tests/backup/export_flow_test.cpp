@@ -1,6 +1,8 @@
 #include "backup_page_fixture.h"
+#include "raw_named_file.h"
 
 #include "core/app_folders.h"
+#include "core/app_log.h"
 #include "features/settings/auto_backup/zip_folder.h"
 #include "kit/ui/snack_bar_host.h"
 #include "support/await.h"
@@ -23,7 +25,11 @@ protected:
         target = home.path() + QStringLiteral("/chosen/backup.zip");
         QDir().mkpath(QFileInfo(target).absolutePath());
     }
-    ~ExportFlowTest() override { setZipWriterSeamsForTest({}); }
+    ~ExportFlowTest() override
+    {
+        setZipWriterSeamsForTest({});
+        AppLog::resetForTest();
+    }
 
     QStringList tempFiles() const { return QDir(appTempFolder()).entryList(QDir::Files | QDir::Hidden); }
 
@@ -44,6 +50,28 @@ TEST_F(ExportFlowTest, SavedCopyIsAWholeArchiveAndStampsTheExport)
     EXPECT_EQ(prefs.getString(QStringLiteral("backup.lastExport")), clock.now().toLocal().toIsoString());
     EXPECT_EQ(backup.lastBackupExport(), clock.now().toLocal());
     EXPECT_EQ(tempFiles(), QStringList()) << "the packed archive does not stay in the temporary folder";
+}
+
+TEST_F(ExportFlowTest, FileWithANameThatIsNotUtf8IsLeftOutAndNamed)
+{
+    const QString logDir = home.path() + QStringLiteral("/logdir");
+    AppLog::init(logDir);
+    writeRawNamed(home.dataDir() + QStringLiteral("/recordings"), "d\xe9mo.wav", "RIFF");
+    files->queueSave(target);
+    await(backup.exportBackup(page));
+
+    const QString leftOut =
+        QStringLiteral("1 file could not be read and was left out: recordings/") + QFile::decodeName("d\xe9mo.wav");
+    EXPECT_EQ(snackText(), QStringLiteral("Saved to ") + target + QStringLiteral(". ") + leftOut);
+    EXPECT_EQ(prefs.getString(QStringLiteral("backup.lastExport")), clock.now().toLocal().toIsoString());
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), target});
+    unzip.waitForFinished(60000);
+    const QString listing = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(listing.contains(QStringLiteral("recordings/Take.WAV"))) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("2 files"))) << listing.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(read(logDir + QStringLiteral("/logs/melvarra.log")))
+                    .contains(QStringLiteral("[backup] backup incomplete: ") + leftOut));
 }
 
 TEST_F(ExportFlowTest, CancelledSaveLeavesTheStamp)

@@ -203,13 +203,21 @@ QCoro::Task<QString> createAutoBackup(Preferences& prefs)
     const QString dir = appBackupDir();
     const QString name = QStringLiteral("melvarra_auto_") + minuteStamp(Clock::instance().now()) + QStringLiteral(".zip");
     const QString path = dir + QLatin1Char('/') + name;
-    co_await zipFolderToFile(data, path);
+    const LeftOutFiles report = co_await zipFolderToFile(data, path);
     const QString target = co_await parkPrivate(path, name, dir);
     const QString whereKey = key(kWhere);
     const QString where = QStringLiteral("Documents/melvarra_backups");
     co_await prefs.setString(whereKey, where);
     const QString problemKey = key(kProblem);
-    co_await prefs.remove(problemKey);
+    if (report.count == 0) {
+        co_await prefs.remove(problemKey);
+    } else {
+        // A backup without some files is made all the same, but the Backup page says which.
+        const QString leftOut = report.summary(QStringLiteral("read"));
+        AppLog::log(QStringLiteral("backup"), QStringLiteral("auto-backup incomplete: ") + leftOut);
+        const QString problem = QStringLiteral("The last automatic backup was made, but ") + leftOut + QLatin1Char('.');
+        co_await prefs.setString(problemKey, problem);
+    }
     co_return QString(target);
 }
 

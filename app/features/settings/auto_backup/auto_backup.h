@@ -36,8 +36,9 @@ inline constexpr const char* kWhere = "backup.auto.where";
 QCoro::Task<bool> runAutoBackupIfDue(Preferences& prefs, bool force = false);
 
 // Packs the data folder into melvarra_auto_<yyyyMMdd_HHmm>.zip in the backups folder and keeps
-// the three newest; answers its path. Fails with AutoBackupSkipped over the size cap (the text
-// stored as the problem) and with the writer's error otherwise.
+// the three newest; answers its path. Files the archive had to leave out are logged and stored as
+// the problem. Fails with AutoBackupSkipped over the size cap (the text stored as the problem) and
+// with the writer's error otherwise.
 QCoro::Task<QString> createAutoBackup(Preferences& prefs);
 
 // backup.auto.lastAt parsed; nothing when absent or unparsable.

@@ -61,8 +61,10 @@ struct WalkedFile {
     time_t mtime = 0;
 };
 
+QString shownName(const std::string& name) { return QFile::decodeName(name.c_str()); }
+
 // Every regular file below root, sorted by name so that archives of one folder list alike.
-std::vector<WalkedFile> walk(const fs::path& root, const ZipWriterSeams& hooks)
+std::vector<WalkedFile> walk(const fs::path& root)
 {
     std::vector<WalkedFile> files;
     std::error_code ec;
@@ -77,9 +79,6 @@ std::vector<WalkedFile> walk(const fs::path& root, const ZipWriterSeams& hooks)
         const std::string path = it->path().string();
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        const bool openable = hooks.openTest ? hooks.openTest(QFile::decodeName(path.c_str())) : canOpen(path);
-        if (!openable)
             continue;
         std::string name = it->path().lexically_relative(root).generic_string();
         std::replace(name.begin(), name.end(), '\\', '/');
@@ -119,18 +118,24 @@ void writeEmptyArchive(const std::string& path)
         throw std::runtime_error("cannot write " + path + ": " + errnoText(errno));
 }
 
-void addEntry(const LibZip& zip, zip_t* archive, const WalkedFile& file)
+void addEntry(const LibZip& zip, zip_t* archive, const WalkedFile& file, LeftOutFiles& report)
 {
     zip_source_t* source = zip.source_file(archive, file.path.c_str(), 0, -1);
     if (!source) {
         // Gone since the walk: left out like a file that could not be opened then.
         zip.error_clear(archive);
+        report.add(shownName(file.name));
         return;
     }
+    // Names are declared UTF-8 so that every reader shows them alike; libzip refuses a name that
+    // is not (a Latin-1 byte written by another program), and that one file stays out instead of
+    // stopping the backup.
     const zip_int64_t index = zip.file_add(archive, file.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip.source_free(source);
-        throw std::runtime_error(archiveError(archive));
+        zip.error_clear(archive);
+        report.add(shownName(file.name));
+        return;
     }
     const auto at = static_cast<zip_uint64_t>(index);
     const bool stored = storedUncompressed(QFile::decodeName(file.name.c_str()));
@@ -152,7 +157,7 @@ bool storedUncompressed(const QString& fileName)
     return std::any_of(kStored.begin(), kStored.end(), [&](QLatin1String ext) { return lower.endsWith(ext); });
 }
 
-void zipLibrary(const QString& dir, const QString& dest)
+LeftOutFiles zipLibrary(const QString& dir, const QString& dest)
 {
     const ZipWriterSeams hooks = currentSeams();
     const std::string destPath = QFile::encodeName(dest).toStdString();
@@ -169,10 +174,16 @@ void zipLibrary(const QString& dir, const QString& dest)
         zip.error_fini(&error);
         throw std::runtime_error("cannot create " + part + ": " + text);
     }
+    LeftOutFiles report;
     try {
-        const std::vector<WalkedFile> files = walk(fs::path(QFile::encodeName(dir).toStdString()), hooks);
-        for (const WalkedFile& file : files)
-            addEntry(zip, archive, file);
+        const std::vector<WalkedFile> files = walk(fs::path(QFile::encodeName(dir).toStdString()));
+        for (const WalkedFile& file : files) {
+            const bool openable = hooks.openTest ? hooks.openTest(QFile::decodeName(file.path.c_str())) : canOpen(file.path);
+            if (openable)
+                addEntry(zip, archive, file, report);
+            else
+                report.add(shownName(file.name));
+        }
         const bool empty = zip.get_num_entries(archive, 0) == 0;
         if (hooks.beforeClose)
             hooks.beforeClose();
@@ -190,12 +201,13 @@ void zipLibrary(const QString& dir, const QString& dest)
         ::unlink(part.c_str());
         throw;
     }
+    return report;
 }
 
-QCoro::Task<> zipFolderToFile(QString dir, QString dest)
+QCoro::Task<LeftOutFiles> zipFolderToFile(QString dir, QString dest)
 {
-    auto work = [dir = std::move(dir), dest = std::move(dest)] { zipLibrary(dir, dest); };
-    co_await runOnWorker(std::move(work));
+    auto work = [dir = std::move(dir), dest = std::move(dest)] { return zipLibrary(dir, dest); };
+    co_return co_await runOnWorker(std::move(work));
 }
 
 void setZipWriterSeamsForTest(ZipWriterSeams s)

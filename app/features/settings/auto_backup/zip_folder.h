@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/settings/auto_backup/left_out_files.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -11,11 +13,12 @@
 // UTF-8, mode 0644, the file's modification time in whole seconds; media and archives stored,
 // everything else deflated at level 6. The archive is built under dest + ".part" and renamed to
 // dest only when complete; on failure nothing is left at either name. A file that cannot be
-// opened while the folder is walked is left out.
-QCoro::Task<> zipFolderToFile(QString dir, QString dest);
+// opened while the folder is walked, or cannot be added (a name that is not UTF-8), is left out;
+// the answer names what was.
+QCoro::Task<LeftOutFiles> zipFolderToFile(QString dir, QString dest);
 
 // The same, on the calling thread. Throws std::runtime_error with the writer's text.
-void zipLibrary(const QString& dir, const QString& dest);
+LeftOutFiles zipLibrary(const QString& dir, const QString& dest);
 
 // Whether a file name (any case) is stored without compression.
 bool storedUncompressed(const QString& fileName);

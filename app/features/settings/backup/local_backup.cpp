@@ -60,14 +60,15 @@ public:
     {
         QCoro::Task<std::optional<QString>> asked = m_inner->saveFile(std::move(suggestedName));
         std::optional<QString> chosen = co_await std::move(asked);
-        m_chosen = chosen.has_value();
+        m_chosen = chosen;
         co_return chosen;
     }
-    bool chosen() const { return m_chosen; }
+    bool chosen() const { return m_chosen.has_value(); }
+    QString chosenPath() const { return m_chosen.value_or(QString()); }
 
 private:
     std::shared_ptr<FileSelection> m_inner;
-    bool m_chosen = false;
+    std::optional<QString> m_chosen;
 };
 
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
@@ -129,7 +130,10 @@ QCoro::Task<> LocalBackup::exportBackup(QWidget* context)
         const QString data = appDataDir();
         const QString name = QStringLiteral("melvarra_backup_") + stampForName(m_clock.now()) + QStringLiteral(".zip");
         archive = appTempFolder() + QLatin1Char('/') + name;
-        co_await zipFolderToFile(data, archive);
+        const LeftOutFiles report = co_await zipFolderToFile(data, archive);
+        const QString leftOut = report.summary(QStringLiteral("read"));
+        if (report.count > 0)
+            AppLog::log(QStringLiteral("backup"), QStringLiteral("backup incomplete: ") + leftOut);
         if (isStillShown(page)) {
             auto dialog = std::make_shared<RecordingSaveDialog>(m_files);
             QCoro::Task<> saving = shareOrSaveFile(page, dialog, archive, name);
@@ -138,6 +142,9 @@ QCoro::Task<> LocalBackup::exportBackup(QWidget* context)
                 const QString key = QLatin1String(kLastExportKey);
                 const QString stamp = m_clock.now().toLocal().toIsoString();
                 co_await m_preferences.setString(key, stamp);
+                // In place of the plain "Saved to": the user should know the copy is not whole.
+                if (report.count > 0)
+                    tell(page, QStringLiteral("Saved to ") + dialog->chosenPath() + QStringLiteral(". ") + leftOut);
             }
         }
     } catch (...) {

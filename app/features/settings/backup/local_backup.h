@@ -39,7 +39,8 @@ public:
 
     // Packs the data folder into melvarra_backup_<yyyyMMdd_HHmmss>.zip in the app's temporary
     // folder and offers it in a save dialog; backup.lastExport is written only when a copy was
-    // saved. One export runs at a time in the whole process.
+    // saved. One export runs at a time in the whole process. Files the archive left out are
+    // logged and, once a copy is saved, named in the message in place of the plain "Saved to".
     QCoro::Task<> exportBackup(QWidget* context);
     // backup.lastExport parsed; nothing when absent or unparsable.
     std::optional<LocalDateTime> lastBackupExport() const;
