@@ -150,25 +150,79 @@ TEST_F(RestoreArchiveTest, HostileArchivesWriteNothingOutsideStaging)
              return handZip({fifo, file("notes.json", kNotes)});
          },
          {}, true, {{"notes.json", kNotes}}, 1},
-        {"duplicate names: the later wins",
-         [] { return handZip({file("notes.json", "[1]"), file("notes.json", "[2]"), file("a/b", "1"), file("a/b", "2")}); },
-         {}, true, {{"notes.json", "[2]"}, {"a/b", "2"}}, 0},
+        {"duplicate names are refused, never settled by order",
+         [] { return handZip({file("notes.json", "[1]"), file("notes.json", "[2]")}); },
+         QStringLiteral("that zip holds both notes.json and notes.json — it looks damaged")},
+        {"duplicate media names through other spellings",
+         [] { return handZip({file("notes.json", kNotes), file("a/b", "1"), file("a//./b", "2")}); },
+         QStringLiteral("that zip holds both a/b and a//./b — it looks damaged")},
         {"upper-case store at the top", [] { return handZip({file("NOTES.JSON", kNotes)}); },
          {}, true, {{"notes.json", kNotes}}, 0},
-        {"upper-case store and a later lower-case one",
-         [] { return handZip({file("Notes.json", "[1]"), file("notes.json", "[2]")}); },
-         {}, true, {{"notes.json", "[2]"}}, 0},
+        {"store names differing only in case",
+         [] { return handZip({file("songs.json", "[1]"), file("Songs.json", "[2]")}); },
+         QStringLiteral("that zip holds both songs.json and Songs.json — it looks damaged")},
+        {"media names differing only in case",
+         [] { return handZip({file("notes.json", kNotes), file("images/Cover.png", "1"), file("IMAGES/cover.PNG", "2")}); },
+         QStringLiteral("that zip holds both images/Cover.png and IMAGES/cover.PNG — it looks damaged")},
+        {"names differing in case beyond ASCII",
+         [] { return handZip({file("notes.json", kNotes), file("\xc3\x89t\xc3\xa9.wav", "1"), file("\xc3\xa9t\xc3\xa9.wav", "2")}); },
+         QStringLiteral("— it looks damaged")},
         {"stores only in a subfolder", [] { return handZip({file("melvarra/notes.json", kNotes)}); },
          {}, false, {{"melvarra/notes.json", kNotes}}, 0},
         {"name with NUL", [&] { return handZip({named(QByteArray("notes.json\0/../../x", 19), "x")}); },
          {}, false, {}, 1},
-        {"name of invalid UTF-8",
+        {"name without the UTF-8 flag read as CP437",
          [] {
-             HandEntry bad = file("\xff\xfe.json", "x");
-             bad.utf8Flag = false;
-             return handZip({bad, file("notes.json", kNotes)});
+             HandEntry legacy = file("recordings/Caf\x82 take.wav", "w");
+             legacy.utf8Flag = false;
+             HandEntry bytes = file("\xff\xfe.json", "x");
+             bytes.utf8Flag = false;
+             return handZip({legacy, bytes, file("notes.json", kNotes)});
          },
-         {}, true, {{"notes.json", kNotes}}, 1},
+         {}, true,
+         {{"notes.json", kNotes}, {QStringLiteral("recordings/Café take.wav"), "w"}, {QStringLiteral("\u00a0\u25a0.json"), "x"}},
+         0},
+        {"name without the flag that is valid UTF-8 stays UTF-8",
+         [] {
+             HandEntry unflagged = file("Caf\xc3\xa9.wav", "w");
+             unflagged.utf8Flag = false;
+             return handZip({unflagged, file("notes.json", kNotes)});
+         },
+         {}, true, {{"notes.json", kNotes}, {QStringLiteral("Café.wav"), "w"}}, 0},
+        {"name part over 255 bytes left out, 255 kept",
+         [] {
+             return handZip({file("notes.json", kNotes), named("recordings/" + QByteArray(256, 'a') + ".wav", "w"),
+                             named("recordings/" + QByteArray(251, 'b') + ".wav", "w")});
+         },
+         {}, true, {{"notes.json", kNotes}, {"recordings/" + QString(251, u'b') + ".wav", "w"}}, 1},
+        {"media entries that cannot be read are left out",
+         [] {
+             HandEntry unknownMethod = file("images/cover.png", "png");
+             unknownMethod.method = 99;
+             HandEntry notLzma = file("recordings/lzma.wav", "not LZMA at all");
+             notLzma.method = 14;
+             HandEntry badCrc = file("recordings/crc.wav", "RIFF");
+             badCrc.crc = 1234;
+             const QByteArray text(4096, 'z');
+             HandEntry overlong{.name = "images/big.png", .body = rawDeflate(text), .method = 8, .crc = crc32Of(text),
+                                .uncompressedSize = 100};
+             return handZip({unknownMethod, notLzma, badCrc, overlong, file("notes.json", kNotes), file("b.txt", "b")});
+         },
+         {}, true, {{"notes.json", kNotes}, {"b.txt", "b"}}, 4},
+        {"store with an unsupported compression method",
+         [] {
+             HandEntry store = file("notes.json", kNotes);
+             store.method = 99;
+             return handZip({file("a.wav", "w"), store});
+         },
+         QStringLiteral("that zip's notes.json can't be read (Compression method not supported)")},
+        {"store that is a link",
+         [&] {
+             HandEntry link = named("songs.json", outsideName);
+             link.unixMode = 0120777;
+             return handZip({file("notes.json", kNotes), link});
+         },
+         QStringLiteral("that zip's songs.json can't be read (not a plain file)")},
         {"name of invalid UTF-8 flagged as UTF-8",
          [] { return handZip({file("\xff\xfe.json", "x"), file("notes.json", kNotes)}); },
          QStringLiteral("Zip archive inconsistent")},

@@ -130,7 +130,8 @@ TEST_F(RestoreFlowTest, RestoresTheTopLevelStoresAndNothingOutside)
     restore(archive({entry("NOTES.JSON", "[ ]"), entry("../x.txt", "x"), link,
                      entry("recordings/a.wav", "RIFF")}));
 
-    EXPECT_EQ(snackText(), QStringLiteral("Backup restored. Restart the app if images look stale."));
+    EXPECT_EQ(snackText(), QStringLiteral("Backup restored. 2 files could not be unpacked and were left out: ../x.txt, "
+                                          "images/link.png. Restart the app if images look stale."));
     EXPECT_EQ(read(data + QStringLiteral("/notes.json")), "[ ]");
     EXPECT_EQ(read(data + QStringLiteral("/recordings/a.wav")), "RIFF");
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/songs.json"))) << "the library is replaced whole";
@@ -139,6 +140,31 @@ TEST_F(RestoreFlowTest, RestoresTheTopLevelStoresAndNothingOutside)
     EXPECT_FALSE(it.hasNext()) << "no x.txt anywhere";
     EXPECT_EQ(besideData(), QStringList{QStringLiteral("melvarra")}) << "neither staging nor melvarra.old remain";
     EXPECT_EQ(reloads, QStringList{QStringLiteral("reload")});
+}
+
+TEST_F(RestoreFlowTest, MediaThatCannotBeTakenIsLeftOutAndNamed)
+{
+    const QString logDir = home.path() + QStringLiteral("/logdir");
+    AppLog::init(logDir);
+    HandEntry packed = entry("images/cover.png", "png");
+    packed.method = 99;
+    HandEntry legacy = entry("recordings/Caf\x82.wav", "RIFF");
+    legacy.utf8Flag = false;
+    std::vector<HandEntry> entries{entry("notes.json", kNotes), packed, legacy,
+                                   HandEntry{.name = "recordings/" + QByteArray(300, 'a') + ".wav", .body = "RIFF"}};
+    for (int i = 0; i < 3; ++i)
+        entries.push_back(HandEntry{.name = "recordings/take" + QByteArray::number(i) + ".wav", .body = "RIFF", .crc = 1});
+    restore(archive(entries));
+
+    const QString leftOut = QStringLiteral("5 files could not be unpacked and were left out: images/cover.png, recordings/")
+                            + QString(300, u'a') + QStringLiteral(".wav, recordings/take0.wav and 2 more");
+    EXPECT_EQ(snackText(), QStringLiteral("Backup restored. ") + leftOut + QStringLiteral(". Restart the app if images look stale."));
+    EXPECT_EQ(read(data + QStringLiteral("/notes.json")), kNotes);
+    EXPECT_EQ(read(data + QStringLiteral("/recordings/Café.wav")), "RIFF") << "a legacy name is read as CP437";
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/images/cover.png")));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/recordings/take0.wav")));
+    EXPECT_TRUE(QString::fromUtf8(read(logDir + QStringLiteral("/logs/melvarra.log")))
+                    .contains(QStringLiteral("[backup] restore incomplete: ") + leftOut));
 }
 
 TEST_F(RestoreFlowTest, RefusedOrFailedArchivesLeaveTheLibrary)
@@ -165,6 +191,16 @@ TEST_F(RestoreFlowTest, RefusedOrFailedArchivesLeaveTheLibrary)
         {"lyrics history nested too deeply",
          [] { return handZip({entry("lyrics_history.json", QByteArray("{\"k\":") + deep(300) + QByteArray("}"))}); },
          QStringLiteral("Restore failed: that zip's lyrics_history.json can't be read (nested too deeply")},
+        {"a store packed with a method we cannot read",
+         [] {
+             HandEntry songs = entry("songs.json", "[]");
+             songs.method = 99;
+             return handZip({entry("notes.json", kNotes), songs});
+         },
+         QStringLiteral("Restore failed: that zip's songs.json can't be read (Compression method not supported)")},
+        {"two notes stores differing only in case",
+         [] { return handZip({entry("notes.json", kNotes), entry("NOTES.json", "[\"other\"]")}); },
+         QStringLiteral("Restore failed: that zip holds both notes.json and NOTES.json — it looks damaged")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

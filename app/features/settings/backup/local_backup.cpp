@@ -179,8 +179,12 @@ QCoro::Task<> LocalBackup::importBackup(QWidget* context)
         const QStringList picked = co_await std::move(picking);
         if (picked.isEmpty())
             co_return;
-        co_await restoreFrom(picked.first());
-        tell(page, QStringLiteral("Backup restored. Restart the app if images look stale."));
+        const LeftOutFiles leftOut = co_await restoreFrom(picked.first());
+        if (leftOut.count == 0)
+            tell(page, QStringLiteral("Backup restored. Restart the app if images look stale."));
+        else
+            tell(page, QStringLiteral("Backup restored. ") + leftOut.summary(QStringLiteral("unpacked")) +
+                           QStringLiteral(". Restart the app if images look stale."));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -188,10 +192,11 @@ QCoro::Task<> LocalBackup::importBackup(QWidget* context)
         tell(page, QStringLiteral("Restore failed: ") + errorText(failure));
 }
 
-QCoro::Task<> LocalBackup::restoreFrom(QString archive)
+QCoro::Task<LeftOutFiles> LocalBackup::restoreFrom(QString archive)
 {
     const QString data = QDir::cleanPath(appDataDir());
     const QString staging = QFileInfo(data).absolutePath() + QStringLiteral("/.melvarra_restore");
+    LeftOutFiles leftOut;
     try {
         auto unpacking = [archive, staging, limits = m_limits] {
             return restoreArchiveToStaging(archive, staging, limits);
@@ -199,9 +204,11 @@ QCoro::Task<> LocalBackup::restoreFrom(QString archive)
         const UnpackOutcome outcome = co_await runOnWorker(std::move(unpacking));
         if (!outcome.ok())
             throw std::runtime_error(outcome.error.toStdString());
-        if (!outcome.skipped.isEmpty())
+        for (const QString& name : outcome.skipped)
+            leftOut.add(name);
+        if (leftOut.count > 0)
             AppLog::log(QStringLiteral("backup"),
-                        QStringLiteral("restore skipped %1 entries that may not be unpacked").arg(outcome.skipped.size()));
+                        QStringLiteral("restore incomplete: ") + leftOut.summary(QStringLiteral("unpacked")));
         if (!outcome.holdsLibrary)
             throw RestoreRefused();
         co_await checkStagedStores(staging);
@@ -237,4 +244,5 @@ QCoro::Task<> LocalBackup::restoreFrom(QString archive)
     if (reloadFailure)
         AppLog::error(QStringLiteral("backup"),
                       QStringLiteral("reload after the restore failed: ") + describeException(reloadFailure));
+    co_return leftOut;
 }

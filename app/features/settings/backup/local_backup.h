@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/local_date_time.h"
+#include "features/settings/auto_backup/left_out_files.h"
 #include "features/settings/backup/restore_archive.h"
 
 #include <QString>
@@ -45,7 +46,8 @@ public:
     // backup.lastExport parsed; nothing when absent or unparsable.
     std::optional<LocalDateTime> lastBackupExport() const;
     // Asks, lets the user pick an archive, unpacks it beside the data folder, checks its stores
-    // and swaps it in for the library.
+    // and swaps it in for the library. Entries left out of the unpack are logged and named in
+    // the closing message.
     QCoro::Task<> importBackup(QWidget* context);
 
     // Tests: the swap's file operations and the unpack limits.
@@ -53,7 +55,8 @@ public:
     void setUnpackLimitsForTest(UnpackLimits limits) { m_limits = limits; }
 
 private:
-    QCoro::Task<> restoreFrom(QString archive);
+    // Answers the entries the unpack left out.
+    QCoro::Task<LeftOutFiles> restoreFrom(QString archive);
 
     Preferences& m_preferences;
     std::shared_ptr<FileSelection> m_files;

@@ -7,12 +7,14 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +33,15 @@ constexpr size_t kChunk = size_t(64) << 10;
 struct UnpackFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// One entry that cannot be taken (unreadable, damaged, a name the disk refuses): a store file
+// ends the unpack with this text, anything else is left out.
+struct EntryUnreadable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The longest name one folder entry may have on the disks we unpack to.
+constexpr size_t kNamePartMax = 255;
 
 std::string errnoText(int err) { return std::strerror(err); }
 
@@ -141,11 +152,14 @@ std::string libzipText(const LibZip& zip, int code)
     return text;
 }
 
-// Makes dir (an existing real folder is fine); false when something else stands there.
+// Makes dir (an existing real folder is fine); false when something else stands there or the
+// path is too long for the disk.
 bool ensureFolder(const std::string& dir)
 {
     if (::mkdir(dir.c_str(), 0755) == 0)
         return true;
+    if (errno == ENAMETOOLONG)
+        return false;
     if (errno != EEXIST)
         throw UnpackFailure("cannot create a folder: " + errnoText(errno));
     struct stat st {};
@@ -174,14 +188,23 @@ private:
     zip_t* m_zip = nullptr;
 };
 
+std::string unreadableText(const std::string& name, const std::string& why)
+{
+    return "that zip's " + name + " can't be read (" + why + ")";
+}
+
+// Its failures (an unsupported compression method, encryption, a bad CRC) are the entry's.
 class EntryReader
 {
 public:
-    EntryReader(const LibZip& zip, zip_t* archive, zip_uint64_t index)
-        : m_zip(zip), m_file(zip.fopen_index(archive, index, 0))
+    EntryReader(const LibZip& zip, zip_t* archive, zip_uint64_t index, const std::string& name)
+        : m_zip(zip), m_file(zip.fopen_index(archive, index, 0)), m_name(name)
     {
-        if (!m_file)
-            throw UnpackFailure(zip.error_strerror(zip.get_error(archive)));
+        if (!m_file) {
+            const std::string why = zip.error_strerror(zip.get_error(archive));
+            zip.error_clear(archive);
+            throw EntryUnreadable(unreadableText(m_name, why));
+        }
     }
     ~EntryReader() { m_zip.fclose(m_file); }
     EntryReader(const EntryReader&) = delete;
@@ -190,13 +213,14 @@ public:
     {
         const zip_int64_t n = m_zip.fread(m_file, buffer, size);
         if (n < 0)
-            throw UnpackFailure(m_zip.error_strerror(m_zip.file_get_error(m_file)));
+            throw EntryUnreadable(unreadableText(m_name, m_zip.error_strerror(m_zip.file_get_error(m_file))));
         return n;
     }
 
 private:
     const LibZip& m_zip;
     zip_file_t* m_file;
+    const std::string& m_name;
 };
 
 void writeAllTo(int fd, const char* data, size_t size)
@@ -215,14 +239,19 @@ void writeAllTo(int fd, const char* data, size_t size)
 
 void unpackEntry(const Archive& archive, const Planned& entry, const std::string& target, std::vector<char>& buffer)
 {
-    // An earlier entry of the same name gives way; a link planted there goes, never followed.
-    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+    // A link planted there goes, never followed.
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+        if (errno == ENAMETOOLONG)
+            throw EntryUnreadable("cannot create " + entry.raw + ": " + errnoText(errno));
         throw UnpackFailure("cannot replace " + entry.raw + ": " + errnoText(errno));
+    }
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENAMETOOLONG)
+        throw EntryUnreadable("cannot create " + entry.raw + ": " + errnoText(errno));
     if (fd < 0)
         throw UnpackFailure("cannot create " + entry.raw + ": " + errnoText(errno));
     try {
-        EntryReader reader(archive.lib(), archive.get(), entry.index);
+        EntryReader reader(archive.lib(), archive.get(), entry.index, entry.raw);
         zip_uint64_t total = 0;
         for (;;) {
             const zip_int64_t n = reader.read(buffer.data(), buffer.size());
@@ -230,7 +259,7 @@ void unpackEntry(const Archive& archive, const Planned& entry, const std::string
                 break;
             total += static_cast<zip_uint64_t>(n);
             if (total > entry.size)
-                throw UnpackFailure("that zip's " + entry.raw + " holds more than it declares — it looks damaged");
+                throw EntryUnreadable("that zip's " + entry.raw + " holds more than it declares — it looks damaged");
             writeAllTo(fd, buffer.data(), static_cast<size_t>(n));
         }
         if (::close(fd) != 0)
@@ -261,6 +290,10 @@ UnpackOutcome unpack(const QString& archivePath, const QString& stagingDir, cons
     Archive archive(path);
 
     std::vector<Planned> planned;
+    // The entries left out, by index: told in archive order whichever step left them out.
+    std::map<zip_uint64_t, QString> leftOut;
+    // Case-folded paths of the planned entries, to the name each was first seen under.
+    std::map<QString, std::string> seen;
     const LibZip& zip = archive.lib();
     const zip_int64_t count = zip.get_num_entries(archive.get(), 0);
     unsigned __int128 declared = 0;
@@ -268,7 +301,9 @@ UnpackOutcome unpack(const QString& archivePath, const QString& stagingDir, cons
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip.stat_init(&st);
-        if (zip.stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+        // A name without the UTF-8 flag is read in the code page the ZIP format had before it
+        // (CP437) unless it is valid UTF-8, which many writers put there without the flag.
+        if (zip.stat_index(archive.get(), index, ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             throw UnpackFailure(archive.error());
         std::string raw = st.name;
         if (!raw.empty() && raw.back() == '/')
@@ -277,16 +312,27 @@ UnpackOutcome unpack(const QString& archivePath, const QString& stagingDir, cons
         zip_uint32_t attributes = 0;
         if (zip.file_get_external_attributes(archive.get(), index, 0, &opsys, &attributes) != 0)
             throw UnpackFailure(archive.error());
-        const mode_t mode = static_cast<mode_t>(attributes >> 16);
-        if (opsys == ZIP_OPSYS_UNIX && (mode & S_IFMT) != 0 && !S_ISREG(mode)) {
-            outcome.skipped << shown(raw);
-            continue;
-        }
         std::optional<std::vector<std::string>> parts = safeParts(raw);
-        if (!parts) {
-            outcome.skipped << shown(raw);
+        const bool store = parts && parts->size() == 1 && isStoreName(lower(parts->front()));
+        const mode_t mode = static_cast<mode_t>(attributes >> 16);
+        const bool regular = opsys != ZIP_OPSYS_UNIX || (mode & S_IFMT) == 0 || S_ISREG(mode);
+        if (store && !regular)
+            throw UnpackFailure(unreadableText(raw, "not a plain file"));
+        const bool placeable = parts && std::all_of(parts->begin(), parts->end(),
+                                                    [](const std::string& part) { return part.size() <= kNamePartMax; });
+        if (!regular || !placeable) {
+            leftOut.emplace(index, shown(raw));
             continue;
         }
+        // Two entries for one file (names differing only in case, or not at all) are never
+        // settled by their order: the archive is taken for damaged.
+        std::string joined;
+        for (const std::string& part : *parts)
+            joined += (joined.empty() ? "" : "/") + part;
+        const QString folded = shown(joined).toCaseFolded();
+        if (const auto earlier = seen.find(folded); earlier != seen.end())
+            throw UnpackFailure("that zip holds both " + earlier->second + " and " + raw + " — it looks damaged");
+        seen.emplace(folded, raw);
         const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         declared += size;
         planned.push_back({index, std::move(raw), std::move(*parts), size});
@@ -313,8 +359,8 @@ UnpackOutcome unpack(const QString& archivePath, const QString& stagingDir, cons
     freshFolder(staging);
     std::vector<char> buffer(kChunk);
     for (Planned& entry : planned) {
-        const bool topLevel = entry.parts.size() == 1;
-        if (topLevel && isStoreName(lower(entry.parts[0])))
+        const bool store = entry.parts.size() == 1 && isStoreName(lower(entry.parts[0]));
+        if (store)
             entry.parts[0] = lower(entry.parts[0]);
         std::string target = staging.string();
         bool placeable = true;
@@ -326,15 +372,25 @@ UnpackOutcome unpack(const QString& archivePath, const QString& stagingDir, cons
         struct stat existing {};
         if (placeable && ::lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
             placeable = false;
-        if (!placeable) {
-            outcome.skipped << shown(entry.raw);
+        try {
+            if (!placeable)
+                throw EntryUnreadable(unreadableText(entry.raw, "a folder of the archive stands in its place"));
+            unpackEntry(archive, entry, target, buffer);
+        } catch (const EntryUnreadable& e) {
+            // The library cannot be restored without its stores; a media file can stay behind.
+            if (store)
+                throw UnpackFailure(e.what());
+            if (placeable)
+                ::unlink(target.c_str());
+            leftOut.emplace(entry.index, shown(entry.raw));
             continue;
         }
-        unpackEntry(archive, entry, target, buffer);
         ++outcome.written;
-        if (topLevel && isStoreName(entry.parts[0]))
+        if (store)
             outcome.holdsLibrary = true;
     }
+    for (const auto& [index, name] : leftOut)
+        outcome.skipped << name;
     return outcome;
 }
 

@@ -19,13 +19,13 @@ struct UnpackLimits {
 };
 
 struct UnpackOutcome {
-    // Empty when the archive was unpacked (entries that may not be restored are skipped);
-    // otherwise the reason, and the staging folder is gone.
+    // Empty when the archive was unpacked (entries that may not or cannot be restored are left
+    // out); otherwise the reason, and the staging folder is gone.
     QString error;
     // A top-level store file was written (under its lower-case name).
     bool holdsLibrary = false;
     int written = 0;
-    // Names of the entries passed over, as far as they can be shown.
+    // Names of the entries left out, in archive order, as far as they can be shown.
     QStringList skipped;
 
     bool ok() const { return error.isEmpty(); }
@@ -35,11 +35,14 @@ struct UnpackOutcome {
 const QStringList& libraryStoreNames();
 
 // Unpacks the ZIP archive at archivePath into stagingDir, which is first removed (links inside it
-// removed, never followed) and made anew. Entries are streamed to disk one at a time. Names with
-// "\" read as "/"; absolute names, drive letters, ".." parts and invalid UTF-8 are skipped, and so
-// are entries whose Unix mode is anything but a regular file. Each file is created fresh without
-// following links. Refused before writing when the declared sizes exceed the limits; an entry
-// yielding more than it declares, or failing its CRC, fails the whole unpack. Never throws: it
-// is also what a fuzzer feeds arbitrary bytes to.
+// removed, never followed) and made anew. Entries are streamed to disk one at a time. Names
+// without the UTF-8 flag are read as CP437 unless they are valid UTF-8; "\" reads as "/".
+// Absolute names, drive letters, ".." parts, invalid UTF-8 and name parts over 255 bytes are left
+// out, and so are entries whose Unix mode is anything but a regular file. Each file is created
+// fresh without following links. Refused before writing when the declared sizes exceed the
+// limits, and when two entries name one file (names equal but for case). A top-level store file
+// that cannot be taken (unreadable, an unsupported compression method, more bytes than declared,
+// a bad CRC, not a plain file) fails the whole unpack; any other entry that cannot be taken is
+// left out. Never throws: it is also what a fuzzer feeds arbitrary bytes to.
 UnpackOutcome restoreArchiveToStaging(const QString& archivePath, const QString& stagingDir,
                                       const UnpackLimits& limits = {});
