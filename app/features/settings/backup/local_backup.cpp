@@ -206,9 +206,6 @@ QCoro::Task<LeftOutFiles> LocalBackup::restoreFrom(QString archive)
             throw std::runtime_error(outcome.error.toStdString());
         for (const QString& name : outcome.skipped)
             leftOut.add(name);
-        if (leftOut.count > 0)
-            AppLog::log(QStringLiteral("backup"),
-                        QStringLiteral("restore incomplete: ") + leftOut.summary(QStringLiteral("unpacked")));
         if (!outcome.holdsLibrary)
             throw RestoreRefused();
         co_await checkStagedStores(staging);
@@ -234,6 +231,9 @@ QCoro::Task<LeftOutFiles> LocalBackup::restoreFrom(QString archive)
         std::rethrow_exception(swapFailure);
     }
     AppLog::log(QStringLiteral("backup"), QStringLiteral("library restored from a backup archive"));
+    if (leftOut.count > 0)
+        AppLog::log(QStringLiteral("backup"),
+                    QStringLiteral("restore incomplete: ") + leftOut.summary(QStringLiteral("unpacked")));
     std::exception_ptr reloadFailure;
     try {
         co_await m_reloader.reload();
