@@ -236,6 +236,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
             scope.registry().get<MicrophoneRecording>(QStringLiteral("microphone recording")), scope.preferences());
         parts.tones = std::make_unique<TonePlayer>();
         parts.urls = scope.registry().get<UrlLauncher>(QStringLiteral("URL launching"));
+        parts.soundSettings = findSoundSettingsProgram();
         return new TunerScreen(scope, std::move(parts));
     });
     scope.routes().toolScreens.insert(QStringLiteral("metronome"), [&scope]() -> QWidget* {

@@ -23,21 +23,6 @@ namespace {
 const QString kTag = QStringLiteral("recorder");
 const QString kWakeReason = QStringLiteral("recording");
 
-// Where a user is sent when the microphone cannot be opened; one text per platform.
-#ifdef Q_OS_WIN
-const QString kMicrophoneSettingsHint = QStringLiteral(
-    " (Windows: Settings → Privacy & security → Microphone → \"Let desktop apps access your microphone\")");
-#else
-const QString kMicrophoneSettingsHint = QStringLiteral(" (Linux: check the input device in the system's sound settings)");
-#endif
-
-QString openMessage()
-{
-    return QStringLiteral("The microphone couldn't be opened. Check that a mic is connected and that the system "
-                          "allows apps to use it")
-           + kMicrophoneSettingsHint + QStringLiteral(".");
-}
-
 const QString kWriteMessage = QStringLiteral("Recording couldn't start — the microphone opened but refused to write. "
                                              "Check disk space and that the app folder is writable.");
 const QString kMoveMessage = QStringLiteral("The take was recorded but couldn’t be moved into place. It is safe at: ");
@@ -128,7 +113,7 @@ QCoro::Task<> AudioRecorderService::join()
         op.reset();
         AppLog::error(kTag, QStringLiteral("init failed: %1").arg(describeException(failure)));
         AppLog::log(kTag, QStringLiteral("devices: %1").arg(describeCaptureDevices(*m_capture)));
-        throw RecorderException(openMessage(), describeException(failure));
+        throw RecorderException(openFailureMessage(), describeException(failure));
     }
     op.reset();
     m_holdsCapture = true;
@@ -389,7 +374,18 @@ void AudioRecorderService::startSweep()
     });
 }
 
-QString AudioRecorderService::openFailureMessage() { return openMessage(); }
+QString AudioRecorderService::openFailureMessage(appinfo::Platform platform)
+{
+    // Where a user is sent to let the app use the microphone, in the platform's own words.
+    const QString where = platform == appinfo::Platform::windows
+        ? QStringLiteral(" (Windows: Settings → Privacy & security → Microphone → \"Let desktop apps access your "
+                         "microphone\")")
+        : QStringLiteral(" (Linux: in the desktop's sound settings, check that the input device is not muted and "
+                         "its level is up)");
+    return QStringLiteral("The microphone couldn't be opened. Check that a mic is connected and that the system "
+                          "allows apps to use it")
+           + where + QStringLiteral(".");
+}
 
 QString AudioRecorderService::describeCaptureDevices(MicrophoneRecording& capture)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_info.h"
 #include "core/local_date_time.h"
 #include "platform/microphone_recording.h"
 #include "services/capture_device_share.h"
@@ -64,8 +65,8 @@ public:
     // The capture devices in one line: "Mic A; Mic B (default)", "NONE — no capture devices
     // found", or "device list unavailable: <error>".
     static QString describeCaptureDevices(MicrophoneRecording& capture);
-    // What a user reads when the microphone cannot be opened.
-    static QString openFailureMessage();
+    // What a user reads when the microphone cannot be opened; `platform` picks where it sends them.
+    static QString openFailureMessage(appinfo::Platform platform = appinfo::kHostPlatform);
     static int holderCount();
     // The detour sweep of this process (finished when none was started).
     static QFuture<void> detourSweep();

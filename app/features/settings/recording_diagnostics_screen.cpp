@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/clock_wait.h"
 #include "core/preferences.h"
+#include "features/settings/recording_diagnostics_texts.h"
 #include "features/settings/settings_card.h"
 #include "kit/furniture/page_app_bar.h"
 #include "kit/furniture/page_body.h"
@@ -374,18 +375,10 @@ void RecordingDiagnosticsScreen::rebuild()
         if (!signalGood)
             col->addWidget(fixCard(QStringLiteral("diagnostics.fix.silent"), QStringLiteral("mic_off"),
                 QStringLiteral("No sound from the mic?"),
-                QStringLiteral("Windows blocks desktop apps from the microphone by default — the mic opens but only "
-                               "records silence. Turn it on: Settings → Privacy & security → Microphone → scroll down → ")
-                    + QStringLiteral("\"Let desktop apps access your microphone\"")
-                    + QStringLiteral(". Then pick a working input below and run the test again."),
-                true));
+                diagnosticstexts::silentFix(), true));
         col->addWidget(fixCard(QStringLiteral("diagnostics.fix.thin"), QStringLiteral("headset_mic"),
             QStringLiteral("Voice thin or dropping in and out when you record?"),
-            QStringLiteral("Recording over speakers, your mic's built-in echo canceller hears the backing and ducks your "
-                           "voice. HEADPHONES fix this completely. On speakers, also try turning OFF mic processing: "
-                           "Settings → System → Sound → click your mic → Audio enhancements → Off (and check any "
-                           "Intel/Realtek audio app)."),
-            false));
+            diagnosticstexts::thinFix(), false));
     }
     col->addStretch(1);
     m_column->addWidget(m_content);

@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kNotSetUp = QStringLiteral("Speech recognition isn’t set up on this PC. Tip: with the cursor in the "
-                                         "lyrics, press Win+H to use Windows dictation instead.");
+const QString kNotSetUp = QStringLiteral("Speech recognition isn’t set up on this PC. It needs an installed speech "
+                                         "model and a working input device in the desktop's sound settings.");
 const QString kMicStopped = QStringLiteral("Mic stopped listening — tap Dictate to resume.");
 
 class DictationTest : public ::testing::Test
@@ -121,8 +121,7 @@ TEST_F(DictationTest, FailingRunsBackOffAndGiveUpWithTheirMessage)
     };
     const QList<Case> cases{
         {true,
-         QStringLiteral("Dictation couldn’t start (boom) — the phone’s voice service refused. Tap Dictate to try "
-                        "again."),
+         QStringLiteral("Dictation couldn’t start (boom) — the speech recogniser refused. Tap Dictate to try again."),
          7000},
         {false, kMicStopped, 4000},
     };
@@ -193,16 +192,17 @@ TEST_F(DictationTest, PermissionAndLanguageErrorsEndDictation)
     };
     const QList<Case> cases{
         {"error_permission", {}, {},
-         "The phone’s voice-input app has no microphone access. Open Settings → Apps → your voice input app → "
-         "Permissions → Microphone, then tap Dictate again."},
+         "Dictation has no access to the microphone. In the desktop's sound settings, check that the input device "
+         "is not muted, then tap Dictate again."},
         {"error_language_unavailable", {}, {},
-         "Dictation can’t use this phone’s voice language. Long-press Dictate to pick another one."},
+         "Dictation has no installed speech model for the default language. Long-press Dictate to pick another "
+         "one."},
         {"error_language_unavailable", "el-GR", "Greek (Greece)",
-         "Dictation can’t use Greek (Greece) on this phone — switched back to the device default. Long-press "
-         "Dictate to pick another language."},
+         "Dictation can’t use Greek (Greece) — its speech model isn’t installed. Switched back to the device "
+         "default. Long-press Dictate to pick another language."},
         {"error_language_unavailable", "el-GR", {},
-         "Dictation can’t use el-GR on this phone — switched back to the device default. Long-press Dictate to "
-         "pick another language."},
+         "Dictation can’t use el-GR — its speech model isn’t installed. Switched back to the device default. "
+         "Long-press Dictate to pick another language."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -249,8 +249,8 @@ TEST_F(DictationTest, ARunThatNeverOpensIsRestartedByTheWatchdog)
     clock.advance(1000 + 800);
     clock.advance(1000 + 1600);
     EXPECT_FALSE(dictation->dictating());
-    EXPECT_EQ(lastSnack(), QStringLiteral("Dictation couldn’t start (session never opened) — the phone’s voice "
-                                          "service refused. Tap Dictate to try again."));
+    EXPECT_EQ(lastSnack(), QStringLiteral("Dictation couldn’t start (session never opened) — the speech recogniser "
+                                          "refused. Tap Dictate to try again."));
 }
 
 TEST_F(DictationTest, OneEditorAtATimeOwnsTheRecogniser)

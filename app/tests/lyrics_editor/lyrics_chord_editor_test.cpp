@@ -416,8 +416,8 @@ TEST_F(LyricsChordEditorTest, DictateWithoutASpeechFacilitySaysSo)
     makeEditor(QStringLiteral("la"));
     click(QStringLiteral("lyricsEditor.dictate"));
     EXPECT_EQ(snackBars->current().text(),
-              "Speech recognition isn’t set up on this PC. Tip: with the cursor in the lyrics, press Win+H to use "
-              "Windows dictation instead.");
+              "Speech recognition isn’t set up on this PC. It needs an installed speech model and a working input "
+              "device in the desktop's sound settings.");
     EXPECT_EQ(controller->text(), "la");
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 const QString kOpenMessage = QStringLiteral(
     "The microphone couldn't be opened. Check that a mic is connected and that the system allows apps to use it "
-    "(Linux: check the input device in the system's sound settings).");
+    "(Linux: in the desktop's sound settings, check that the input device is not muted and its level is up).");
 const QString kWriteMessage = QStringLiteral("Recording couldn't start — the microphone opened but refused to write. "
                                              "Check disk space and that the app folder is writable.");
 const QString kMoveMessage = QStringLiteral("The take was recorded but couldn’t be moved into place. It is safe at: ");

@@ -6,8 +6,10 @@
 #include "platform/fakes/fake_microphone_recording.h"
 #include "services/audio_recorder_service.h"
 #include "support/await.h"
+#include "support/other_platform_words.h"
 
 #include <QDir>
+#include <QLabel>
 
 #include <cstdint>
 
@@ -107,6 +109,9 @@ TEST_F(DiagnosticsTest, TheSignalThresholdsAndTheSilentCard)
         playThrough(page, c.peak);
         EXPECT_EQ(checkLine(page, QStringLiteral("Signal")).startsWith(QStringLiteral("ok")), c.signalOk);
         EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("diagnostics.fix.silent")) != nullptr, c.card);
+        // Every text of the page, the common fixes with it, is advice a user here can follow.
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            EXPECT_EQ(otherPlatformWords(label->text()), QStringList()) << label->text().toStdString();
         if (c.card && c.peak < 0.01)
             saveReview(QStringLiteral("settings-setupcheck-failing-classic-light"));
         navigator->pop();

@@ -130,6 +130,7 @@ TunerScreen* TunerPageTest::open(std::unique_ptr<TunerAudioEngine> engine)
         return t;
     };
     parts.urls = urls;
+    parts.soundSettings = soundSettings;
     screen = new TunerScreen(scope, std::move(parts));
     navigator->pushRoute(new Route(RouteKind::page, screen, QStringLiteral("tuner")));
     settle();

@@ -110,6 +110,8 @@ protected:
     std::shared_ptr<FakePlaybackEngine> playback = std::make_shared<FakePlaybackEngine>();
     std::unique_ptr<SoundFontEngine> soundFont;
     std::shared_ptr<FakeUrlLauncher> urls = std::make_shared<FakeUrlLauncher>();
+    // The desktop's sound settings program the page is given; none by default.
+    std::optional<SoundSettingsProgram> soundSettings;
     stagetest::FakeTicker* ticker = nullptr;
     QPointer<TunerScreen> screen;
     ScriptedTunerEngine* scripted = nullptr;

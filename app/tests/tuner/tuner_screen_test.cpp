@@ -11,9 +11,11 @@
 #include "kit/ui/slider.h"
 
 #include "support/console_capture.h"
+#include "support/other_platform_words.h"
 #include "tuner_page_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -335,21 +337,34 @@ TEST_F(TunerWidgetScreenTest, RefusalsAndLostInputShowTheirMessages)
         EXPECT_TRUE(scripted->calls.isEmpty());
         close();
     }
-    {
+    // The settings button only where a sound settings program is installed; one that cannot
+    // start leaves the page as it was, with no dialog.
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "a sound settings program" : "none installed");
+        if (installed)
+            soundSettings = SoundSettingsProgram{QStringLiteral("/nonexistent/melvarra-sound-settings"), {}};
         auto engine = scriptedEngine();
         engine->startFailure = TunerEngineError::accessDenied;
         open(std::move(engine));
         EXPECT_EQ(screen->stage(), TunerScreen::Stage::privacyBlocked);
-        EXPECT_EQ(textOf(QStringLiteral("tunerScreen.message")),
-            QStringLiteral("Linux microphone privacy is blocking Melvarra. Turn on \"Let desktop apps access your "
-                           "microphone\", then reopen the tuner."));
-        ConsoleCapture console;
-        click(QStringLiteral("tunerScreen.messageAction"));
-        EXPECT_TRUE(console.taken().contains(QStringLiteral("[tuner] no microphone settings page on this platform")));
+        const QString message = textOf(QStringLiteral("tunerScreen.message"));
+        EXPECT_EQ(message,
+            QStringLiteral("The microphone is blocked or muted. In the desktop's sound settings (PulseAudio or "
+                           "PipeWire), unmute the input device and raise its level, then reopen the tuner."));
+        EXPECT_EQ(otherPlatformWords(message), QStringList());
+        QWidget* action = find(QStringLiteral("tunerScreen.messageAction"));
+        EXPECT_EQ(action != nullptr, installed);
+        if (action) {
+            EXPECT_EQ(textOf(QStringLiteral("tunerScreen.messageAction")), QStringLiteral("Open microphone settings"));
+            click(QStringLiteral("tunerScreen.messageAction"));
+            EXPECT_EQ(screen->stage(), TunerScreen::Stage::privacyBlocked);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
         EXPECT_TRUE(urls->openedUrls().isEmpty());
         EXPECT_EQ(ScreenWake::holds(QStringLiteral("tuner")), 1) << "held also after a failed start";
         close();
     }
+    soundSettings.reset();
     {
         auto engine = scriptedEngine();
         engine->startFailure = TunerEngineError::noDevice;

@@ -9,6 +9,7 @@
 #include "features/setlist/stage/frame_ticker.h"
 #include "features/tuner/screens/message_view.h"
 #include "features/tuner/screens/tuner_pills.h"
+#include "features/tuner/screens/tuner_texts.h"
 #include "features/tuner/screens/tuner_view.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/furniture/page_scope.h"
@@ -43,13 +44,6 @@ constexpr qint64 kHoldUs = 2'500'000;
 constexpr double kSliderMin = 415.0;
 constexpr double kSliderMax = 466.0;
 
-// Where the system's microphone privacy switches live; Linux has no such page.
-#ifdef Q_OS_WIN
-constexpr char kMicrophoneSettingsAddress[] = "ms-settings:privacy-microphone";
-#else
-constexpr char kMicrophoneSettingsAddress[] = "";
-#endif
-
 QCoro::Task<> quietly(QCoro::Task<> task)
 {
     try {
@@ -74,7 +68,7 @@ QString a4Text(double a4) { return QString::number(std::lround(a4)); }
 
 TunerScreen::TunerScreen(PageScope& scope, TunerScreenParts parts, QWidget* parent)
     : QWidget(parent), m_scope(scope), m_engine(std::move(parts.engine)), m_tones(std::move(parts.tones)),
-      m_urls(std::move(parts.urls)), m_instrument(&instruments().front()), m_tuning(&m_instrument->tunings.front())
+      m_urls(std::move(parts.urls)), m_soundSettings(std::move(parts.soundSettings)), m_instrument(&instruments().front()), m_tuning(&m_instrument->tunings.front())
 {
     setObjectName(QStringLiteral("tunerScreen"));
     setFocusPolicy(Qt::StrongFocus);
@@ -491,14 +485,20 @@ QCoro::Task<> TunerScreen::selectDevice(std::optional<QString> id)
     co_await prefs.setString(QStringLiteral("audio.inputDeviceName"), name);
 }
 
+bool TunerScreen::hasMicSettings() const
+{
+    return appinfo::kHostPlatform == appinfo::Platform::windows ? m_urls != nullptr : m_soundSettings.has_value();
+}
+
 void TunerScreen::openMicSettings()
 {
-    const QString address = QString::fromLatin1(kMicrophoneSettingsAddress);
-    if (address.isEmpty() || !m_urls) {
-        qDebug().noquote() << QStringLiteral("[tuner] no microphone settings page on this platform");
+    if (appinfo::kHostPlatform == appinfo::Platform::windows) {
+        if (m_urls)
+            fireAndForget(quietly(m_urls->openUrl(QUrl(QString::fromLatin1(tunertexts::kWindowsMicrophoneSettings)))));
         return;
     }
-    fireAndForget(quietly(m_urls->openUrl(QUrl(address))));
+    if (m_soundSettings)
+        openSoundSettings(*m_soundSettings);
 }
 
 QCoro::Task<> TunerScreen::calibrate()
@@ -641,11 +641,9 @@ void TunerScreen::rebuildMain()
                            "settings, then reopen the tuner."));
         break;
     case Stage::privacyBlocked:
-        m_mainWidget = new MessageView(QStringLiteral("privacy_tip"),
-            QString::fromLatin1(appinfo::kPlatformDisplayName)
-                + QStringLiteral(" microphone privacy is blocking Melvarra. Turn on \"Let desktop apps access your "
-                                 "microphone\", then reopen the tuner."),
-            QStringLiteral("Open microphone settings"), [this]() { openMicSettings(); });
+        // A button only where there is somewhere to go.
+        m_mainWidget = new MessageView(QStringLiteral("privacy_tip"), tunertexts::accessBlocked(),
+            hasMicSettings() ? tunertexts::openSettingsLabel() : QString(), [this]() { openMicSettings(); });
         break;
     case Stage::noAudio:
         m_mainWidget = new MessageView(QStringLiteral("headset_off"),

@@ -5,6 +5,7 @@
 #include "services/tone/tone_player.h"
 #include "features/setlist/stage/frame_ticker.h"
 #include "features/tuner/tuner_audio_engine.h"
+#include "platform/sound_settings.h"
 
 #include <QPointer>
 #include <QSet>
@@ -24,12 +25,14 @@ class TunerView;
 class UrlLauncher;
 
 // What the tuner page is made with besides the scope: the engine (createTunerEngine in the app),
-// the reference tone player, the strobe's frame ticker and the URL launching facility.
+// the reference tone player, the strobe's frame ticker, the URL launching facility and, on Linux,
+// the desktop's sound settings program (findSoundSettingsProgram; none hides the settings button).
 struct TunerScreenParts {
     std::unique_ptr<TunerAudioEngine> engine;
     std::unique_ptr<TonePlayer> tones;
     std::function<std::unique_ptr<FrameTicker>()> strobeTicker; // default: the Qt frame ticker
     std::shared_ptr<UrlLauncher> urls;
+    std::optional<SoundSettingsProgram> soundSettings;
 };
 
 // The tuner tool page: it hears one input through its engine and shows the note, its cents, the
@@ -85,6 +88,7 @@ private:
     void setA4(double hz);
     void setInstrument(const tuner::Instrument& instrument);
     void setTuning(const tuner::Tuning& tuning);
+    bool hasMicSettings() const;
     void openMicSettings();
     void writeLater(const QString& key, const QString& value);
 
@@ -96,6 +100,7 @@ private:
     std::unique_ptr<TunerAudioEngine> m_engine;
     std::unique_ptr<TonePlayer> m_tones;
     std::shared_ptr<UrlLauncher> m_urls;
+    std::optional<SoundSettingsProgram> m_soundSettings;
 
     Stage m_stage = Stage::checking;
     std::optional<TunerReadingData> m_reading;

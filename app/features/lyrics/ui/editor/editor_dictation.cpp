@@ -5,6 +5,7 @@
 #include "core/preferences.h"
 #include "features/lyrics/chord_highlight_controller.h"
 #include "features/lyrics/dictation_text.h"
+#include "features/lyrics/ui/editor/dictation_texts.h"
 
 #include <QPointer>
 
@@ -119,9 +120,7 @@ QCoro::Task<> EditorDictation::toggle()
     if (!self)
         co_return;
     if (!ready) {
-        m_host.snack(QStringLiteral("Speech recognition isn’t set up on this PC. Tip: with the cursor in the lyrics, "
-                                    "press Win+H to use Windows dictation instead."),
-                     7000);
+        m_host.snack(dictationtexts::notSetUp(), 7000);
         co_return;
     }
     m_quietRuns = 0;
@@ -274,9 +273,7 @@ void EditorDictation::onError(const QString& error, bool permanent)
     if (error.contains(QLatin1String("permission"))) {
         setDictating(false);
         cancelTimers();
-        m_host.snack(QStringLiteral("The phone’s voice-input app has no microphone access. Open Settings → Apps → "
-                                    "your voice input app → Permissions → Microphone, then tap Dictate again."),
-                     7000);
+        m_host.snack(dictationtexts::noMicrophoneAccess(), 7000);
     } else if (error.contains(QLatin1String("language"))) {
         const std::optional<QString> pinned =
             m_pinnedLocaleId ? std::optional(m_pinnedLocaleName.value_or(*m_pinnedLocaleId)) : std::nullopt;
@@ -289,11 +286,8 @@ void EditorDictation::onError(const QString& error, bool permanent)
         if (m_host.changed)
             m_host.changed();
         cancelTimers();
-        m_host.snack(pinned ? QStringLiteral("Dictation can’t use ") + *pinned
-                                  + QStringLiteral(" on this phone — switched back to the device default. Long-press "
-                                                   "Dictate to pick another language.")
-                            : QStringLiteral("Dictation can’t use this phone’s voice language. Long-press Dictate to "
-                                             "pick another one."),
+        m_host.snack(pinned ? dictationtexts::pinnedLanguageUnavailable(*pinned)
+                            : dictationtexts::defaultLanguageUnavailable(),
                      7000);
     } else {
         scheduleRestart();
@@ -307,9 +301,7 @@ void EditorDictation::giveUp()
     if (isRoutineDictationError(m_lastDictationError))
         m_host.snack(QStringLiteral("Mic stopped listening — tap Dictate to resume."), 4000);
     else
-        m_host.snack(QStringLiteral("Dictation couldn’t start (") + *m_lastDictationError
-                         + QStringLiteral(") — the phone’s voice service refused. Tap Dictate to try again."),
-                     7000);
+        m_host.snack(dictationtexts::refused(*m_lastDictationError), 7000);
 }
 
 void EditorDictation::setDictating(bool on)

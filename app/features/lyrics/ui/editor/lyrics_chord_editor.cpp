@@ -20,6 +20,7 @@
 #include "features/lyrics/ui/chord_sheet.h"
 #include "features/lyrics/ui/recent_chords.h"
 #include "features/lyrics/ui/editor/dictation_language_sheet.h"
+#include "features/lyrics/ui/editor/dictation_texts.h"
 #include "features/lyrics/ui/editor/lyrics_field.h"
 #include "features/lyrics/ui/editor/rhyme_targets.h"
 #include "features/lyrics/ui/editor/writing_rail.h"
@@ -123,11 +124,7 @@ LyricsChordEditor::LyricsChordEditor(ChordHighlightController& controller, Optio
     hintRow->addWidget(new IconLabel(QStringLiteral("mic"), 16, &ColorScheme::primary, m_hint), 0, Qt::AlignTop);
     auto* hintColumn = new QVBoxLayout;
     hintColumn->setSpacing(4);
-    auto* hintText = new TextLabel(
-        QStringLiteral("Listening — speak a line and pause; it lands at the cursor. Say “new line”, “new verse” or "
-                       "“new chorus” to shape the song. Tap the mic again to stop.\nTip: Windows’ own dictation "
-                       "hears better — press Win+H with the cursor in the lyrics."),
-        &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant, m_hint);
+    auto* hintText = new TextLabel(dictationtexts::listeningHint(), &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant, m_hint);
     hintText->setObjectName(QStringLiteral("lyricsEditor.dictationHintText"));
     hintText->setWordWrap(true);
     hintColumn->addWidget(hintText);
