@@ -111,4 +111,7 @@ DefaultFirebaseOptions DefaultFirebaseOptions::fromPreferences(const Preferences
     return o;
 }
 
-bool DefaultFirebaseOptions::isConfigured() const { return !apiKey.contains(QStringLiteral("REPLACE")); }
+bool DefaultFirebaseOptions::isConfigured() const
+{
+    return !apiKey.trimmed().isEmpty() && !apiKey.contains(QStringLiteral("REPLACE"));
+}

@@ -7,7 +7,8 @@ class Preferences;
 // The backend settings of the optional account and cloud backup: the build's options and the
 // three service addresses. Each value is the preference "backend.<name>" when it is set to a
 // text, otherwise the build default (CMake cache variable MELVARRA_BACKEND_<NAME>). No real key
-// is committed: the default key is "REPLACE_WITH_API_KEY", which leaves the account features off.
+// and no project is committed: the default key is "REPLACE_WITH_API_KEY" and the default project
+// id is empty, which leaves the account, the cloud backup, feedback and announcements off.
 struct DefaultFirebaseOptions
 {
     QString apiKey{};
@@ -33,7 +34,8 @@ struct DefaultFirebaseOptions
     // developer) can point the app at another backend by setting "backend.*".
     static DefaultFirebaseOptions fromPreferences(const Preferences& preferences);
 
-    // False when the key holds "REPLACE": the build carries no usable key.
+    // False when the key is empty or holds "REPLACE": the build carries no usable key, and nothing
+    // may be sent to the account service or its database.
     bool isConfigured() const;
 
     // Preference keys.

@@ -43,6 +43,9 @@ AnnouncementService::AnnouncementService(Preferences& preferences, DefaultFireba
 
 QCoro::Task<std::optional<Announcement>> AnnouncementService::fetch()
 {
+    // The document lives in the account service's database: none configured, nothing asked.
+    if (!m_options.isConfigured())
+        co_return std::nullopt;
     HttpRequest request = boundedGet(QUrl(QStringLiteral("%1/v1/projects/%2/databases/(default)/documents/app/announcement")
                                               .arg(m_options.databaseUrl, m_options.projectId)),
         kDeadlineMs, m_clock);

@@ -24,7 +24,8 @@ public:
     AnnouncementService(Preferences& preferences, DefaultFirebaseOptions options, Clock& clock);
 
     // The document as it is; none for any status but 200, a missing "fields", id or message, and
-    // any failure (those also print "[announce] fetch failed: …" on stderr).
+    // any failure (those also print "[announce] fetch failed: …" on stderr). Without a configured
+    // account service it asks nothing and answers none.
     QCoro::Task<std::optional<Announcement>> fetch();
     // The announcement when it has a message, is meant for this platform and build and was not
     // dismissed.

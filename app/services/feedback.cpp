@@ -24,6 +24,11 @@ void debugLine(const QString& text) { qDebug().noquote() << text; }
 
 QCoro::Task<bool> submitFeedback(QString message, QString kind, FeedbackTarget target)
 {
+    // A build without an account service has nowhere of its own to send to.
+    if (!target.backend.isConfigured()) {
+        debugLine(QStringLiteral("[feedback] not sent: no account service is configured"));
+        co_return false;
+    }
     QString token;
     std::optional<QString> email;
     try {

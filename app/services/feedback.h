@@ -24,6 +24,7 @@ struct FeedbackTarget {
 
 // Sends the message (kind "bug", "idea" or "other") as a new document of the database's
 // "feedback" collection. Answers true exactly when the database answered HTTP 200; never throws.
+// Without a configured account service (DefaultFirebaseOptions::isConfigured) nothing is sent.
 QCoro::Task<bool> submitFeedback(QString message, QString kind, FeedbackTarget target);
 
 // The same with the app's account component ("cloud authentication") and the backend settings

@@ -1,6 +1,7 @@
 #include "features/settings/backup_screen.h"
 
 #include "core/async.h"
+#include "core/backend_options.h"
 #include "core/clock.h"
 #include "features/settings/auto_backup_tile.h"
 #include "features/settings/backup/local_backup.h"
@@ -65,24 +66,27 @@ BackupScreen::BackupScreen(SettingsScope& scope, QWidget* parent)
     local->addRow(m_auto);
     col->addWidget(local);
 
-    col->addSpacing(12);
-    col->addWidget(new SectionLabel(QStringLiteral("In your account"), nullptr, QStringLiteral("Words only, no audio")));
-    auto* cloud = new SettingsCard;
-    cloud->addRow(new CloudBackupTiles(
-        scope.authController(), scope.routes(), scope.cloudSync(), scope.preferences(), scope.clock()));
-    auto* info = new QWidget;
-    auto* infoRow = new QHBoxLayout(info);
-    infoRow->setContentsMargins(16, 12, 16, 12);
-    infoRow->setSpacing(12);
-    infoRow->addWidget(new IconLabel(QStringLiteral("info_outline"), 18, &ColorScheme::onSurfaceVariant), 0, Qt::AlignTop);
-    auto* infoText = new TextLabel(QStringLiteral("Cloud carries your words: songs, lyrics, chords, setlists and demo "
-                                                  "layouts. Recordings never upload — they only exist on this device and "
-                                                  "in the local backups above."),
-        &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant);
-    infoText->setWordWrap(true);
-    infoRow->addWidget(infoText, 1);
-    cloud->addRow(info);
-    col->addWidget(cloud);
+    // The cloud lives in the account service: without one configured the section is not there.
+    if (DefaultFirebaseOptions::fromPreferences(scope.preferences()).isConfigured()) {
+        col->addSpacing(12);
+        col->addWidget(new SectionLabel(QStringLiteral("In your account"), nullptr, QStringLiteral("Words only, no audio")));
+        auto* cloud = new SettingsCard;
+        cloud->addRow(new CloudBackupTiles(
+            scope.authController(), scope.routes(), scope.cloudSync(), scope.preferences(), scope.clock()));
+        auto* info = new QWidget;
+        auto* infoRow = new QHBoxLayout(info);
+        infoRow->setContentsMargins(16, 12, 16, 12);
+        infoRow->setSpacing(12);
+        infoRow->addWidget(new IconLabel(QStringLiteral("info_outline"), 18, &ColorScheme::onSurfaceVariant), 0, Qt::AlignTop);
+        auto* infoText = new TextLabel(QStringLiteral("Cloud carries your words: songs, lyrics, chords, setlists and demo "
+                                                      "layouts. Recordings never upload — they only exist on this device and "
+                                                      "in the local backups above."),
+            &TypeScale::bodySmall, &ColorScheme::onSurfaceVariant);
+        infoText->setWordWrap(true);
+        infoRow->addWidget(infoText, 1);
+        cloud->addRow(info);
+        col->addWidget(cloud);
+    }
     col->addStretch(1);
 
     auto* scroll = new QScrollArea;

@@ -207,8 +207,10 @@ SettingsScreen::SettingsScreen(SettingsScope& scope, QWidget* parent)
 
     section(QStringLiteral("Data"));
     auto* data = new SettingsCard;
+    const bool accountService = DefaultFirebaseOptions::fromPreferences(scope.preferences()).isConfigured();
     ListTile* backup = row(QStringLiteral("backup"), QStringLiteral("backup"), QStringLiteral("Backup & sync"),
-        QStringLiteral("Export & restore, automatic backups, cloud sync"));
+        accountService ? QStringLiteral("Export & restore, automatic backups, cloud sync")
+                       : QStringLiteral("Export & restore, automatic backups"));
     connect(backup, &ListTile::clicked, this,
         [this] { pushSettingsPage(this, new BackupScreen(m_scope), QStringLiteral("backup")); });
     data->addRow(backup);
@@ -261,18 +263,21 @@ SettingsScreen::SettingsScreen(SettingsScope& scope, QWidget* parent)
             open(this);
     });
     about->addRow(tour);
-    ListTile* feedback = row(QStringLiteral("feedback"), QStringLiteral("forum"), QStringLiteral("Send feedback"),
-        QStringLiteral("Bugs, ideas — straight to the developer"));
-    connect(feedback, &ListTile::clicked, this, [this] {
-        PluginRegistry& registry = m_scope.registry();
-        Preferences& preferences = m_scope.preferences();
-        pushSettingsPage(this,
-            new FeedbackScreen([&registry, &preferences](QString message, QString kind) {
-                return submitFeedback(std::move(message), std::move(kind), registry, preferences);
-            }),
-            QStringLiteral("feedback"));
-    });
-    about->addRow(feedback);
+    // Feedback goes to the account service's database: without one configured there is no tile.
+    if (accountService) {
+        ListTile* feedback = row(QStringLiteral("feedback"), QStringLiteral("forum"), QStringLiteral("Send feedback"),
+            QStringLiteral("Bugs, ideas — straight to the developer"));
+        connect(feedback, &ListTile::clicked, this, [this] {
+            PluginRegistry& registry = m_scope.registry();
+            Preferences& preferences = m_scope.preferences();
+            pushSettingsPage(this,
+                new FeedbackScreen([&registry, &preferences](QString message, QString kind) {
+                    return submitFeedback(std::move(message), std::move(kind), registry, preferences);
+                }),
+                QStringLiteral("feedback"));
+        });
+        about->addRow(feedback);
+    }
     if (!site.isEmpty()) {
         const QString platform = QLatin1String(appinfo::kPlatformDisplayName);
         ListTile* share = row(QStringLiteral("share"), QStringLiteral("desktop_windows"),

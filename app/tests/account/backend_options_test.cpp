@@ -9,7 +9,7 @@ TEST(BackendOptions, TheBuildDefaultsCarryNoKey)
     const DefaultFirebaseOptions d = DefaultFirebaseOptions::buildDefaults();
     EXPECT_EQ(d.apiKey, QStringLiteral("REPLACE_WITH_API_KEY"));
     EXPECT_FALSE(d.isConfigured());
-    EXPECT_EQ(d.projectId, QStringLiteral("melvarra"));
+    EXPECT_EQ(d.projectId, QString()) << "no project is built in";
     EXPECT_EQ(d.accountUrl, QStringLiteral("https://identitytoolkit.googleapis.com"));
     EXPECT_EQ(d.tokenUrl, QStringLiteral("https://securetoken.googleapis.com"));
     EXPECT_EQ(d.databaseUrl, QStringLiteral("https://firestore.googleapis.com"));
@@ -38,7 +38,8 @@ TEST(BackendOptions, AnyKeyHoldingReplaceIsNotConfigured)
         const char* key;
         bool configured;
     };
-    for (const Case& k : {Case{"REPLACE_ME", false}, Case{"xxREPLACExx", false}, Case{"replace", true},
+    for (const Case& k : {Case{"REPLACE_ME", false}, Case{"xxREPLACExx", false}, Case{"", false}, Case{"  ", false},
+             Case{"replace", true},
              Case{"AIzaFakeButPlausibleKey0123456789abcdef", true}}) {
         DefaultFirebaseOptions o;
         o.apiKey = QString::fromLatin1(k.key);

@@ -24,6 +24,7 @@ DefaultFirebaseOptions usableOptions()
 {
     DefaultFirebaseOptions o = DefaultFirebaseOptions::buildDefaults();
     o.apiKey = QStringLiteral("test-key");
+    o.projectId = QStringLiteral("melvarra");
     return o;
 }
 

@@ -1,5 +1,6 @@
 #include "settings_fixture.h"
 
+#include "core/backend_options.h"
 #include "kit/ui/segmented_control.h"
 #include "kit/ui/list_tile.h"
 #include "kit/ui/switch_row.h"
@@ -55,6 +56,8 @@ TEST(LastExport, WholeDaysSinceTheExport)
 
 TEST_F(BackupScreenTest, TheAutomaticBackupTileTellsWhenAndWhere)
 {
+    // The cloud tile shows only in a build given an account service.
+    await(world->prefs.setString(DefaultFirebaseOptions::kApiKey, QStringLiteral("test-key")));
     open();
     EXPECT_EQ(autoSubtitle(), QStringLiteral("Full copy incl. recordings, newest 3 kept in Documents/melvarra_backups"));
     EXPECT_TRUE(part<ListTile>(QStringLiteral("backup.export"))->subtitle().endsWith(QStringLiteral("never exported yet")));

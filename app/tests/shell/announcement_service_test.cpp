@@ -39,6 +39,8 @@ protected:
     AnnouncementService serviceAt(const QString& base)
     {
         DefaultFirebaseOptions options = DefaultFirebaseOptions::buildDefaults();
+        options.apiKey = QStringLiteral("test-key");
+        options.projectId = QStringLiteral("melvarra");
         options.databaseUrl = base;
         return AnnouncementService(preferences, options, clock);
     }
@@ -68,6 +70,21 @@ TEST_F(AnnouncementServiceTest, ReadsTheTypedDocumentWithoutAuthorisation)
     ASSERT_EQ(server.received().size(), 1);
     EXPECT_EQ(server.received()[0].method, QByteArray("GET"));
     EXPECT_TRUE(server.received()[0].authorization.isEmpty());
+}
+
+TEST_F(AnnouncementServiceTest, WithoutAnAccountServiceNothingIsAsked)
+{
+    server.answer(kPath, 200, document(baseFields()));
+    for (const char* key : {"REPLACE_WITH_API_KEY", ""}) {
+        SCOPED_TRACE(key);
+        DefaultFirebaseOptions options = DefaultFirebaseOptions::buildDefaults();
+        options.apiKey = QString::fromLatin1(key);
+        options.projectId = QStringLiteral("melvarra");
+        options.databaseUrl = server.baseUrl();
+        AnnouncementService service(preferences, options, clock);
+        EXPECT_EQ(await(service.announcementWorthShowing()), std::nullopt);
+    }
+    EXPECT_TRUE(server.received().isEmpty());
 }
 
 TEST_F(AnnouncementServiceTest, DecidesWhoSeesIt)

@@ -17,7 +17,7 @@
 namespace {
 
 const QString kAnnouncementPath = QStringLiteral("/v1/projects/%1/databases/(default)/documents/app/announcement")
-                                      .arg(DefaultFirebaseOptions::buildDefaults().projectId);
+                                      .arg(QLatin1String(kTestProjectId));
 
 QByteArray announcementDocument()
 {

@@ -65,6 +65,15 @@ DefaultFirebaseOptions backendAt(const QString& site)
     return options;
 }
 
+// The announcement lives in the account service's database, which is asked only with a key.
+DefaultFirebaseOptions keyedBackendAt(const QString& site)
+{
+    DefaultFirebaseOptions options = backendAt(site);
+    options.apiKey = QStringLiteral("test-key");
+    options.projectId = QString::fromLatin1(kTestProjectId);
+    return options;
+}
+
 } // namespace
 
 TestShellScope::TestShellScope(const QString& dataDir, const QString& site, std::shared_ptr<UrlLauncher> launcher)
@@ -82,7 +91,7 @@ TestShellScope::TestShellScope(const QString& dataDir, const QString& site, std:
     , profile(prefs)
     , backups(prefs, std::make_shared<FakeFileSelection>(), reloader, manualClock)
     , updateService(prefs, backendAt(site), manualClock, std::move(launcher))
-    , announcementService(prefs, backendAt(site), manualClock)
+    , announcementService(prefs, keyedBackendAt(site), manualClock)
 {
     theme->setPlatformBrightness([] { return Brightness::light; });
 }

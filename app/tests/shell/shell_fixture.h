@@ -47,6 +47,9 @@ class RootOverlay;
 // Failure messages show texts as text.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
+// The project the shell's announcement is asked of (the scope gives its service a test key).
+inline constexpr char kTestProjectId[] = "melvarra";
+
 // A signed-in account whose token requests are counted: every cloud check asks for one first
 // (and then gives up, offline).
 class CountingUser final : public AccountUser
