@@ -190,7 +190,7 @@ TEST_F(NativeTakeEngineTest, StateAndGetters)
         EXPECT_EQ(engine->outputLatencyMs(), expected) << value;
     }
     const std::pair<int, const char*> backends[] = {{0, "wasapi"}, {3, "coreaudio"}, {10, "aaudio"}, {11, "opensl"},
-                                                    {14, "null"},  {7, "backend#7"}, {-1, "backend#-1"}};
+        {7, "PulseAudio"}, {8, "ALSA"}, {9, "JACK"}, {14, "null"}, {13, "backend#13"}, {-1, "backend#-1"}};
     for (const auto& [number, name] : backends) {
         m_script->backend = number;
         EXPECT_EQ(engine->backendName(), QString::fromUtf8(name)) << number;

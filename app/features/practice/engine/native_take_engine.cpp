@@ -3,6 +3,8 @@
 #include "features/practice/engine/take_log_sink.h"
 #include "platform/native_library.h"
 
+#include "audio_io/types.h"
+
 #include <QByteArray>
 #include <QDebug>
 
@@ -118,7 +120,12 @@ QString NativeTakeEngine::backendNameOf(std::int32_t number)
     case 3: return QStringLiteral("coreaudio");
     case 10: return QStringLiteral("aaudio");
     case 11: return QStringLiteral("opensl");
-    case 14: return QStringLiteral("null");
+    // The backends of this platform's audio layer, in its own words.
+    case int(audio_io::Backend::PulseAudio):
+    case int(audio_io::Backend::Alsa):
+    case int(audio_io::Backend::Jack):
+    case int(audio_io::Backend::Null):
+        return QString::fromLatin1(audio_io::backendName(audio_io::Backend(number)));
     default: return QStringLiteral("backend#%1").arg(number);
     }
 }

@@ -107,7 +107,7 @@ TEST_F(TakeBindingsRigTest, PassThroughTheMonitorIsFoundAndCleaned)
     for (rigtest::RigAttempts attempts(kAttempts);;) {
         auto engine = NativeTakeEngine::tryLoad();
         ASSERT_TRUE(engine) << "the real library did not load";
-        EXPECT_EQ(engine->backendName(), QStringLiteral("backend#7"));
+        EXPECT_EQ(engine->backendName(), QStringLiteral("PulseAudio"));
         EXPECT_EQ(engine->outputLatencyMs(), std::nullopt);
         const rigtest::RigWatch watch;
         ASSERT_TRUE(engine->start(0, backing, QStringLiteral("Monitor of Null Output"), take));
