@@ -36,6 +36,7 @@
 #include "platform/plugin_registry.h"
 #include "platform/url_launcher.h"
 #include "services/feedback.h"
+#include "services/update_texts.h"
 
 #include <QPainter>
 
@@ -173,13 +174,8 @@ ThemeModeSelector::ThemeModeSelector(ThemeMode mode, std::function<void(ThemeMod
 QString SettingsScreen::shareText(const QString& siteUrl)
 {
     const QString name = QLatin1String(appinfo::kPlatformDisplayName);
-    QString second;
-    if (QLatin1String(appinfo::kPlatform) == QLatin1String("windows"))
-        second = QStringLiteral("Download the zip, extract it and run melvarra.exe. Windows warns once because it's a new "
-                                "app — click \"More info\", then \"Run anyway\".");
-    else
-        second = QStringLiteral("Download the archive, extract it and run melvarra.");
-    return QStringLiteral("Melvarra for ") + name + QStringLiteral(" (free): ") + siteUrl + QStringLiteral("\n") + second;
+    return QStringLiteral("Melvarra for ") + name + QStringLiteral(" (free): ") + siteUrl + QStringLiteral("\n")
+           + updatetexts::downloadSteps();
 }
 
 SettingsScreen::SettingsScreen(SettingsScope& scope, QWidget* parent)

@@ -17,6 +17,7 @@
 #include "platform/plugin_registry.h"
 #include "platform/speech_to_text.h"
 #include "services/update_service.h"
+#include "services/update_texts.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -83,8 +84,7 @@ QCoro::Task<> VersionTile::check()
     auto* dialog = new AlertDialog(QStringLiteral("updateDialog"));
     dialog->setIconName(QStringLiteral("system_update"));
     dialog->setTitle(QStringLiteral("Melvarra ") + *latest + QStringLiteral(" is available"));
-    dialog->setMessage(QStringLiteral(
-        "Download it from the website and run the installer over this version — your songs stay put."));
+    dialog->setMessage(updatetexts::dialogAdvice());
     dialog->addAction(QStringLiteral("Later"), ButtonKind::text, QVariant(), QStringLiteral("updateDialog.later"));
     dialog->addAction(QStringLiteral("Download"), ButtonKind::filled, true, QStringLiteral("updateDialog.download"));
     const QVariant answer = co_await showDialog(this, dialog);

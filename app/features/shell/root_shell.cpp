@@ -20,6 +20,7 @@
 #include "services/announcement_service.h"
 #include "services/notification_service.h"
 #include "services/update_service.h"
+#include "services/update_texts.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -285,7 +286,7 @@ QCoro::Task<> RootShell::offerUpdate(QPointer<RootShell> shell)
     const NoticeCardHandle handle = showNoticeCard(shell, shell->m_scope.themeController(), QStringLiteral("Download"),
         QStringLiteral("UPDATE READY"), QStringLiteral("system_update"),
         QStringLiteral("Melvarra ") + v + QStringLiteral(" is out (you have ") + QLatin1String(appinfo::kVersion)
-            + QStringLiteral("). Run the new installer over this one — your songs stay put."),
+            + QStringLiteral("). ") + updatetexts::cardAdvice(),
         [&updates]() { updates.openDownloadPage(); }, QStringLiteral("Not now"),
         [&updates, v]() { fireAndForget(updates.decline(v)); });
     co_await showCard(shell, handle);

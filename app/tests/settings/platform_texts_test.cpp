@@ -1,9 +1,11 @@
 // The texts that name a platform's own facilities, read on both sides of the platform switch:
-// this platform's name nothing of Windows or a phone, and the Windows ones are still their own.
+// this platform's name nothing of Windows, its installer or a phone, and the Windows ones are
+// still their own.
 #include "features/lyrics/ui/editor/dictation_texts.h"
 #include "features/settings/recording_diagnostics_texts.h"
 #include "features/tuner/screens/tuner_texts.h"
 #include "services/audio_recorder_service.h"
+#include "services/update_texts.h"
 #include "support/other_platform_words.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,14 @@ const QList<PlatformText>& platformTexts()
         {"dictation: refused", [](Platform p) { return dictationtexts::refused(QStringLiteral("boom"), p); },
             QStringLiteral("Dictation couldn’t start (boom) — the phone’s voice service refused. Tap Dictate to try "
                            "again.")},
+        {"update card", [](Platform p) { return updatetexts::cardAdvice(p); },
+            QStringLiteral("Run the new installer over this one — your songs stay put.")},
+        {"update dialog", [](Platform p) { return updatetexts::dialogAdvice(p); },
+            QStringLiteral("Download it from the website and run the installer over this version — your songs stay "
+                           "put.")},
+        {"shared download link", [](Platform p) { return updatetexts::downloadSteps(p); },
+            QStringLiteral("Download the zip, extract it and run melvarra.exe. Windows warns once because it's a new "
+                           "app — click \"More info\", then \"Run anyway\".")},
     };
     return texts;
 }
@@ -104,6 +114,7 @@ TEST(PlatformTexts, TheWordCheckCatchesWhatItLooksFor)
         {"check the microphone and the headphones", {}},
         {"Settings → Privacy & security → Microphone", {"Privacy & security"}},
         {"the desktop's sound settings", {}},
+        {"run the installer, or melvarra.exe", {"installer", ".exe"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -40,6 +40,9 @@ TEST_F(VersionTileTest, TheAnswerDecidesBetweenUpToDateAndTheUpdateDialog)
         if (c.dialog) {
             settleUntil([this] { return window.findChild<QWidget*>(QStringLiteral("updateDialog.later")) != nullptr; });
             EXPECT_EQ(part<TextLabel>(QStringLiteral("updateDialog.title"))->text(), QStringLiteral("Melvarra 1.10 is available"));
+            EXPECT_EQ(part<TextLabel>(QStringLiteral("updateDialog.message"))->text(),
+                QStringLiteral("Download it from the website and extract the archive over this version — your songs "
+                               "stay put."));
             click(QStringLiteral("updateDialog.download"));
             settleUntil([this] { return !world->launcher->openedUrls().isEmpty(); });
         } else {

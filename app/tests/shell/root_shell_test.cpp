@@ -290,7 +290,8 @@ TEST_F(RootShellTest, TheUpdateCardComesFirstAndTheAnnouncementOnlyAfterItCloses
         auto* message = cardPart(QStringLiteral("UPDATE READY"), QStringLiteral("message"));
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->accessibleName(),
-            QStringLiteral("Melvarra 1.2.4 is out (you have 1.2.3). Run the new installer over this one — your songs stay put."));
+            QStringLiteral("Melvarra 1.2.4 is out (you have 1.2.3). Extract the new archive over this one — your songs "
+                           "stay put."));
         EXPECT_EQ(cardPart(QStringLiteral("UPDATE READY"), QStringLiteral("action"))->accessibleName(), QStringLiteral("Download"));
         EXPECT_EQ(cardPart(QStringLiteral("UPDATE READY"), QStringLiteral("dismiss"))->accessibleName(), QStringLiteral("Not now"));
         EXPECT_EQ(shell->openCards().size(), 1);
