@@ -10,7 +10,6 @@
 #include "kit/ui/bottom_sheet.h"
 #include "kit/ui/slider.h"
 
-#include "support/console_capture.h"
 #include "support/other_platform_words.h"
 #include "tuner_page_fixture.h"
 

@@ -28,7 +28,6 @@
 #include "platform/url_launcher.h"
 #include "services/tone/tone_player.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QUrl>
