@@ -67,7 +67,8 @@ QString a4Text(double a4) { return QString::number(std::lround(a4)); }
 
 TunerScreen::TunerScreen(PageScope& scope, TunerScreenParts parts, QWidget* parent)
     : QWidget(parent), m_scope(scope), m_engine(std::move(parts.engine)), m_tones(std::move(parts.tones)),
-      m_urls(std::move(parts.urls)), m_soundSettings(std::move(parts.soundSettings)), m_instrument(&instruments().front()), m_tuning(&m_instrument->tunings.front())
+      m_urls(std::move(parts.urls)), m_soundSettings(std::move(parts.soundSettings)),
+      m_instrument(&instruments().front()), m_tuning(&m_instrument->tunings.front())
 {
     setObjectName(QStringLiteral("tunerScreen"));
     setFocusPolicy(Qt::StrongFocus);
