@@ -289,8 +289,18 @@ void Navigator::updateVisibility()
         }
     }
     for (qsizetype i = 0; i < m_routes.size(); ++i) {
-        if (RouteFrame* frame = m_routes[i]->m_frame)
-            frame->setVisible(i >= topPage);
+        RouteFrame* frame = m_routes[i]->m_frame;
+        if (!frame)
+            continue;
+        const bool shown = i >= topPage;
+        // A page going under drops its focus here: hidden with it, Qt would hand it on along the
+        // focus chain, possibly into the page coming up, where it would pass for that page's choice.
+        if (!shown && frame->isVisible()) {
+            QWidget* held = window()->focusWidget();
+            if (held && frame->isAncestorOf(held))
+                held->clearFocus();
+        }
+        frame->setVisible(shown);
     }
 }
 
@@ -305,8 +315,14 @@ void Navigator::focusTop(Route* left)
         left->m_focusBefore->setFocus(Qt::PopupFocusReason);
         return;
     }
-    // Modal content gets its first control; a page keeps the focus in its frame unless it names
-    // a focus proxy, so that keys reach the navigator's surroundings.
+    // What the content focused itself as it showed (a search page's field, the stage's sheet) keeps
+    // the focus: moving it to the frame would leave typed text and a pedal's keys nowhere.
+    QWidget* held = window()->focusWidget();
+    if (held && held != route->m_frame && route->m_frame->isAncestorOf(held) && held->isVisible()
+        && held->isEnabled())
+        return;
+    // Otherwise modal content gets its first control; a page keeps the focus in its frame unless it
+    // names a focus proxy, so that keys reach the navigator's surroundings.
     QWidget* target = route->m_frame;
     if (QWidget* content = route->content()) {
         if (content->focusProxy())

@@ -5,6 +5,7 @@
 #include "kit/ui/root_overlay.h"
 #include "support/await.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -400,6 +401,81 @@ TEST_F(NavigatorTest, AModalRouteTakesTheFocusAndGivesItBack)
 
     navigator->pop();
     EXPECT_EQ(window.focusWidget(), field);
+}
+
+// A page that focuses its field as it shows, as the search pages and the stage do.
+class FieldPage final : public QWidget
+{
+public:
+    explicit FieldPage(const QString& name) : field(new QLineEdit(this)) { setObjectName(name); }
+    QLineEdit* const field;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        field->setFocus();
+    }
+};
+
+TEST_F(NavigatorTest, APageKeepsTheFocusItTookAsItShowed)
+{
+    QApplication::setActiveWindow(&window);
+    auto pageRoute = [](FieldPage* content) { return new Route(RouteKind::page, content, content->objectName()); };
+    const struct {
+        const char* what;
+        std::function<FieldPage*()> open;
+    } ways[] = {
+        {"pushed", [&] {
+             auto* p = new FieldPage(QStringLiteral("search"));
+             navigator->pushRoute(pageRoute(p));
+             return p;
+         }},
+        {"replacing the page on top", [&] {
+             Route* old = navigator->pushRoute(page(QStringLiteral("old")));
+             auto* p = new FieldPage(QStringLiteral("search"));
+             navigator->replace(old, pageRoute(p));
+             return p;
+         }},
+        {"pushed over pages it removes", [&] {
+             navigator->pushRoute(page(QStringLiteral("middle")));
+             auto* p = new FieldPage(QStringLiteral("search"));
+             navigator->pushRouteAndRemoveUntil(pageRoute(p), [](const Route* r) { return r->name() == QLatin1String("first"); });
+             return p;
+         }},
+        {"shown again as the page above it goes", [&] {
+             auto* p = new FieldPage(QStringLiteral("search"));
+             navigator->pushRoute(pageRoute(p));
+             navigator->pushRoute(page(QStringLiteral("above")));
+             navigator->pop();
+             return p;
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        FieldPage* opened = way.open();
+        settle();
+        EXPECT_EQ(window.focusWidget(), opened->field);
+        EXPECT_EQ(QApplication::focusWidget(), opened->field);
+        navigator->popUntilFirst();
+        settle();
+    }
+}
+
+TEST_F(NavigatorTest, APageThatTakesNoFocusGetsItsFrameNotAFieldTheFocusDriftsTo)
+{
+    QApplication::setActiveWindow(&window);
+    auto* below = new FieldPage(QStringLiteral("below"));
+    navigator->pushRoute(new Route(RouteKind::page, below, QStringLiteral("below")));
+    settle();
+    ASSERT_EQ(window.focusWidget(), below->field);
+
+    // The field next in the focus chain once the page below hides is not this page's choice.
+    auto* content = makeContent(QStringLiteral("plain"));
+    new QLineEdit(content);
+    navigator->pushRoute(new Route(RouteKind::page, content, QStringLiteral("plain")));
+    settle();
+    EXPECT_EQ(window.focusWidget(), frameOf(QStringLiteral("plain")));
 }
 
 TEST_F(NavigatorTest, TheNearestNavigatorIsFoundFromInsideAndBeside)
