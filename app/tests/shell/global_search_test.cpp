@@ -6,11 +6,14 @@
 #include "kit/ui/navigator.h"
 #include "support/await.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <string_view>
 
 
 namespace {
@@ -109,6 +112,16 @@ QStringList fifteenTools()
 }
 
 } // namespace
+
+TEST_F(GlobalSearchTest, TypingRightAfterOpeningGoesIntoTheField)
+{
+    // Keys as the keyboard gives them: to the window, which hands them to the focus.
+    EXPECT_EQ(QApplication::focusWidget(), page->field());
+    for (const char c : std::string_view("torn"))
+        QTest::keyClick(window.windowHandle(), c);
+    settle();
+    EXPECT_EQ(page->field()->text(), QStringLiteral("torn"));
+}
 
 TEST_F(GlobalSearchTest, EachQueryListsItsSectionsRowsAndCount)
 {

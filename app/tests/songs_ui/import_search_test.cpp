@@ -5,6 +5,7 @@
 #include "features/notes/screens/songs_routes.h"
 #include "kit/ui/snack_bar_host.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -109,7 +110,8 @@ TEST_F(SongsUiTest, SearchPageSaysWhyEachSongMatched)
     await(scope.notes().deleteFolder(albums[QStringLiteral("Live set")]));
     auto* page = new NotesSearchScreen(scope);
     pushPage(page, QStringLiteral("search"));
-    EXPECT_EQ(page->focusWidget(), page->field());
+    // The keyboard's focus, not only the page's memory of it: the navigator must leave it there.
+    EXPECT_EQ(QApplication::focusWidget(), page->field());
     EXPECT_EQ(page->field()->placeholderText(), QStringLiteral("Search songs, lyrics, notes, albums…"));
     page->field()->setText(QStringLiteral("   "));
     settle();
