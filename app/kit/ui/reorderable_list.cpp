@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 ReorderableList::ReorderableList(Qt::Orientation orientation, QWidget* parent)
@@ -28,11 +29,8 @@ void ReorderableList::addRow(QWidget* row, QWidget* handle)
 void ReorderableList::clear()
 {
     cancelPending();
-    if (m_dragRow) {
-        delete m_gap;
-        m_gap = nullptr;
-        m_dragRow = nullptr;
-    }
+    if (m_dragRow)
+        endDrag(false);
     for (QWidget* row : m_rows)
         delete row;
     m_rows.clear();
@@ -67,11 +65,33 @@ int ReorderableList::rowOfHandle(const QObject* handle) const
 
 bool ReorderableList::eventFilter(QObject* watched, QEvent* event)
 {
+    // While a row is lifted the whole application is watched for Escape, wherever the focus is;
+    // the shortcut it would trigger (a page's back step) is held off.
+    if (m_dragRow && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (event->type() == QEvent::KeyPress)
+            endDrag(false);
+        event->accept();
+        return true;
+    }
+    if (rowOfHandle(watched) < 0)
+        return false;
+    return handleEvent(watched, event);
+}
+
+bool ReorderableList::handleEvent(QObject* watched, QEvent* event)
+{
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
+        if (m_dragRow) {
+            // A second button while dragging calls the drag off.
+            if (e->button() != Qt::LeftButton)
+                endDrag(false);
+            return true;
+        }
         const int index = rowOfHandle(watched);
-        if (e->button() != Qt::LeftButton || index < 0 || m_dragRow)
+        if (e->button() != Qt::LeftButton)
             return false;
         if (m_orientation == Qt::Vertical) {
             beginDrag(index, e->globalPosition().toPoint());
@@ -97,19 +117,21 @@ bool ReorderableList::eventFilter(QObject* watched, QEvent* event)
             cancelPending();
         return false;
     }
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-            return false;
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton)
+            return m_dragRow != nullptr;
         cancelPending();
         if (m_dragRow) {
-            endDrag();
+            endDrag(!isOutside(e->globalPosition().toPoint()));
             return true;
         }
         return false;
+    }
     case QEvent::Hide:
         cancelPending();
         if (m_dragRow)
-            endDrag();
+            endDrag(false);
         return false;
     default:
         return false;
@@ -131,12 +153,26 @@ void ReorderableList::beginDrag(int index, QPoint globalPos)
     m_dragRow = row;
     m_gap = new QWidget(this);
     m_gap->setFixedSize(row->size());
-    m_layout->replaceWidget(row, m_gap);
+    delete m_layout->replaceWidget(row, m_gap);
+    // Shown now: a hidden widget takes no room in a layout, and the gap must open at once.
+    m_gap->show();
     m_grabOffset = along(row->mapFromGlobal(globalPos));
     row->raise();
     if (QWidget* handle = m_handles[static_cast<size_t>(index)])
         handle->setCursor(Qt::ClosedHandCursor);
+    qApp->installEventFilter(this);
     dragTo(globalPos);
+}
+
+bool ReorderableList::isOutside(QPoint globalPos) const
+{
+    const QPoint local = mapFromGlobal(globalPos);
+    const int across = m_orientation == Qt::Vertical ? local.x() : local.y();
+    const int span = m_orientation == Qt::Vertical ? width() : height();
+    if (across < 0 || across >= span)
+        return true;
+    const QWidget* top = window();
+    return !top->rect().contains(top->mapFromGlobal(globalPos));
 }
 
 void ReorderableList::dragTo(QPoint globalPos)
@@ -144,22 +180,30 @@ void ReorderableList::dragTo(QPoint globalPos)
     const QPoint local = mapFromGlobal(globalPos);
     const int extent = m_orientation == Qt::Vertical ? height() : width();
     const int size = m_orientation == Qt::Vertical ? m_dragRow->height() : m_dragRow->width();
-    const int start = std::clamp(along(local) - m_grabOffset, 0, std::max(0, extent - size));
+    const int wanted = along(local) - m_grabOffset;
+    const int start = std::clamp(wanted, 0, std::max(0, extent - size));
     if (m_orientation == Qt::Vertical)
         m_dragRow->move(m_dragRow->x(), start);
     else
         m_dragRow->move(start, m_dragRow->y());
 
-    // The gap goes where the lifted row's centre falls among the other rows' centres.
-    const int centre = start + size / 2;
+    // The gap goes where the lifted row's centre falls among the other rows' centres, taken from
+    // where the pointer would put the row, not where it is drawn: held inside the list, the
+    // centre of a row as tall as the first (or taller) never passes the first one's. Beside
+    // the list it goes back to where the row came from, as a release there would.
+    const int centre = wanted + size / 2;
     int target = 0;
-    for (QWidget* row : m_rows) {
-        if (row == m_dragRow)
-            continue;
-        const QRect g = row->geometry();
-        const int mid = m_orientation == Qt::Vertical ? g.center().y() : g.center().x();
-        if (centre > mid)
-            ++target;
+    if (isOutside(globalPos)) {
+        target = m_from;
+    } else {
+        for (QWidget* row : m_rows) {
+            if (row == m_dragRow)
+                continue;
+            const QRect g = row->geometry();
+            const int mid = m_orientation == Qt::Vertical ? g.center().y() : g.center().x();
+            if (centre > mid)
+                ++target;
+        }
     }
     if (m_layout->indexOf(m_gap) != target) {
         m_layout->removeWidget(m_gap);
@@ -168,19 +212,22 @@ void ReorderableList::dragTo(QPoint globalPos)
     }
 }
 
-void ReorderableList::endDrag()
+void ReorderableList::endDrag(bool drop)
 {
     QWidget* row = m_dragRow;
     const int from = m_from;
-    const int to = m_layout->indexOf(m_gap);
-    m_layout->replaceWidget(m_gap, row);
+    const int gapAt = m_layout->indexOf(m_gap);
+    const int to = drop && gapAt >= 0 ? gapAt : from;
+    m_layout->removeWidget(m_gap);
     delete m_gap;
     m_gap = nullptr;
     m_dragRow = nullptr;
     m_from = -1;
+    qApp->removeEventFilter(this);
+    m_layout->insertWidget(to, row);
     if (QWidget* handle = m_handles[static_cast<size_t>(from)])
         handle->setCursor(m_orientation == Qt::Vertical ? Qt::OpenHandCursor : Qt::ArrowCursor);
-    if (from == to || to < 0)
+    if (from == to)
         return;
     QPointer<QWidget> handle = m_handles[static_cast<size_t>(from)];
     m_rows.erase(m_rows.begin() + from);

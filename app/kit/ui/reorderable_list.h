@@ -13,7 +13,9 @@ class QBoxLayout;
 // A column (or row) of widgets the user reorders by dragging. A row moves only from the handle
 // it names: vertically the drag starts on press, horizontally after press and hold (a quick
 // swipe there belongs to the scroller). reordered(from, to) reports the old index and the
-// final index counted after the removal, and the list has already moved the row.
+// final index counted after the removal, and the list has already moved the row. A drag
+// released beside the list (or outside the window), Escape or a second button puts the row back
+// where it was and reports nothing.
 class ReorderableList final : public QWidget
 {
     Q_OBJECT
@@ -38,10 +40,14 @@ protected:
 
 private:
     int rowOfHandle(const QObject* handle) const;
+    bool handleEvent(QObject* watched, QEvent* event);
     void beginDrag(int index, QPoint globalPos);
     void dragTo(QPoint globalPos);
-    void endDrag();
+    // Puts the lifted row down: where its gap is when dropped, else back where it came from.
+    void endDrag(bool drop);
     void cancelPending();
+    // Beside the list across its axis, or outside the window: a release there drops nothing.
+    bool isOutside(QPoint globalPos) const;
     int along(QPoint p) const { return m_orientation == Qt::Vertical ? p.y() : p.x(); }
 
     Qt::Orientation m_orientation;

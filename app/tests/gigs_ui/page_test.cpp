@@ -24,6 +24,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -244,6 +247,91 @@ TEST_F(PageTest, DraggingTheSecondRowOfTheSameSongMovesThatRow)
     EXPECT_EQ(order[1].songId, a->id);
     EXPECT_TRUE(order[1].cue.isEmpty()) << "the first row of the song stayed itself";
     EXPECT_EQ(order[2].songId, b->id);
+}
+
+// The grip driven as a mouse drives it: through the window, which hands every event to the widget
+// the press landed on, with the page's scroll area laying out and queued events running between
+// the moves. The dragged row is the taller one (a cue line), which must still pass the first.
+TEST_F(PageTest, TheGripReordersTheRunningOrderAndACalledOffDragChangesNothing)
+{
+    const auto a = addSong(QStringLiteral("Alpha"));
+    const auto b = addSong(QStringLiteral("Beta"));
+    const auto c = addSong(QStringLiteral("Gamma"));
+    SetlistItem cued = row(b);
+    cued.cue = QStringLiteral("capo 2");
+    const auto gig = addGig(QStringLiteral("Gig"), on(3, 12), {row(a), cued, row(c)});
+    open(gig);
+    QWindow* win = window.windowHandle();
+    ASSERT_NE(win, nullptr);
+    auto storedOrder = [&] {
+        QStringList titles;
+        for (const SetlistItem& item : held(gig)->items)
+            titles << scope.setlistController->songById(*item.songId)->title;
+        return titles.join(QLatin1Char(' '));
+    };
+    auto inWindow = [&](const QWidget* w, QPoint p) { return w->mapTo(&window, p); };
+    // Presses Beta's grip and holds it a little above the first row; answers the pointer.
+    auto liftBetaOverTheTop = [&] {
+        ReorderableList* list = page->runningOrder();
+        QWidget* grip = find(QStringLiteral("gigRow.1.handle"));
+        EXPECT_NE(grip, nullptr);
+        if (!grip)
+            return QPoint();
+        const QPoint start = inWindow(grip, grip->rect().center());
+        const int top = inWindow(list, QPoint(0, 0)).y() - 10;
+        QTest::mousePress(win, Qt::LeftButton, {}, start);
+        QPoint at = start;
+        for (; at.y() > top; at.ry() -= 6)
+            QTest::mouseMove(win, at);
+        EXPECT_TRUE(list->isDragging());
+        return at;
+    };
+
+    const struct {
+        const char* what;
+        std::function<void(QPoint pointer)> end;
+    } calledOff[] = {
+        {"released beside the list", [&](QPoint pointer) {
+             const QPoint beside(inWindow(page->runningOrder(), QPoint(page->runningOrder()->width() + 40, 0)).x(), pointer.y());
+             QTest::mouseMove(win, beside);
+             QTest::mouseRelease(win, Qt::LeftButton, {}, beside);
+         }},
+        {"Escape", [&](QPoint pointer) {
+             QTest::keyClick(win, Qt::Key_Escape);
+             QTest::mouseRelease(win, Qt::LeftButton, {}, pointer);
+         }},
+        {"a second button", [&](QPoint pointer) {
+             QTest::mousePress(win, Qt::RightButton, {}, pointer);
+             QTest::mouseRelease(win, Qt::RightButton, {}, pointer);
+             QTest::mouseRelease(win, Qt::LeftButton, {}, pointer);
+         }},
+    };
+    ReorderableList* list = page->runningOrder();
+    QList<int> places;
+    for (int i = 0; i < list->count(); ++i)
+        places << list->rowAt(i)->y();
+    for (const auto& way : calledOff) {
+        SCOPED_TRACE(way.what);
+        way.end(liftBetaOverTheTop());
+        settle();
+        EXPECT_EQ(page, navigator->top()->content());
+        ASSERT_EQ(page->runningOrder(), list);
+        EXPECT_FALSE(list->isDragging());
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_EQ(list->rowAt(i)->y(), places[i]) << "row " << i << " is back in its place";
+        EXPECT_EQ(storedOrder(), QStringLiteral("Alpha Beta Gamma"));
+    }
+
+    // While Beta is held over the top, the gap opens there and Alpha moves down out from under it.
+    QWidget* alpha = list->rowAt(0);
+    const QPoint pointer = liftBetaOverTheTop();
+    EXPECT_GT(alpha->y(), places[0]);
+    QTest::mouseRelease(win, Qt::LeftButton, {}, pointer);
+    ASSERT_TRUE(waitUntil([&] { return storedOrder() == QLatin1String("Beta Alpha Gamma"); })) << storedOrder().toStdString();
+    settle();
+    EXPECT_EQ(held(gig)->items[0].cue, QStringLiteral("capo 2"));
+    ASSERT_NE(page->runningOrder(), nullptr);
+    EXPECT_FALSE(page->runningOrder()->isDragging());
 }
 
 TEST_F(PageTest, DeletingTheGigLeavesThePageAndUndoBringsItBack)

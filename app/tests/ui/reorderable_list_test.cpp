@@ -2,9 +2,13 @@
 
 #include "kit/ui/reorderable_list.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -116,4 +120,56 @@ TEST_F(ReorderableListTest, HorizontalRowsMoveOnlyAfterPressAndHold)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(1).toInt(), 2);
     EXPECT_EQ(order().join(QLatin1Char(' ')), QStringLiteral("1 2 0 3 4"));
+}
+
+TEST_F(ReorderableListTest, ACalledOffDragPutsTheRowBackAndReportsNothing)
+{
+    QApplication::setActiveWindow(&window);
+    int backSteps = 0;
+    QShortcut back(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(&back, &QShortcut::activated, [&] { ++backSteps; });
+    // Each way ends a drag of row 3 that has been held over the top of the list.
+    const struct {
+        const char* what;
+        std::function<void(QWidget* grip, QPoint held)> end;
+    } ways[] = {
+        {"released beside the list", [this](QWidget* grip, QPoint held) {
+             QTest::mouseMove(grip, grip->mapFrom(list, QPoint(260, held.y())));
+             QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(list, QPoint(260, held.y())));
+         }},
+        {"Escape", [this](QWidget* grip, QPoint held) {
+             QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+             EXPECT_FALSE(list->isDragging());
+             QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(list, held));
+         }},
+        {"a second button", [this](QWidget* grip, QPoint held) {
+             QTest::mousePress(grip, Qt::RightButton, {}, grip->mapFrom(list, held));
+             EXPECT_FALSE(list->isDragging());
+             QTest::mouseRelease(grip, Qt::RightButton, {}, grip->mapFrom(list, held));
+             QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(list, held));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        build(Qt::Vertical);
+        QSignalSpy spy(list, &ReorderableList::reordered);
+        QWidget* grip = handle(3);
+        QPoint at(10, 130);
+        QTest::mousePress(grip, Qt::LeftButton, {}, grip->mapFrom(list, at));
+        for (; at.y() > 5; at.ry() -= 5)
+            QTest::mouseMove(grip, grip->mapFrom(list, at));
+        ASSERT_TRUE(list->isDragging());
+        way.end(grip, at);
+        settle();
+        EXPECT_FALSE(list->isDragging());
+        EXPECT_EQ(spy.count(), 0);
+        EXPECT_EQ(order().join(QLatin1Char(' ')), QStringLiteral("0 1 2 3 4"));
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_EQ(list->rowAt(i)->y(), i * 40) << "row " << i << " is back in its place";
+        // Nothing is left holding on: the next drag works as ever.
+        dragBy(3, -130);
+        EXPECT_EQ(order().join(QLatin1Char(' ')), QStringLiteral("3 0 1 2 4"));
+        delete list;
+    }
+    EXPECT_EQ(backSteps, 0) << "Escape called the drag off and nothing else";
 }
