@@ -290,7 +290,7 @@ void appendLineTime(std::string& out, const LocalDateTime& t)
     appendDigits(out, f.microsecond, 6);
 }
 
-void writeLine(const QString& tag, const QString& text)
+void writeLine(const QString& tag, const QString& text, bool echo = true)
 {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
@@ -303,7 +303,8 @@ void writeLine(const QString& tag, const QString& text)
     appendScrubbedUtf8(line, text, identityLocked(s));
     line += '\n';
     // Straight to the file descriptors: qDebug would come back through the message hook.
-    writeAll(STDERR_FILENO, line.data(), line.size());
+    if (echo)
+        writeAll(STDERR_FILENO, line.data(), line.size());
     if (s.fd >= 0)
         writeAll(s.fd, line.data(), line.size());
     else if (s.suspended)
@@ -361,6 +362,15 @@ QString contextText(const QMessageLogContext& context)
 
 void messageHook(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    // Debug lines are for the file alone: a console they flood (a tuner's line per frame) hides
+    // the warnings that matter.
+    if (type == QtDebugMsg) {
+        try {
+            writeLine(QStringLiteral("debug"), message, false);
+        } catch (...) {
+        }
+        return;
+    }
     if (type == QtCriticalMsg || type == QtFatalMsg) {
         AppLog::error(QStringLiteral("viewkit"), message);
         const QString where = contextText(context);

@@ -11,7 +11,8 @@ class Preferences;
 
 // The process-wide diagnostics log: <data folder>/logs/melvarra.log, one line per entry
 // ("<local time with µs> [tag] text"), echoed to stderr and flushed per line, with user folders,
-// the home folder, the host name, bearer tokens and e-mail addresses scrubbed. All members are static; log and
+// the home folder, the host name, bearer tokens and e-mail addresses scrubbed. Once init has run,
+// Qt's debug messages go to the file alone, as "[debug] message". All members are static; log and
 // error may be called from any thread and never throw.
 class AppLog
 {

@@ -187,6 +187,18 @@ TEST_F(AppLogTest, EveryLineIsEchoedToTheConsole)
     EXPECT_TRUE(console.text().contains(QStringLiteral("[demo] on ~/x")));
 }
 
+TEST_F(AppLogTest, DebugMessagesGoToTheFileAloneAndWarningsStillReachTheConsole)
+{
+    StderrCapture console(home.path() + QStringLiteral("/stderr.txt"));
+    AppLog::init(dataDir());
+    QMessageLogger("tuner_service.cpp", 204, "void TunerService::onData()").debug("[tuner] 440.0Hz peak=0.500 clarity=1.00");
+    QMessageLogger("view.cpp", 7, "void View::paint()").warning("a warning to find");
+    const QString shown = console.text();
+    EXPECT_FALSE(shown.contains(QStringLiteral("440.0Hz"))) << str(shown);
+    EXPECT_TRUE(shown.contains(QStringLiteral("a warning to find"))) << str(shown);
+    EXPECT_EQ(bodies(), QStringList{QStringLiteral("[debug] [tuner] 440.0Hz peak=0.500 clarity=1.00")});
+}
+
 TEST_F(AppLogTest, AnUnwritableLogsFolderLeavesTheConsoleOnly)
 {
     writeFile(dataDir() + QStringLiteral("/logs"), QByteArrayLiteral("a file, not a folder"));
