@@ -10,11 +10,14 @@
 #include "kit/ui/route.h"
 #include "kit/ui/text_field.h"
 #include "support/await.h"
+#include "support/console_capture.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -168,6 +171,18 @@ TEST_F(LyricsEditorsTest, TheEditPageStoresTheFieldsAsTypedAndTheTempoAsANumber)
         EXPECT_EQ(stored->bpm, c.stored) << c.bpm.toStdString();
         EXPECT_TRUE(readStore(QStringLiteral("performances.json")).contains("\" Night Drive II \""));
     }
+}
+
+TEST_F(LyricsEditorsTest, TheEditPagesTitleIsLargerWithoutAFontWarning)
+{
+    ConsoleCapture console;
+    pushPage(new DemoEditScreen(scope, demo(QStringLiteral("Hello road"))), QStringLiteral("editDemo"));
+    const QFont title = find<TextField>(QStringLiteral("editDemo.title"))->edit()->font();
+    const QFont artist = find<TextField>(QStringLiteral("editDemo.artist"))->edit()->font();
+    ASSERT_GT(artist.pixelSize(), 0);
+    EXPECT_EQ(title.pixelSize(), int(std::lround(artist.pixelSize() * 1.3)));
+    EXPECT_TRUE(console.taken().filter(QStringLiteral("Point size")).isEmpty()) << console.taken().join('\n').toStdString();
+    closeEditor();
 }
 
 TEST_F(LyricsEditorsTest, TheEditPageRefusesLettersInTheTempo)

@@ -12,6 +12,7 @@
 #include "platform/playback/fake_playback_engine.h"
 #include "services/tone/tone_player.h"
 #include "support/await.h"
+#include "support/console_capture.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -46,6 +47,22 @@ protected:
     }
     static QString label(QWidget* root, const char* name) { return root->findChild<QLabel*>(QLatin1String(name))->text(); }
 };
+
+TEST_F(EarTrainingTest, TheAnswersPaintWithoutFontWarningsAtEveryTextScale)
+{
+    // The answers' theme font is sized in pixels; scaling it by its point size warned on every paint.
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        setTextScaleFactor(scale);
+        ConsoleCapture console;
+        EarTrainingScreen* screen = open();
+        screen->grab();
+        EXPECT_TRUE(console.taken().filter(QStringLiteral("Point size")).isEmpty()) << console.taken().join('\n').toStdString();
+        navigator->pop();
+        settle();
+    }
+    setTextScaleFactor(0);
+}
 
 TEST_F(EarTrainingTest, StreaksAndBestsPerGame)
 {

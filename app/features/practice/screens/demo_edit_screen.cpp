@@ -12,6 +12,7 @@
 #include "kit/ui/route.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/text_label.h"
+#include "kit/ui/text_scale.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -87,9 +88,7 @@ DemoEditScreen::DemoEditScreen(PracticeScope& scope, std::shared_ptr<Performance
     m_title->setLabel(QStringLiteral("Song title"));
     m_title->setHint(QStringLiteral("Song title"));
     m_title->setText(m_project->title);
-    QFont large = m_title->edit()->font();
-    large.setPointSizeF(large.pointSizeF() * 1.3);
-    m_title->edit()->setFont(large);
+    m_title->edit()->setFont(scaledFont(m_title->edit()->font(), 1.3));
     fields->addWidget(m_title);
 
     auto* row = new QHBoxLayout;

@@ -69,7 +69,7 @@ protected:
         p.drawRoundedRect(QRectF(rect()), 14, 14);
         QFont font = uiTheme().text.labelLarge.font();
         font.setWeight(QFont::DemiBold);
-        font.setPointSizeF(font.pointSizeF() * std::clamp(textScaleFactor(), 1.0, 2.0));
+        font = scaledFont(font, std::clamp(textScaleFactor(), 1.0, 2.0));
         p.setFont(font);
         p.setPen(ink);
         const QFontMetricsF metrics(font);
