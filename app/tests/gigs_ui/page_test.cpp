@@ -591,7 +591,8 @@ TEST_F(PageTest, TheWidePreviewShowsTheChosenSongAsATransposedSectionedSheet)
     open(gig);
     ASSERT_TRUE(page->isWide());
     EXPECT_EQ(text(QStringLiteral("songPreview.title")), QStringLiteral("Harbour Lights"));
-    EXPECT_EQ(text(QStringLiteral("songPreview.meta")), QStringLiteral("The Fakes · Key G · 92 BPM"));
+    // The key it is played in, as the gig's PDF prints it.
+    EXPECT_EQ(text(QStringLiteral("songPreview.meta")), QStringLiteral("The Fakes · Key A (+2) · 92 BPM"));
     auto* sheet = find<SectionedSheet>(QStringLiteral("songPreview.lyrics"));
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(sheet->pillOf(0), nullptr);

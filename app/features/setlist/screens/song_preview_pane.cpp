@@ -2,6 +2,7 @@
 
 #include "features/lyrics/chord_markup.h"
 #include "features/lyrics/ui/sectioned_sheet.h"
+#include "features/setlist/effective_key.h"
 #include "kit/furniture/elided_label.h"
 #include "kit/ui/button.h"
 #include "kit/ui/text_label.h"
@@ -33,8 +34,9 @@ SongPreviewPane::SongPreviewPane(std::shared_ptr<Song> song, std::function<void(
     QStringList meta;
     if (!song->artist.trimmed().isEmpty())
         meta << song->artist.trimmed();
-    if (song->songKey && !song->songKey->trimmed().isEmpty())
-        meta << QStringLiteral("Key ") + song->songKey->trimmed();
+    // The key it is played in, as the gig's PDF prints it.
+    if (const std::optional<QString> key = effectiveKey(*song))
+        meta << QStringLiteral("Key ") + *key;
     if (song->bpm)
         meta << QStringLiteral("%1 BPM").arg(*song->bpm);
     if (!meta.isEmpty()) {
