@@ -117,7 +117,7 @@ QCoro::Task<> LinuxNotificationPlatform::initialize(NotificationSettings setting
     }
     if (!bus.isConnected()) {
         const QString reason = bus.lastError().isValid() ? bus.lastError().message() : QStringLiteral("not connected");
-        throw std::runtime_error(QStringLiteral("no session bus (%1)").arg(reason).toStdString());
+        throw NotificationServiceMissing(QStringLiteral("no session bus (%1)").arg(reason).toStdString());
     }
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
         SLOT(onActionInvoked(uint, QString)));

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 // A group of notifications as platforms with channels show them.
 struct NotificationCategory {
@@ -40,6 +41,14 @@ struct NotificationSettings {
 struct LaunchDetails {
     bool launchedByNotification = false;
     std::optional<QString> payload;
+};
+
+// Thrown by initialize when nothing on this desktop can show notifications (no session bus), as
+// opposed to a service that is there and refuses.
+class NotificationServiceMissing : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The operating system's local notifications with a schedule. UI thread only; failures throw.

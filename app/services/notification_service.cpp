@@ -126,6 +126,9 @@ QCoro::Task<bool> NotificationService::ensureReady()
                                       QStringLiteral("6f1c3a52-8b7e-4d2a-9c41-0e5d7b3a9f18")};
         co_await m_platform->initialize(std::move(settings), std::move(onTap));
         m_ready = true;
+    } catch (const NotificationServiceMissing&) {
+        m_serviceMissing = true;
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -39,6 +39,10 @@ public:
     QCoro::Task<bool> ensureReady();
     QCoro::Task<bool> notificationsEnabled();
     QCoro::Task<bool> requestPermission();
+    // Known once a first use failed: notifications cannot show for the rest of the process, and
+    // whether that is because no notification service runs here.
+    bool isUnavailable() const { return m_failed; }
+    bool isServiceMissing() const { return m_serviceMissing; }
 
     // gigs: the non-template setlists of the setlist controller.
     QCoro::Task<> syncGigReminders(QList<Setlist> gigs);
@@ -67,5 +71,6 @@ private:
     std::shared_ptr<TapHandler> m_tapHandler;
     bool m_ready = false;
     bool m_failed = false;
+    bool m_serviceMissing = false;
     std::optional<QFuture<void>> m_initializing;
 };

@@ -30,8 +30,8 @@ QList<Setlist> gigsOf(const SetlistController& setlists)
     return out;
 }
 
-// Asks for permission, then whether notifications may show; tells the user when they may not
-// while the section still shows.
+// Asks for permission, then whether notifications may show; tells the user when they may not,
+// and why, while the section still shows.
 QCoro::Task<bool> ensureNotificationsAllowed(NotificationService& service, QPointer<QWidget> section)
 {
     co_await service.requestPermission();
@@ -39,8 +39,10 @@ QCoro::Task<bool> ensureNotificationsAllowed(NotificationService& service, QPoin
     if (!enabled && isStillShown(section))
         if (SnackBarHost* host = SnackBarHost::of(section)) {
             host->hideCurrent();
-            host->show(QStringLiteral(
-                "Notifications are blocked for Melvarra — allow them in your system settings, then flip this back on."));
+            host->show(service.isServiceMissing()
+                    ? QStringLiteral("No notification service is running on this desktop, so reminders can't be shown.")
+                    : QStringLiteral("Notifications are blocked for Melvarra — allow them in your system settings, "
+                                     "then flip this back on."));
         }
     co_return enabled;
 }
@@ -69,6 +71,8 @@ RemindersSection::RemindersSection(Preferences& preferences, SetlistController& 
         m_hour = int(*hour);
         m_minute = int(*minute);
     }
+    if (const NotificationService* service = NotificationService::instance())
+        m_unavailable = service->isUnavailable();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -99,14 +103,15 @@ RemindersSection::RemindersSection(Preferences& preferences, SetlistController& 
 
 void RemindersSection::refresh()
 {
-    m_gigsRow->setChecked(m_gigs);
-    m_practiceRow->setChecked(m_practice);
+    const bool practice = m_practice && !m_unavailable;
+    m_gigsRow->setChecked(m_gigs && !m_unavailable);
+    m_practiceRow->setChecked(practice);
     const QString time = reminderTimeText(m_hour, m_minute);
     m_practiceRow->setSubtitle(
-        m_practice ? QStringLiteral("Every day at ") + time : QStringLiteral("A gentle nudge to keep the streak alive"));
+        practice ? QStringLiteral("Every day at ") + time : QStringLiteral("A gentle nudge to keep the streak alive"));
     m_timeText->setText(time);
-    m_timeDivider->setVisible(m_practice);
-    m_timeRow->setVisible(m_practice);
+    m_timeDivider->setVisible(practice);
+    m_timeRow->setVisible(practice);
 }
 
 QCoro::Task<> RemindersSection::setGigs(bool on)
@@ -121,6 +126,7 @@ QCoro::Task<> RemindersSection::setGigs(bool on)
         on = false;
         if (self) {
             self->m_gigs = false;
+            self->m_unavailable = true;
             self->refresh();
         }
     }
@@ -142,6 +148,7 @@ QCoro::Task<> RemindersSection::applyPractice()
         on = false;
         if (self) {
             self->m_practice = false;
+            self->m_unavailable = true;
             self->refresh();
         }
     }

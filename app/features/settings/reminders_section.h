@@ -36,6 +36,8 @@ private:
     SetlistController& m_setlists;
     bool m_gigs = true;
     bool m_practice = false;
+    // Notifications cannot show in this process: both switches show off, whatever is stored.
+    bool m_unavailable = false;
     int m_hour = kDefaultHour;
     int m_minute = 0;
     SwitchRow* m_gigsRow;

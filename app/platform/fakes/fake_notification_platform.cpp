@@ -39,6 +39,8 @@ QCoro::Task<> FakeNotificationPlatform::initialize(NotificationSettings settings
         QFuture<void> released = gate->future();
         co_await released;
     }
+    if (m_noService)
+        throw NotificationServiceMissing("no session bus");
     if (m_initError)
         throw std::runtime_error(m_initError->toStdString());
     m_settings = std::move(settings);

@@ -16,6 +16,8 @@ class FakeNotificationPlatform final : public NotificationPlatform
 {
 public:
     void failInitialize(QString message) { m_initError = std::move(message); }
+    // initialize() fails as on a desktop without a notification service.
+    void failInitializeWithoutService() { m_noService = true; }
     // While held, initialize() waits until releaseInitialize() (an answer still pending).
     void holdInitialize();
     void releaseInitialize();
@@ -41,6 +43,7 @@ public:
 
 private:
     std::optional<QString> m_initError;
+    bool m_noService = false;
     std::shared_ptr<QPromise<void>> m_initGate;
     QSet<int> m_failingIds;
     bool m_failCancels = false;

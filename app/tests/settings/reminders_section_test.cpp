@@ -40,6 +40,8 @@ protected:
 
 const QString kBlocked = QStringLiteral(
     "Notifications are blocked for Melvarra — allow them in your system settings, then flip this back on.");
+const QString kNoService =
+    QStringLiteral("No notification service is running on this desktop, so reminders can't be shown.");
 
 } // namespace
 
@@ -85,6 +87,25 @@ TEST_F(RemindersTest, PracticeOnWhileBlockedTellsTheUserAndStoresOff)
     EXPECT_EQ(number("notify.practiceMinute"), 0);
     EXPECT_EQ(snackText(), kBlocked);
     EXPECT_FALSE(row(QStringLiteral("reminders.practice"))->isChecked());
+}
+
+TEST_F(RemindersTest, WithoutANotificationServiceTheSnackSaysSoAndBothSwitchesShowOff)
+{
+    platform->failInitializeWithoutService();
+    open();
+    ASSERT_TRUE(row(QStringLiteral("reminders.gigs"))->isChecked()) << "not known before the first use";
+    click(QStringLiteral("reminders.practice"));
+    settleUntil([&] { return flag("notify.practice").has_value(); });
+    EXPECT_EQ(flag("notify.practice"), false);
+    EXPECT_EQ(snackText(), kNoService);
+    EXPECT_FALSE(row(QStringLiteral("reminders.practice"))->isChecked());
+    EXPECT_FALSE(row(QStringLiteral("reminders.gigs"))->isChecked());
+    EXPECT_FALSE(flag("notify.gigs").has_value()) << "the gig choice the user made stays stored as it was";
+
+    // A later visit knows it from the start.
+    RemindersSection again(world->prefs, world->setlistController);
+    EXPECT_FALSE(again.findChild<SwitchRow*>(QStringLiteral("reminders.gigs"))->isChecked());
+    EXPECT_FALSE(again.findChild<SwitchRow*>(QStringLiteral("reminders.practice"))->isChecked());
 }
 
 TEST_F(RemindersTest, APickedTimeIsStoredAndScheduled)
