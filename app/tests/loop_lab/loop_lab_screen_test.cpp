@@ -3,6 +3,7 @@
 #include "kit/ui/chip.h"
 #include "kit/ui/switch.h"
 #include "kit/ui/navigator.h"
+#include "kit/ui/route.h"
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/text_label.h"
@@ -316,6 +317,29 @@ TEST_F(LoopLabScreenTest, ADefaultGrooveIsSentToANewDemo)
     EXPECT_EQ(label(QStringLiteral("snackBar.action")), QStringLiteral("Open"));
     ASSERT_EQ(controller.projects().size(), 1);
     EXPECT_EQ(controller.projects().front()->tracks.size(), 3);
+}
+
+// The snack bar stays until dismissed, so its action outlives the page that showed it.
+TEST_F(LoopLabScreenTest, TheSentSnackOpensTheDemoOnceTheLoopLabHasClosed)
+{
+    QStringList opened;
+    scope.appRoutes.demoProject = [&opened](const QString& id) -> QWidget* {
+        opened << id;
+        return new QWidget;
+    };
+    await(controller.load());
+    open();
+    QTimer::singleShot(0, screen, [&] { click(QStringLiteral("sendSheet.new")); });
+    await(screen->sendToStudio());
+    ASSERT_EQ(snackText(), QStringLiteral("Loop sent as 3 layers — go record on top."));
+    ASSERT_EQ(controller.projects().size(), 1);
+    navigator->pop();
+    settle();
+    ASSERT_EQ(navigator->depth(), 1) << "the Loop Lab has closed";
+    click(QStringLiteral("snackBar.action"));
+    EXPECT_EQ(opened, QStringList{controller.projects().front()->id});
+    ASSERT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->top()->name(), QStringLiteral("demoProject"));
 }
 
 TEST_F(LoopLabScreenTest, AFailedSendSaysWhy)

@@ -609,15 +609,15 @@ QCoro::Task<> LoopLabScreen::sendToStudio()
         co_return;
     host->hideCurrent();
     const QString id = target->id;
-    const AppRoutes& routes = m_scope.routes();
-    QPointer<LoopLabScreen> page = self;
+    // The snack bar stays until dismissed, so its action must work once this page has closed: it
+    // holds the navigator the page was on and the route, not the page.
+    QPointer<Navigator> nav(Navigator::of(self));
+    const std::function<QWidget*(const QString&)> demoProject = m_scope.routes().demoProject;
     host->show(QStringLiteral("Loop sent as %1 layers — go record on top.").arg(outcome->roles.size()),
         SnackBarAction{QStringLiteral("Open"),
-            [page, id, &routes] {
-                if (!page || !routes.demoProject)
-                    return;
-                if (Navigator* nav = Navigator::of(page))
-                    fireAndForget(openDemo(nav, routes.demoProject(id)));
+            [nav, id, demoProject] {
+                if (nav && demoProject)
+                    fireAndForget(openDemo(nav, demoProject(id)));
             }},
         SnackBarHost::untilClosed);
 }
