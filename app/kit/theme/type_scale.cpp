@@ -5,6 +5,7 @@
 QFont TextStyle::font() const
 {
     QFont f(uiFontFamily());
+    f.setFamilies({uiFontFamily(), emojiFontFamily()});
     f.setPixelSize(qMax(1, qRound(size)));
     f.setWeight(QFont::Weight(weight));
     f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

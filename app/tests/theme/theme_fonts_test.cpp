@@ -1,6 +1,7 @@
 #include "core/app_log.h"
 #include "core/assets.h"
 #include "kit/theme/theme_fonts.h"
+#include "kit/theme/type_scale.h"
 
 #include "support/temp_home.h"
 
@@ -24,6 +25,8 @@ TEST_F(ThemeFonts, TheBuildCopiesBothFacesAndTheyLoad)
     EXPECT_TRUE(QFile::exists(assetPath(QStringLiteral("fonts/NotoSans-Bold.ttf"))));
     EXPECT_TRUE(loadThemeFonts());
     EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Sans")));
+    // Emoji in texts draw from the colour emoji font, and only what the UI font lacks.
+    EXPECT_EQ(TextStyle{}.font().families(), (QStringList{QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji")}));
 }
 
 TEST_F(ThemeFonts, AMissingFaceIsLoggedUnderAppByName)

@@ -125,6 +125,7 @@ void StageSettingsPreview::setValues(double fontSize, double chordSize, LyricPla
 QFont StageSettingsPreview::sampleFont() const
 {
     QFont font(uiFontFamily());
+    font.setFamilies({uiFontFamily(), emojiFontFamily()});
     font.setPixelSize(std::max(1, int(std::lround(m_fontSize))));
     font.setWeight(QFont::DemiBold);
     return font;
