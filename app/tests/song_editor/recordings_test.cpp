@@ -10,6 +10,7 @@
 #include "kit/ui/range_slider.h"
 #include "kit/ui/reorderable_list.h"
 #include "kit/ui/text_label.h"
+#include "platform/playback/audio_mixer.h"
 #include "platform/playback/media_player.h"
 #include "support/await.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 
 namespace {
@@ -122,6 +124,44 @@ TEST_F(RecordingsTest, TheTilePlaysAtTheRateChosenBeforeAndHoldsItsOwnWakeReason
     delete second;
     EXPECT_EQ(ScreenWake::holds(reason), 0);
     delete first;
+}
+
+// The label reads the same position as the seek bar while the recording plays on.
+TEST_F(RecordingsTest, TheTimeLabelFollowsThePositionTheSeekBarShows)
+{
+    putRecording(QStringLiteral("rec_1.wav"), makeWav(3.0));
+    // A mixer this test runs itself, so that playing time passes.
+    auto mixer = std::make_shared<AudioMixer>();
+    auto owned = std::make_unique<MediaPlayer>(mixer, clock, MediaPlayer::EngineStart::ByCaller);
+    MediaPlayer* player = owned.get();
+    auto* tile = new AudioPlayerTile(take(QStringLiteral("a"), QStringLiteral("rec_1.wav"), {}, 3000),
+        scope->audioStorage(), scope->files, std::move(owned), {}, firstPage);
+    tile->show();
+    drain();
+    auto* time = tile->findChild<TextLabel*>(QStringLiteral("audioTile.time"));
+    auto* seek = tile->findChild<QSlider*>(QStringLiteral("audioTile.seek"));
+    ASSERT_TRUE(time && seek);
+    EXPECT_EQ(time->text(), QStringLiteral("0:00 / 0:03"));
+
+    await(tile->toggle());
+    ASSERT_TRUE(tile->isPlaying());
+    const struct {
+        double seconds; // played on from the step before
+        int atMs;
+        const char* text;
+    } steps[] = {{1.2, 1200, "0:01 / 0:03"}, {1.0, 2200, "0:02 / 0:03"}};
+    std::vector<float> out(2 * AudioMixer::kBlockFrames);
+    for (const auto& step : steps) {
+        const auto frames = std::size_t(std::llround(step.seconds * 44100));
+        for (std::size_t done = 0; done < frames; done += AudioMixer::kBlockFrames) {
+            ASSERT_TRUE(player->waitBuffered(AudioMixer::kBlockFrames, std::chrono::seconds(20)));
+            mixer->mix(out.data(), AudioMixer::kBlockFrames);
+        }
+        clock.advance(50); // the player's next position report
+        EXPECT_NEAR(seek->value(), step.atMs, 60) << step.text;
+        EXPECT_EQ(time->text(), QString::fromUtf8(step.text));
+    }
+    delete tile;
 }
 
 TEST_F(RecordingsTest, AMissingFileOffersNoPlayAndExplainsWhereTheAudioIs)
