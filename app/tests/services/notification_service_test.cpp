@@ -303,6 +303,8 @@ TEST_F(Reminders, AFailedInitialisationIsLoggedOnceAndEverythingElseDoesNothing)
     platform->failInitialize(QStringLiteral("no bus here"));
     await(prefs.setStringList(QStringLiteral("notify.gig.scheduledIds"), {QStringLiteral("100002")}));
     EXPECT_FALSE(await(service.ensureReady()));
+    EXPECT_TRUE(service.isUnavailable());
+    EXPECT_FALSE(service.isServiceMissing()) << "any failure is not a missing service";
     await(service.syncGigReminders({gig(QStringLiteral("g"), local(2026, 6, 9))}));
     await(service.syncPracticeReminder(true, 18, 0));
     EXPECT_FALSE(await(service.requestPermission()));
@@ -319,6 +321,7 @@ TEST_F(Reminders, WithoutASessionBusTheLinuxPlatformFailsToInitialise)
     NotificationService real(prefs, std::make_shared<LinuxNotificationPlatform>(
         home.configDir() + QStringLiteral("/melvarra/notifications.json"), QStringLiteral("unix:path=/nonexistent/bus")));
     EXPECT_FALSE(await(real.ensureReady()));
+    EXPECT_TRUE(real.isServiceMissing());
     const QStringList lines = notifyLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("notifications unavailable: no session bus"))) << lines[0].toStdString();
