@@ -1,5 +1,7 @@
 #include "kit/theme/type_scale.h"
 
+#include "kit/theme/emoji_font.h"
+
 #include <QtMath>
 
 QFont TextStyle::font() const

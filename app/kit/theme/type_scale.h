@@ -13,7 +13,7 @@ struct TextStyle
     double letterSpacing = 0;
     QColor color;
 
-    // The UI font ("Noto Sans") with this size, weight and spacing; emoji come from the emoji font.
+    // The UI font ("Noto Sans") with this size, weight and spacing.
     QFont font() const;
 
     bool operator==(const TextStyle&) const = default;
@@ -34,13 +34,5 @@ struct TypeScale
 inline const QString& uiFontFamily()
 {
     static const QString family = QStringLiteral("Noto Sans");
-    return family;
-}
-
-// The system's colour emoji font, after the UI font in every text style: the UI font has no
-// emoji, and it comes second so that it draws nothing the UI font has.
-inline const QString& emojiFontFamily()
-{
-    static const QString family = QStringLiteral("Noto Color Emoji");
     return family;
 }

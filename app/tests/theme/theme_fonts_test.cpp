@@ -1,5 +1,6 @@
 #include "core/app_log.h"
 #include "core/assets.h"
+#include "kit/theme/emoji_font.h"
 #include "kit/theme/theme_fonts.h"
 #include "kit/theme/type_scale.h"
 

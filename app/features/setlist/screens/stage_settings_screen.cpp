@@ -3,6 +3,7 @@
 #include "features/lyrics/ui/chord_chip.h"
 #include "kit/furniture/page_app_bar.h"
 #include "kit/furniture/page_body.h"
+#include "kit/theme/emoji_font.h"
 #include "kit/theme/type_scale.h"
 #include "kit/ui/card.h"
 #include "kit/ui/icon_label.h"
