@@ -198,7 +198,7 @@ TEST_F(RestoreArchiveTest, HostileArchivesWriteNothingOutsideStaging)
         {"media entries that cannot be read are left out",
          [] {
              HandEntry unknownMethod = file("images/cover.png", "png");
-             unknownMethod.method = 99;
+             unknownMethod.method = 6; // Implode: no longer read by anything (99 marks AES, which libzip refuses to open)
              HandEntry notLzma = file("recordings/lzma.wav", "not LZMA at all");
              notLzma.method = 14;
              HandEntry badCrc = file("recordings/crc.wav", "RIFF");
@@ -212,7 +212,7 @@ TEST_F(RestoreArchiveTest, HostileArchivesWriteNothingOutsideStaging)
         {"store with an unsupported compression method",
          [] {
              HandEntry store = file("notes.json", kNotes);
-             store.method = 99;
+             store.method = 6;
              return handZip({file("a.wav", "w"), store});
          },
          QStringLiteral("that zip's notes.json can't be read (Compression method not supported)")},

@@ -147,7 +147,7 @@ TEST_F(RestoreFlowTest, MediaThatCannotBeTakenIsLeftOutAndNamed)
     const QString logDir = home.path() + QStringLiteral("/logdir");
     AppLog::init(logDir);
     HandEntry packed = entry("images/cover.png", "png");
-    packed.method = 99;
+    packed.method = 6; // Implode: no longer read by anything
     HandEntry legacy = entry("recordings/Caf\x82.wav", "RIFF");
     legacy.utf8Flag = false;
     std::vector<HandEntry> entries{entry("notes.json", kNotes), packed, legacy,
@@ -194,7 +194,7 @@ TEST_F(RestoreFlowTest, RefusedOrFailedArchivesLeaveTheLibrary)
         {"a store packed with a method we cannot read",
          [] {
              HandEntry songs = entry("songs.json", "[]");
-             songs.method = 99;
+             songs.method = 6;
              return handZip({entry("notes.json", kNotes), songs});
          },
          QStringLiteral("Restore failed: that zip's songs.json can't be read (Compression method not supported)")},
