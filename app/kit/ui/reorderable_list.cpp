@@ -199,8 +199,10 @@ void ReorderableList::dragTo(QPoint globalPos)
         for (QWidget* row : m_rows) {
             if (row == m_dragRow)
                 continue;
+            // The exact middle: QRect::center() rounds down, and a row dropped right over another
+            // would then pass it.
             const QRect g = row->geometry();
-            const int mid = m_orientation == Qt::Vertical ? g.center().y() : g.center().x();
+            const int mid = m_orientation == Qt::Vertical ? g.y() + g.height() / 2 : g.x() + g.width() / 2;
             if (centre > mid)
                 ++target;
         }
