@@ -30,7 +30,11 @@ LocalHttpServer::LocalHttpServer()
 bool LocalHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     Received r;
-    r.method = request.method() == QHttpServerRequest::Method::Get ? QByteArray("GET") : QByteArray("OTHER");
+    switch (request.method()) {
+    case QHttpServerRequest::Method::Get: r.method = QByteArray("GET"); break;
+    case QHttpServerRequest::Method::Post: r.method = QByteArray("POST"); break;
+    default: r.method = QByteArray("OTHER"); break;
+    }
     r.target = request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     for (const auto& [name, value] : request.headers()) {
         if (name.compare("user-agent", Qt::CaseInsensitive) == 0)
