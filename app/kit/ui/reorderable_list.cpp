@@ -196,14 +196,16 @@ void ReorderableList::dragTo(QPoint globalPos)
     if (isOutside(globalPos)) {
         target = m_from;
     } else {
+        const int gapAt = m_layout->indexOf(m_gap);
         for (QWidget* row : m_rows) {
             if (row == m_dragRow)
                 continue;
-            // The exact middle: QRect::center() rounds down, and a row dropped right over another
-            // would then pass it.
+            // Held right over a row, the lifted one takes its place whichever way it came: a row
+            // beyond the gap is passed at its exact middle, one before it only past that.
             const QRect g = row->geometry();
             const int mid = m_orientation == Qt::Vertical ? g.y() + g.height() / 2 : g.x() + g.width() / 2;
-            if (centre > mid)
+            const bool beyondGap = m_layout->indexOf(row) > gapAt;
+            if (centre > mid || (beyondGap && centre == mid))
                 ++target;
         }
     }
