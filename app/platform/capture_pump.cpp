@@ -180,7 +180,9 @@ void CapturePump::startRecording(const std::string& path)
     if (!file)
         throw CaptureError(QStringLiteral("cannot create %1: %2").arg(QString::fromStdString(path), errnoText(errno)));
     const std::vector<std::uint8_t> header = buildWav(m_format.sampleRate, m_format.channels, std::span<const std::uint8_t>{});
-    if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
+    // On disk at once, not when stdio's buffer fills: a take killed before its first samples
+    // still opens, empty.
+    if (std::fwrite(header.data(), 1, header.size(), file) != header.size() || std::fflush(file) != 0) {
         const int err = errno;
         std::fclose(file);
         throw CaptureError(QStringLiteral("cannot write %1: %2").arg(QString::fromStdString(path), errnoText(err)));

@@ -113,6 +113,10 @@ TEST_F(CapturePumpTest, TheHeaderOnDiskDeclaresTheTakeAfterEveryHalfSecondWhileI
 {
     CapturePump pump(CaptureFormat{CaptureSampleFormat::Pcm16, 44'100, 2}, nullptr);
     pump.startRecording(QFile::encodeName(wavPath()).toStdString());
+    // Killed before its first samples, the take is an empty one that opens.
+    const std::optional<WavData> empty = parseWav(readBytes(wavPath()));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(samplesOf(*empty).empty());
     // Turning the stream on drains the ring into the file, as a round of the pump thread does.
     const auto drain = [&] {
         pump.setStreaming(false);
