@@ -142,19 +142,26 @@ bool StudioHostTest::back()
 
 bool StudioHostTest::runUntil(const std::function<bool()>& done)
 {
+    QThreadPool* pool = QThreadPool::globalInstance();
     for (int spins = 0; spins < 20000; ++spins) {
         settle();
-        if (done() && QThreadPool::globalInstance()->activeThreadCount() == 0) {
-            // What the last step queued (a rebuild, the post-frame steps) runs too.
-            for (int i = 0; i < 3; ++i)
+        if (pool->activeThreadCount() > 0) {
+            pool->waitForDone(50);
+            continue;
+        }
+        if (done()) {
+            // What the last step queued (a rebuild, the post-frame steps, the next step of a
+            // coroutine) runs too; a worker that step starts is waited for before answering.
+            bool quiet = true;
+            for (int i = 0; i < 3 && quiet; ++i) {
                 settle();
-            return done();
+                quiet = pool->activeThreadCount() == 0;
+            }
+            if (quiet)
+                return done();
+            continue;
         }
-        if (QThreadPool::globalInstance()->activeThreadCount() > 0) {
-            QThreadPool::globalInstance()->waitForDone(50);
-        } else {
-            clock.advance(1);
-        }
+        clock.advance(1);
     }
     return done();
 }
