@@ -2,6 +2,7 @@
 
 #include "alsa_support.h"
 #include "pulse_probe.h"
+#include "realtime_thread.h"
 #include "stream_core.h"
 
 #include <array>
@@ -120,6 +121,7 @@ private:
     static int onDevice(void* out, void* in, unsigned int frames, double, RtAudioStreamStatus status, void* user)
     {
         auto* self = static_cast<RtAudioStream*>(user);
+        raiseDeviceThreadOnce();
         if (self->m_core.failed())
             return 2;
         // A device thread warns on every buffer it cannot move. An xrun (ALSA) is reported as a

@@ -3,6 +3,7 @@
 #include "song_editor_fixture.h"
 
 #include "features/notes/screens/editor/recorder_sheet.h"
+#include "features/notes/screens/editor/verse_meter_view.h"
 #include "features/notes/ui/audio_player_tile.h"
 #include "features/notes/ui/trim_recording_screen.h"
 #include "kit/ui/navigator.h"
@@ -12,20 +13,20 @@
 #include "platform/playback/media_player.h"
 #include "services/audio_recorder_service.h"
 #include "support/await.h"
+#include "support/review_looks.h"
 
 #include "build_tree.h"
 
 #include <QAbstractButton>
 #include <QDir>
-#include "features/notes/screens/editor/verse_meter_view.h"
-#include "support/review_looks.h"
-
 #include <QFile>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -193,9 +194,21 @@ TEST_F(ReviewPictures, SongEditorSheetsRecorderTileAndTrimPage)
 
         // The trim page: loading, filled, saving, unsupported.
         open(held(QStringLiteral("s1")));
-        editor->trimRecording(QStringLiteral("a"));
-        settle();
-        shoot(QStringLiteral("trim"), QStringLiteral("busy"), look);
+        {
+            // The take's read waits behind a held worker, so the picture shows the page loading
+            // however fast the read would have been.
+            QThreadPool* pool = QThreadPool::globalInstance();
+            const int threads = pool->maxThreadCount();
+            QSemaphore held;
+            pool->setMaxThreadCount(1);
+            pool->start([&held] { held.acquire(); });
+            editor->trimRecording(QStringLiteral("a"));
+            settle();
+            EXPECT_TRUE(find(QStringLiteral("trimPage.loading"))->isVisible());
+            shoot(QStringLiteral("trim"), QStringLiteral("busy"), look);
+            held.release();
+            pool->setMaxThreadCount(threads);
+        }
         drain();
         auto* trim = qobject_cast<TrimRecordingScreen*>(navigator->top()->content());
         ASSERT_NE(trim, nullptr);

@@ -16,7 +16,9 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,6 +347,41 @@ TEST_F(RigTest, AntiphaseStereoRecordedMonoIsSilence)
     for (std::size_t i = monoBefore; i < mono.recorded(); ++i)
         loudest = std::max(loudest, std::fabs(mono.data[i]));
     EXPECT_LE(loudest, kQuantum) << "the mono downmix of L = a, R = -a is not silent";
+}
+
+// The device thread runs before the normal threads beside it where the process may schedule in
+// real time (root here, or a raised RLIMIT_RTPRIO), and at normal priority where it may not.
+TEST_F(RigTest, TheDeviceThreadRunsInRealTimeWhereThatIsAllowed)
+{
+    bool allowed = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_RR);
+        allowed = pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+    }).join();
+
+    struct Seen {
+        std::atomic<int> policy{-1};
+        Flow* flow = nullptr;
+    } seen;
+    seen.flow = &m_flow;
+    StreamConfig config;
+    config.kind = StreamKind::Capture;
+    config.captureChannels = 2;
+    config.periodFrames = 1024;
+    config.user = &seen;
+    config.onData = [](void* user, float*, const float*, std::uint32_t) {
+        auto* s = static_cast<Seen*>(user);
+        s->policy.store(sched_getscheduler(0), std::memory_order_release);
+        s->flow->poke();
+    };
+    auto stream = open(config);
+    ASSERT_TRUE(stream);
+    ASSERT_EQ(stream->start(), Result::Success);
+    ASSERT_TRUE(m_flow.waitFor([&] { return seen.policy.load(std::memory_order_acquire) != -1; }))
+        << "the monitor delivers nothing";
+    stream.reset();
+    EXPECT_EQ(seen.policy.load(), allowed ? SCHED_RR : SCHED_OTHER);
 }
 
 // PulseAudio promises no particular round trip, neither across opens nor across an underrun: a

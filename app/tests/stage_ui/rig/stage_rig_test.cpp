@@ -216,21 +216,28 @@ TEST_F(StageRig, AWavRecordedFromTheRigAddedToAGigRowPlaysThroughItsTileAtItsLen
     }, 20s)) << "the recording never reached its row";
     ASSERT_EQ(scope.setlistController->setlistById(gig->id)->items.first().liveRecordings.size(), 1);
 
-    rigtest::Tape heard(20.0, kRate);
-    monitor = rigtest::recordMonitor(*context, heard, kRate);
-    ASSERT_TRUE(monitor) << "the monitor does not record";
-    const std::size_t playFrom = heard.recorded();
-    await(tile->toggle());
-    ASSERT_TRUE(rigtest::waitFor([&] { return tile->isPlaying(); }, 10s));
-    ASSERT_TRUE(rigtest::waitFor([&] { return !tile->isPlaying(); }, 20s)) << "the tile never finished";
-    rigtest::waitFor([] { return false; }, 300ms);
-    const std::size_t playTo = heard.recorded();
-    monitor.reset();
+    // The tile's playback heard from the sink's monitor: its loud span is the recorded tone's.
+    double heardMs = 0;
+    for (rigtest::RigAttempts attempts(5);;) {
+        auto heard = std::make_unique<rigtest::Tape>(20.0, kRate);
+        auto listening = rigtest::recordMonitor(*context, *heard, kRate);
+        ASSERT_TRUE(listening) << "the monitor does not record";
+        const rigtest::RigWatch watch(&heard->clock);
+        const std::size_t playFrom = heard->recorded();
+        await(tile->toggle());
+        ASSERT_TRUE(rigtest::waitFor([&] { return tile->isPlaying(); }, 10s));
+        ASSERT_TRUE(rigtest::waitFor([&] { return !tile->isPlaying(); }, 20s)) << "the tile never finished";
+        rigtest::waitFor([] { return false; }, 300ms);
+        const std::size_t playTo = heard->recorded();
+        listening.reset();
+        const auto [heardStart, heardEnd] = loudSpan(heard->left(playTo), playFrom, playTo);
+        ASSERT_LT(heardStart, heardEnd) << "the recording was not heard";
+        heardMs = double(heardEnd - heardStart) * 1000.0 / kRate;
+        if (!attempts.again(std::abs(heardMs - toneMs) <= 20.0, watch.seen(), "the tile's playback"))
+            break;
+    }
 
     EXPECT_NEAR(double(tile->durationMs()), double(fileMs), 50.0);
-    const auto [heardStart, heardEnd] = loudSpan(heard.left(playTo), playFrom, playTo);
-    ASSERT_LT(heardStart, heardEnd) << "the recording was not heard";
-    const double heardMs = double(heardEnd - heardStart) * 1000.0 / kRate;
     EXPECT_NEAR(heardMs, toneMs, 20.0);
     std::cout << "live recording: file " << fileMs << " ms, tile " << tile->durationMs() << " ms; tone recorded "
               << toneMs << " ms, heard " << heardMs << " ms\n";
