@@ -48,11 +48,13 @@ protected:
             covered += piece.intersects(over) ? 1 : 0;
         return covered;
     }
-    // A click on the stage body itself at a point of the stage.
-    void tapBody(QPoint at)
+    // A click at a point of the stage, given to what the window would give it: the topmost widget
+    // there that takes the mouse.
+    void tapAt(QPoint at)
     {
-        QWidget* body = stage()->findChild<QWidget*>(QStringLiteral("stage.body"));
-        QTest::mouseClick(body, Qt::LeftButton, {}, body->mapFrom(stage(), at));
+        QWidget* under = stage()->childAt(at);
+        ASSERT_NE(under, nullptr);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(stage(), at));
         settle();
     }
 };
@@ -86,11 +88,11 @@ TEST_F(StageLayout, TheSongScrollsClearOfTheSetClockAndTheCues)
     // on the hint's band below.
     bar->setValue(0);
     const QRect clock = placeOf(find(QStringLiteral("stage.setClock")));
-    tapBody(QPoint(40, clock.center().y()));
+    tapAt(QPoint(40, clock.center().y()));
     EXPECT_TRUE(stage()->scroller().isPlaying());
     key(Qt::Key_Space);
     ASSERT_FALSE(stage()->scroller().isPlaying());
-    tapBody(placeOf(find(QStringLiteral("stage.tapHint"))).center());
+    tapAt(placeOf(find(QStringLiteral("stage.tapHint"))).center());
     EXPECT_TRUE(stage()->scroller().isPlaying());
 }
 

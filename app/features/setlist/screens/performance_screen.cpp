@@ -17,7 +17,7 @@
 #include "features/setlist/screens/stage_display_sheet.h"
 #include "features/setlist/screens/stage_overlays.h"
 #include "features/setlist/screens/stage_panes.h"
-#include "features/setlist/screens/stage_sheet_place.h"
+#include "features/setlist/screens/stage_sheet_area.h"
 #include "features/setlist/setlist_controller.h"
 #include "features/setlist/song_length.h"
 #include "features/setlist/stage/auto_scroller.h"
@@ -410,7 +410,7 @@ void PerformanceScreen::buildBody()
 {
     const bool inSet = m_setlist != nullptr;
     if (hasLyrics()) {
-        m_area = new QScrollArea(m_body);
+        m_area = new StageSheetArea(m_body);
         m_area->setObjectName(QStringLiteral("stage.sheetArea"));
         m_area->setFrameShape(QFrame::NoFrame);
         m_area->setWidgetResizable(true);
@@ -427,6 +427,7 @@ void PerformanceScreen::buildBody()
         // The area fills its content with the process palette; the stage paints its own ground.
         m_sheetHolder->setAutoFillBackground(false);
         m_area->viewport()->installEventFilter(this);
+        m_area->installEventFilter(this);
         m_position->attach(m_area);
         connect(m_area->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] {
             markEngaged();
@@ -571,9 +572,8 @@ void PerformanceScreen::placeBody()
     m_tapHint->setGeometry((r.width() - hint.width()) / 2, r.height() - hint.height() - 28, hint.width(), hint.height());
     m_tapHint->setVisible(!m_scroller->isPlaying());
     if (m_area) {
-        const StageSheetPlace sheet = placeStageSheet(r, height(), m_setClock ? top : 0, m_tapHint->y() - 8);
-        m_area->setGeometry(sheet.area);
-        m_sheetHolder->layout()->setContentsMargins(sheet.padding);
+        m_area->setGeometry(r);
+        static_cast<StageSheetArea*>(m_area)->keepClear(height(), m_setClock ? top : 0, m_tapHint->y() - 8);
         m_progress->setGeometry(0, 0, r.width(), 5);
     }
 
@@ -744,7 +744,7 @@ bool PerformanceScreen::eventFilter(QObject* watched, QEvent* event)
         armControlsTimer();
         return false;
     }
-    const bool onSheet = (m_area && (watched == m_area->viewport() || watched == m_body))
+    const bool onSheet = (m_area && (watched == m_area->viewport() || watched == m_area))
         || (m_instrumental && watched == m_instrumental);
     if (!onSheet)
         return QWidget::eventFilter(watched, event);
