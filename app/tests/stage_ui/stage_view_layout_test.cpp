@@ -34,7 +34,7 @@ protected:
         return shown;
     }
     QRect placeOf(const QWidget* part) const { return QRect(part->mapTo(stage(), QPoint()), part->size()); }
-    // How many of the song's shown pieces lie under the named part.
+    // How many of the song's shown bits lie under the named widget.
     int coveredBy(const QString& name) const
     {
         const QWidget* part = stage()->findChild<QWidget*>(name);
@@ -44,8 +44,8 @@ protected:
         }
         const QRect over = placeOf(part);
         int covered = 0;
-        for (const QRect& piece : shownSong())
-            covered += piece.intersects(over) ? 1 : 0;
+        for (const QRect& bit : shownSong())
+            covered += bit.intersects(over) ? 1 : 0;
         return covered;
     }
     // A click at a point of the stage, given to what the window would give it: the topmost widget
