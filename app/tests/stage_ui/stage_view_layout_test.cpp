@@ -48,13 +48,11 @@ protected:
             covered += bit.intersects(over) ? 1 : 0;
         return covered;
     }
-    // A click at a point of the stage, given to what the window would give it: the topmost widget
-    // there that takes the mouse.
+    // A click at a point of the stage as a mouse gives it: to the window, which hands it to the
+    // topmost widget there that takes the mouse.
     void tapAt(QPoint at)
     {
-        QWidget* under = stage()->childAt(at);
-        ASSERT_NE(under, nullptr);
-        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(stage(), at));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, stage()->mapTo(&window, at));
         settle();
     }
 };
