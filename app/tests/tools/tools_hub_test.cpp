@@ -121,6 +121,16 @@ TEST_F(ToolsHubTest, SearchTable)
             continue;
         }
         EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.results")), c.ids) << c.query.toStdString();
+        // However few they are, the cards keep their own height and stand together, the room left
+        // below them.
+        QList<ToolTile*> cards = hub->findChild<QWidget*>(QStringLiteral("toolsHub.results"))->findChildren<ToolTile*>();
+        std::sort(cards.begin(), cards.end(), [](ToolTile* a, ToolTile* b) { return a->y() < b->y(); });
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            EXPECT_EQ(cards[i]->height(), cards[i]->sizeHint().height()) << c.query.toStdString() << " " << i;
+            if (i > 0) {
+                EXPECT_EQ(cards[i]->y() - cards[i - 1]->geometry().bottom() - 1, 8) << c.query.toStdString() << " " << i;
+            }
+        }
         auto* header = hub->findChild<QWidget*>(QStringLiteral("toolsHub.results.header"));
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->findChild<QLabel*>(QStringLiteral("sectionLabel.title"))->text(), c.header.toUpper());

@@ -17,6 +17,7 @@
 #include "features/setlist/screens/stage_display_sheet.h"
 #include "features/setlist/screens/stage_overlays.h"
 #include "features/setlist/screens/stage_panes.h"
+#include "features/setlist/screens/stage_sheet_area.h"
 #include "features/setlist/setlist_controller.h"
 #include "features/setlist/song_length.h"
 #include "features/setlist/stage/auto_scroller.h"
@@ -409,7 +410,7 @@ void PerformanceScreen::buildBody()
 {
     const bool inSet = m_setlist != nullptr;
     if (hasLyrics()) {
-        m_area = new QScrollArea(m_body);
+        m_area = new StageSheetArea(m_body);
         m_area->setObjectName(QStringLiteral("stage.sheetArea"));
         m_area->setFrameShape(QFrame::NoFrame);
         m_area->setWidgetResizable(true);
@@ -426,6 +427,7 @@ void PerformanceScreen::buildBody()
         // The area fills its content with the process palette; the stage paints its own ground.
         m_sheetHolder->setAutoFillBackground(false);
         m_area->viewport()->installEventFilter(this);
+        m_area->installEventFilter(this);
         m_position->attach(m_area);
         connect(m_area->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] {
             markEngaged();
@@ -545,20 +547,10 @@ void PerformanceScreen::placeBody()
     if (!m_body)
         return;
     const QRect r = m_body->rect();
-    const int screenHeight = height();
-    if (m_area) {
-        m_area->setGeometry(r);
-        m_sheetHolder->layout()->setContentsMargins(20, int(screenHeight * 0.42), 20, int(screenHeight * 0.55));
-        m_progress->setGeometry(0, 0, r.width(), 5);
-    }
     if (m_instrumental)
         m_instrumental->setGeometry(r);
     int top = 8;
     const int cueWidth = int(r.width() * 0.82);
-    if (m_leadCue)
-        m_leadCue->setMaxWidth(cueWidth);
-    if (m_rowCue)
-        m_rowCue->setMaxWidth(cueWidth);
     if (m_setClock) {
         const QSize size = m_setClock->sizeHint();
         m_setClock->setGeometry((r.width() - size.width()) / 2, top, size.width(), size.height());
@@ -567,6 +559,7 @@ void PerformanceScreen::placeBody()
     auto placeCue = [&](StageCue* cue) {
         if (!cue)
             return;
+        cue->setMaxWidth(cueWidth);
         const int w = std::min(cueWidth, cue->sizeHint().width());
         const int h = cue->heightForWidth(w) > 0 ? cue->heightForWidth(w) : cue->sizeHint().height();
         cue->setGeometry((r.width() - w) / 2, top, w, h);
@@ -578,6 +571,11 @@ void PerformanceScreen::placeBody()
     const QSize hint = m_tapHint->sizeHint();
     m_tapHint->setGeometry((r.width() - hint.width()) / 2, r.height() - hint.height() - 28, hint.width(), hint.height());
     m_tapHint->setVisible(!m_scroller->isPlaying());
+    if (m_area) {
+        m_area->setGeometry(r);
+        static_cast<StageSheetArea*>(m_area)->keepClear(height(), m_setClock ? top : 0, m_tapHint->y() - 8);
+        m_progress->setGeometry(0, 0, r.width(), 5);
+    }
 
     // Right edge: panel over the two round buttons, 16 in, ending 20 above the bottom.
     const int right = r.width() - 16;
@@ -746,7 +744,8 @@ bool PerformanceScreen::eventFilter(QObject* watched, QEvent* event)
         armControlsTimer();
         return false;
     }
-    const bool onSheet = (m_area && watched == m_area->viewport()) || (m_instrumental && watched == m_instrumental);
+    const bool onSheet = (m_area && (watched == m_area->viewport() || watched == m_area))
+        || (m_instrumental && watched == m_instrumental);
     if (!onSheet)
         return QWidget::eventFilter(watched, event);
     Gesture& g = *m_gesture;

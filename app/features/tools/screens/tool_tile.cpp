@@ -114,6 +114,8 @@ ToolTile::ToolTile(ToolTileParts parts, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // A card is as tall as what it holds, whatever room its column has.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(m_parts.title + QStringLiteral(". ") + m_parts.subtitle);
     m_shadow->setCornerRadii(CornerRadii::all(kRadius));
     new PressAndHold(this, [this] {

@@ -150,6 +150,8 @@ ToolsScreen::ToolsScreen(PageScope& scope, QWidget* parent)
     holder->setContentsMargins(20, 16, 20, 120);
     m_scroll->setWidget(body);
     layout->addWidget(m_scroll, 1);
+    // Whatever the page shows starts at the top at its own height; the room left stays below it.
+    m_column->addStretch(1);
 
     rebuild();
     m_lastTab = ShellState::instance().tabIndex();
@@ -215,7 +217,7 @@ void ToolsScreen::rebuild()
     }
     const QString trimmed = m_query.trimmed();
     m_content = trimmed.isEmpty() ? bench() : searchResults(trimmed);
-    m_column->addWidget(m_content);
+    m_column->insertWidget(0, m_content);
 }
 
 QWidget* ToolsScreen::wideTile(const ToolDef& tool)
