@@ -22,9 +22,12 @@
 #include "kit/ui/text_scale.h"
 #include "kit/ui/ui_theme.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -193,7 +196,9 @@ QList<const ToolDef*> ToolsScreen::matches(const QString& query)
     return out;
 }
 
-void ToolsScreen::load()
+void ToolsScreen::load() { load(Place::free); }
+
+void ToolsScreen::load(Place place)
 {
     const Preferences& prefs = m_scope.preferences();
     m_pinned = pinnedToolsFrom(prefs);
@@ -202,11 +207,17 @@ void ToolsScreen::load()
         pinnedIds.insert(tool->id);
     m_recent = recentToolsFrom(prefs, pinnedIds);
     m_loaded = true;
-    rebuild();
+    rebuild(place);
 }
 
-void ToolsScreen::rebuild()
+void ToolsScreen::rebuild(Place place)
 {
+    const QString anchorName = QStringLiteral("toolsHub.family.") + QLatin1String(categoryKey(kToolCategories[0]));
+    const bool benchBefore = m_query.trimmed().isEmpty();
+    QWidget* anchorBefore =
+        place == Place::kept && m_content && benchBefore ? m_content->findChild<QWidget*>(anchorName) : nullptr;
+    const int anchorWas = anchorBefore ? anchorBefore->y() : 0;
+    const QRect contentWas = m_content ? m_content->geometry() : QRect();
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->hide();
@@ -216,6 +227,23 @@ void ToolsScreen::rebuild()
     const QString trimmed = m_query.trimmed();
     m_content = trimmed.isEmpty() ? bench() : searchResults(trimmed);
     m_column->addWidget(m_content);
+    if (!anchorBefore || !trimmed.isEmpty() || contentWas.width() <= 0)
+        return;
+    // The new bench is laid out now, at the old one's width, so the scroll moves in the same step
+    // as the sections and nothing shows in between.
+    const int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWas.width())
+                                                      : m_content->sizeHint().height();
+    m_content->setGeometry(QRect(contentWas.topLeft(), QSize(contentWas.width(), height)));
+    if (m_content->layout())
+        m_content->layout()->activate();
+    QWidget* anchor = m_content->findChild<QWidget*>(anchorName);
+    const int shift = anchor ? anchor->y() - anchorWas : 0;
+    if (shift == 0)
+        return;
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    bar->setValue(bar->value() + shift);
 }
 
 QWidget* ToolsScreen::wideTile(const ToolDef& tool)
@@ -343,7 +371,7 @@ QCoro::Task<> ToolsScreen::open(const ToolDef* tool)
     QPointer<QWidget> self = this;
     co_await openTool(this, *tool, m_scope.preferences(), m_scope.routes());
     if (isStillShown(self))
-        load();
+        load(Place::kept);
 }
 
 QCoro::Task<> ToolsScreen::preview(const ToolDef* tool)
@@ -356,7 +384,7 @@ QCoro::Task<> ToolsScreen::preview(const ToolDef* tool)
     if (chosen)
         co_await open(tool);
     else
-        load();
+        load(Place::kept);
 }
 
 void ToolsScreen::openSettings()
