@@ -38,6 +38,7 @@
 #include "services/feedback.h"
 #include "services/update_texts.h"
 
+#include <QApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -355,7 +356,17 @@ QCoro::Task<> SettingsScreen::refreshTrash()
 
 void SettingsScreen::rebuildAppearance()
 {
+    // The control just used (a mode segment) hands the focus to its twin in the new content:
+    // hiding a focused widget would pass the focus down the page and scroll to it.
+    bool hadFocus = false;
+    QString focused;
     if (m_appearanceContent) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && m_appearanceContent->isAncestorOf(focus)) {
+            hadFocus = true;
+            focused = focus->objectName();
+            m_appearance->setFocus(Qt::OtherFocusReason);
+        }
         m_appearanceContent->hide();
         m_appearanceContent->deleteLater();
     }
@@ -381,4 +392,10 @@ void SettingsScreen::rebuildAppearance()
         col->addWidget(line);
     }
     m_appearance->layout()->addWidget(m_appearanceContent);
+    if (!hadFocus)
+        return;
+    // Shown now, so the page never lays out without it.
+    m_appearanceContent->show();
+    if (QWidget* twin = focused.isEmpty() ? nullptr : m_appearanceContent->findChild<QWidget*>(focused))
+        twin->setFocus(Qt::OtherFocusReason);
 }
