@@ -301,16 +301,13 @@ void DemoStudio::refreshSpeedChip()
         return;
     DemoMixer* mixer = m_state->m_mixer;
     const bool playing = mixer && mixer->playing();
-    if (!playing) {
-        if (m_speed) {
-            m_speed->hide();
-            m_speed->deleteLater();
-            m_speed = nullptr;
-        }
-        m_speedSlot->setVisible(false);
+    // A demo that can play keeps the chip's row while nothing plays, so Play does not push the
+    // timeline down under the pointer.
+    const bool kept = playing || m_state->hasLayers();
+    m_speedSlot->setVisible(kept);
+    if (!kept)
         return;
-    }
-    const double rate = mixer->rate();
+    const double rate = playing ? mixer->rate() : 1.0;
     const QString label = rate == 1.0 ? QStringLiteral("Speed")
         : rate == 0.75               ? QStringLiteral("¾ speed")
                                      : QStringLiteral("½ speed");
@@ -318,6 +315,9 @@ void DemoStudio::refreshSpeedChip()
         m_speed = new Chip(label, m_speedSlot);
         m_speed->setObjectName(QStringLiteral("studio.speed"));
         m_speed->setIconName(QStringLiteral("slow_motion_video"));
+        QSizePolicy policy = m_speed->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        m_speed->setSizePolicy(policy);
         connect(m_speed, &Chip::clicked, this, [this] {
             if (m_state->m_mixer)
                 fireAndForget(m_state->m_mixer->cycleRate());
@@ -326,7 +326,7 @@ void DemoStudio::refreshSpeedChip()
     }
     m_speed->setLabel(label);
     m_speed->setSelected(rate != 1.0);
-    m_speedSlot->setVisible(true);
+    m_speed->setVisible(playing);
 }
 
 QCoro::Task<> DemoStudio::refreshMissingAudio()
