@@ -25,6 +25,7 @@
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/box_shadow.h"
 #include "kit/ui/button.h"
+#include "kit/ui/focus_handover.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/list_tile.h"
 #include "kit/ui/navigator.h"
@@ -38,7 +39,6 @@
 #include "services/feedback.h"
 #include "services/update_texts.h"
 
-#include <QApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -356,17 +356,9 @@ QCoro::Task<> SettingsScreen::refreshTrash()
 
 void SettingsScreen::rebuildAppearance()
 {
-    // The control just used (a mode segment) hands the focus to its twin in the new content:
-    // hiding a focused widget would pass the focus down the page and scroll to it.
-    bool hadFocus = false;
-    QString focused;
+    // The mode segment just picked keeps the focus, so the page does not scroll.
+    FocusHandover handover(m_appearance, {m_appearanceContent});
     if (m_appearanceContent) {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && m_appearanceContent->isAncestorOf(focus)) {
-            hadFocus = true;
-            focused = focus->objectName();
-            m_appearance->setFocus(Qt::OtherFocusReason);
-        }
         m_appearanceContent->hide();
         m_appearanceContent->deleteLater();
     }
@@ -392,10 +384,5 @@ void SettingsScreen::rebuildAppearance()
         col->addWidget(line);
     }
     m_appearance->layout()->addWidget(m_appearanceContent);
-    if (!hadFocus)
-        return;
-    // Shown now, so the page never lays out without it.
-    m_appearanceContent->show();
-    if (QWidget* twin = focused.isEmpty() ? nullptr : m_appearanceContent->findChild<QWidget*>(focused))
-        twin->setFocus(Qt::OtherFocusReason);
+    handover.land({m_appearanceContent});
 }

@@ -6,6 +6,7 @@
 #include "kit/ui/button.h"
 #include "kit/ui/card.h"
 #include "kit/ui/chip.h"
+#include "kit/ui/focus_handover.h"
 #include "kit/ui/slider.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/surface.h"
@@ -224,6 +225,8 @@ void DemoStudio::rebuild()
     DemoStudioState& s = *m_state;
     const int w = width() > 0 ? width() : 1280;
     m_widthClass = widthClassOf(w);
+    // A rebuild after a dialog closes must not scroll the studio under the pointer.
+    FocusHandover handover(this, m_body);
     for (QWidget* old : std::as_const(m_body)) {
         m_column->removeWidget(old);
         old->hide();
@@ -286,6 +289,7 @@ void DemoStudio::rebuild()
         connect(exportDemo, &Button::clicked, this, [this] { fireAndForget(m_export.exportDemo()); });
         add(exportDemo);
     }
+    handover.land(m_body);
     QTimer::singleShot(0, this, &DemoStudio::afterFrame);
 }
 
