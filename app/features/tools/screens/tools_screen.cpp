@@ -15,6 +15,7 @@
 #include "kit/furniture/shell_state.h"
 #include "kit/furniture/space_header.h"
 #include "kit/furniture/text_controller.h"
+#include "kit/ui/focus_handover.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
@@ -214,10 +215,12 @@ void ToolsScreen::rebuild(Place place)
 {
     const QString anchorName = QStringLiteral("toolsHub.family.") + QLatin1String(categoryKey(kToolCategories[0]));
     const bool benchBefore = m_query.trimmed().isEmpty();
-    QWidget* anchorBefore =
-        place == Place::kept && m_content && benchBefore ? m_content->findChild<QWidget*>(anchorName) : nullptr;
+    // Only a hub on screen has a place to keep; a hidden one is laid out when it shows.
+    QWidget* anchorBefore = place == Place::kept && isVisible() && m_content && benchBefore
+        ? m_content->findChild<QWidget*>(anchorName)
+        : nullptr;
     const int anchorWas = anchorBefore ? anchorBefore->y() : 0;
-    const QRect contentWas = m_content ? m_content->geometry() : QRect();
+    FocusHandover handover(this, {m_content.data()});
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->hide();
@@ -227,23 +230,20 @@ void ToolsScreen::rebuild(Place place)
     const QString trimmed = m_query.trimmed();
     m_content = trimmed.isEmpty() ? bench() : searchResults(trimmed);
     m_column->addWidget(m_content);
-    if (!anchorBefore || !trimmed.isEmpty() || contentWas.width() <= 0)
+    handover.land({m_content.data()});
+    if (!anchorBefore || !trimmed.isEmpty())
         return;
-    // The new bench is laid out now, at the old one's width, so the scroll moves in the same step
-    // as the sections and nothing shows in between.
-    const int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWas.width())
-                                                      : m_content->sizeHint().height();
-    m_content->setGeometry(QRect(contentWas.topLeft(), QSize(contentWas.width(), height)));
+    // Laid out and sized now rather than on the next pass, so the scroll moves in the same step as
+    // the sections and nothing shows in between.
+    m_column->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
     if (m_content->layout())
         m_content->layout()->activate();
     QWidget* anchor = m_content->findChild<QWidget*>(anchorName);
     const int shift = anchor ? anchor->y() - anchorWas : 0;
-    if (shift == 0)
-        return;
-    QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(m_scroll, &request);
-    QScrollBar* bar = m_scroll->verticalScrollBar();
-    bar->setValue(bar->value() + shift);
+    if (shift != 0)
+        m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->value() + shift);
 }
 
 QWidget* ToolsScreen::wideTile(const ToolDef& tool)
