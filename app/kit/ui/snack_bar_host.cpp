@@ -276,6 +276,8 @@ void SnackBarHost::keepAbove(QWidget* bottomBar)
     m_bottomBars.removeIf([](const QPointer<QWidget>& bar) { return bar.isNull(); });
     m_bottomBars << bottomBar;
     bottomBar->installEventFilter(this);
+    // Queued: by then the bar is gone from the list's pointers.
+    connect(bottomBar, &QObject::destroyed, this, &SnackBarHost::placeCurrent, Qt::QueuedConnection);
     placeCurrent();
 }
 
