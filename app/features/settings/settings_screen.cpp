@@ -25,6 +25,7 @@
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/box_shadow.h"
 #include "kit/ui/button.h"
+#include "kit/ui/focus_handover.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/list_tile.h"
 #include "kit/ui/navigator.h"
@@ -355,6 +356,8 @@ QCoro::Task<> SettingsScreen::refreshTrash()
 
 void SettingsScreen::rebuildAppearance()
 {
+    // The mode segment just picked keeps the focus, so the page does not scroll.
+    FocusHandover handover(m_appearance, {m_appearanceContent});
     if (m_appearanceContent) {
         m_appearanceContent->hide();
         m_appearanceContent->deleteLater();
@@ -381,4 +384,5 @@ void SettingsScreen::rebuildAppearance()
         col->addWidget(line);
     }
     m_appearance->layout()->addWidget(m_appearanceContent);
+    handover.land({m_appearanceContent});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/furniture/global_nav_button.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -24,8 +26,8 @@ class GlobalNavLayer final : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kButtonSize = 56;
-    static constexpr int kMargin = 12;
+    static constexpr int kButtonSize = GlobalNavButton::size;
+    static constexpr int kMargin = GlobalNavButton::margin;
     static constexpr int kBubbleWidth = 250;
     static const QString kFxKey; // "nav.buttonFx"
     static const QString kFyKey; // "nav.buttonFy"

@@ -1,5 +1,7 @@
 #include "kit/furniture/bottom_dock.h"
 
+#include "kit/furniture/global_nav_button.h"
+#include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
 
 #include <QHBoxLayout>
@@ -10,7 +12,7 @@ BottomDock::BottomDock(const QList<QWidget*>& controls, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("bottomDock"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(20, 10, 20, 10);
+    m_row->setContentsMargins(20, 10, GlobalNavButton::cornerClearance, 10);
     for (QWidget* control : controls)
         m_row->addWidget(control);
     connect(&UiTheme::instance(), &UiTheme::changed, this, qOverload<>(&QWidget::update));
@@ -33,6 +35,14 @@ void BottomDock::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), fillColour());
     p.fillRect(QRect(0, 0, width(), 1), lineColour());
+}
+
+void BottomDock::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The page is in the window by now, so the host over it is found.
+    if (SnackBarHost* host = SnackBarHost::of(this))
+        host->keepAbove(this);
 }
 
 ToolDock::ToolDock(const QList<QWidget*>& controls, QWidget* parent) : BottomDock(controls, parent)

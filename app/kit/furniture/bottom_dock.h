@@ -6,7 +6,8 @@
 class QHBoxLayout;
 
 // The bottom action bar of a page: surface container high with a 1-px line in outline variant
-// at 50 % along its top edge, one row of controls inside margins of 20 × 10.
+// at 50 % along its top edge, one row of controls inside margins of 20 × 10. Its right end leaves
+// the floating navigation button's corner free, and snack bars rest above it.
 class BottomDock : public QWidget
 {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QHBoxLayout* m_row;

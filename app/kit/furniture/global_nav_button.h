@@ -9,6 +9,14 @@ class GlobalNavButton final : public QObject
 {
     Q_OBJECT
 public:
+    // The round button, kept this far inside the window; by default it sits in the bottom-right
+    // corner.
+    static constexpr int size = 56;
+    static constexpr int margin = 12;
+    // The square at the bottom-right corner of the window that the button takes by default: bars
+    // along the bottom of a page keep their controls out of it (BottomDock does).
+    static constexpr int cornerClearance = size + 2 * margin;
+
     static GlobalNavButton& instance();
 
     static int hiddenBy();

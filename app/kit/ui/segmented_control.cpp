@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -152,6 +153,14 @@ void SegmentedControl::setShowsCheck(bool shows)
 QAbstractButton* SegmentedControl::segment(int index) const
 {
     return index >= 0 && index < count() ? m_buttons[index] : nullptr;
+}
+
+QSize SegmentedControl::sizeHint() const
+{
+    int widest = 0;
+    for (const auto* b : m_buttons)
+        widest = std::max({widest, b->sizeHint().width(), b->minimumSizeHint().width()});
+    return QSize(widest * count(), int(kHeight));
 }
 
 void SegmentedControl::sync()

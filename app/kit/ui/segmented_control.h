@@ -17,7 +17,7 @@ struct Segment
 
 // A single choice among 2–N segments in one outlined pill: the selected segment is filled in the
 // secondary container colour, the others are transparent. A check mark before the selected label
-// only when asked. Reports the index the user picked; setting the index from code reports nothing.
+// only when asked. The segments are equally wide. Reports the index the user picked; setting the index from code reports nothing.
 // Parts: "<name>.<key>" for each segment, "<name>.<index>" for one without a key.
 class SegmentedControl final : public QWidget
 {
@@ -33,6 +33,9 @@ public:
     QString label(int index) const;
     void setShowsCheck(bool shows);
     QAbstractButton* segment(int index) const;
+
+    // Enough width that each segment, at its equal share, shows its whole label.
+    QSize sizeHint() const override;
 
 signals:
     void picked(int index);

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -262,9 +263,51 @@ void SnackBarHost::place(QWidget* bar, double hidden)
     const int inset = int(std::lround(style.inset));
     const int w = std::max(0, m_layer->width() - 2 * inset);
     const int h = std::max(minHeight, bar->hasHeightForWidth() ? bar->heightForWidth(w) : bar->sizeHint().height());
-    const int restY = m_layer->height() - inset - h;
-    const int y = restY + int(std::lround(hidden * (h + inset)));
+    const int below = bottomBarsHeight();
+    const int restY = m_layer->height() - below - inset - h;
+    const int y = restY + int(std::lround(hidden * (h + inset + below)));
     bar->setGeometry(inset, y, w, h);
+}
+
+void SnackBarHost::keepAbove(QWidget* bottomBar)
+{
+    if (!bottomBar || m_bottomBars.contains(bottomBar))
+        return;
+    m_bottomBars.removeIf([](const QPointer<QWidget>& bar) { return bar.isNull(); });
+    m_bottomBars << bottomBar;
+    bottomBar->installEventFilter(this);
+    // Queued: by then the bar is gone from the list's pointers.
+    connect(bottomBar, &QObject::destroyed, this, &SnackBarHost::placeCurrent, Qt::QueuedConnection);
+    placeCurrent();
+}
+
+int SnackBarHost::bottomBarsHeight() const
+{
+    QWidget* area = m_layer ? m_layer->parentWidget() : nullptr;
+    if (!area)
+        return 0;
+    int height = 0;
+    for (const QPointer<QWidget>& bar : m_bottomBars) {
+        if (!bar || !bar->isVisible() || !area->isAncestorOf(bar))
+            continue;
+        height = std::max(height, area->height() - bar->mapTo(area, QPoint(0, 0)).y());
+    }
+    return std::clamp(height, 0, area->height());
+}
+
+bool SnackBarHost::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        placeCurrent();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SnackBarHost::placeCurrent()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -47,8 +48,9 @@ private:
 };
 
 // Shows snack bars over an area of the window, one at a time: floating, corners of 14, 16 px
-// from the left, right and bottom edges. A new bar replaces the one showing. Durations run on the
-// Clock. The bar takes input; the rest of the area passes it through.
+// from the left, right and bottom edges, or 16 px above the bars a page keeps at its bottom
+// (keepAbove). A new bar replaces the one showing. Durations run on the Clock. The bar takes
+// input; the rest of the area passes it through.
 class SnackBarHost : public QObject
 {
     Q_OBJECT
@@ -81,8 +83,15 @@ public:
     // The widget of the banner showing (holding the content); nullptr when none is.
     QWidget* currentBannerWidget() const;
 
+    // While bottomBar shows in the area, snack bars rest above its top edge, so they cover none of
+    // its controls. The host forgets it when it is deleted.
+    void keepAbove(QWidget* bottomBar);
+
     // The host nearest to widget: the first of its ancestors (or itself) that has one as a child.
     static SnackBarHost* of(const QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class SnackBarHandle;
@@ -90,8 +99,11 @@ private:
     void place(QWidget* bar, double hidden);
     void placeCurrent();
     void placeBanner(QWidget* banner, double hidden);
+    // How far above the area's bottom edge the shown bottom bars reach.
+    int bottomBarsHeight() const;
 
     QPointer<QWidget> m_layer;
+    QList<QPointer<QWidget>> m_bottomBars;
     std::shared_ptr<SnackBarHandle::State> m_current;
     std::shared_ptr<SnackBarHandle::State> m_banner;
 };

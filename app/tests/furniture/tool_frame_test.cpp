@@ -2,6 +2,7 @@
 
 #include "kit/furniture/bottom_dock.h"
 #include "kit/furniture/elided_label.h"
+#include "kit/furniture/global_nav_button.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/furniture/page_body.h"
 #include "kit/furniture/section_label.h"
@@ -12,6 +13,7 @@
 #include "kit/ui/button.h"
 #include "kit/ui/gradient_box.h"
 #include "kit/ui/navigator.h"
+#include "kit/ui/snack_bar_host.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
 
@@ -223,10 +225,46 @@ TEST_F(ToolFrameTest, TheFrameStacksHeaderBodyAndDock)
     EXPECT_EQ(scaffold->body()->y(), scaffold->header()->height());
     EXPECT_EQ(scaffold->body()->geometry().bottom() + 1, dock->y());
     EXPECT_EQ(dock->geometry().bottom() + 1, scaffold->height());
-    EXPECT_EQ(dock->row()->contentsMargins(), QMargins(20, 10, 20, 10));
+    EXPECT_EQ(dock->row()->contentsMargins(), QMargins(20, 10, GlobalNavButton::cornerClearance, 10));
     EXPECT_EQ(dock->height(), play->height() + 20);
     EXPECT_EQ(dock->fillColour(), uiColours().surfaceContainerHigh);
     EXPECT_EQ(dock->lineColour(), withOpacity(uiColours().outlineVariant, 0.5));
+}
+
+// The floating navigation button sits in the window's bottom-right corner by default and a snack
+// bar stays until closed: neither may lie over the dock's controls, at any window size.
+TEST_F(ToolFrameTest, TheDockKeepsItsControlsClearOfTheFloatingButtonAndOfSnackBars)
+{
+    auto* play = new Button(QStringLiteral("Loop it"));
+    play->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* send = new Button(QStringLiteral("To Studio"), ButtonKind::tonal);
+    auto* dock = new ToolDock({play, send});
+    show(QStringLiteral("tuner"), {}, dock);
+    snackBars->show(QStringLiteral("Loop sent as 3 layers — go record on top."),
+        SnackBarAction{QStringLiteral("Open"), [] {}}, SnackBarHost::untilClosed);
+    settle();
+    auto onWindow = [this](const QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+    for (const QSize size : {QSize(1280, 720), QSize(800, 600)}) {
+        SCOPED_TRACE(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()).toStdString());
+        window.resize(size);
+        settle();
+        ASSERT_EQ(window.size(), size);
+        const int corner = GlobalNavButton::size + GlobalNavButton::margin;
+        const QRect navButton(size.width() - corner, size.height() - corner, GlobalNavButton::size, GlobalNavButton::size);
+        ASSERT_NE(snackBars->currentBar(), nullptr);
+        const QRect bar = onWindow(snackBars->currentBar());
+        for (QWidget* control : {static_cast<QWidget*>(play), static_cast<QWidget*>(send)}) {
+            const QRect at = onWindow(control);
+            EXPECT_FALSE(at.intersects(navButton)) << control->objectName().toStdString();
+            EXPECT_FALSE(at.intersects(bar)) << control->objectName().toStdString();
+        }
+        EXPECT_EQ(bar.bottom() + 1 + 16, onWindow(dock).top()) << "the bar rests 16 px above the dock";
+    }
+    navigator->pop();
+    settle();
+    ASSERT_NE(snackBars->currentBar(), nullptr);
+    EXPECT_EQ(window.height() - 1 - onWindow(snackBars->currentBar()).bottom(), 16)
+        << "without the dock the bar goes back to the bottom edge";
 }
 
 TEST_F(ToolFrameTest, BackPopsTheToolPageAndActionsTurnWhite)

@@ -1,5 +1,6 @@
 #include "features/metronome/metronome_engine.h"
 #include "features/tools/screens/jam_pad_screen.h"
+#include "kit/furniture/global_nav_button.h"
 #include "kit/ui/button.h"
 #include "kit/ui/chip.h"
 #include "kit/ui/navigator.h"
@@ -65,6 +66,24 @@ protected:
     InstantJamRenderer* renderer = nullptr;
     JamPadScreen* screen = nullptr;
 };
+
+// The floating navigation button sits in the window's bottom-right corner unless dragged away.
+TEST_F(JamPadScreenTest, TheDockButtonsStayClearOfTheFloatingButton)
+{
+    for (const QSize size : {QSize(1280, 720), QSize(800, 600)}) {
+        SCOPED_TRACE(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()).toStdString());
+        window.resize(size);
+        settle();
+        const int corner = GlobalNavButton::size + GlobalNavButton::margin;
+        const QRect navButton(size.width() - corner, size.height() - corner, GlobalNavButton::size, GlobalNavButton::size);
+        for (const QString& name : {QStringLiteral("jamPad.play"), QStringLiteral("jamPad.toLoopLab")}) {
+            const QWidget* button = part(name);
+            ASSERT_NE(button, nullptr) << name.toStdString();
+            EXPECT_FALSE(QRect(button->mapTo(&window, QPoint(0, 0)), button->size()).intersects(navButton))
+                << name.toStdString();
+        }
+    }
+}
 
 TEST_F(JamPadScreenTest, SummaryAndLimitsFollowTheSlots)
 {

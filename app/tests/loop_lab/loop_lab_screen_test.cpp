@@ -317,6 +317,15 @@ TEST_F(LoopLabScreenTest, ADefaultGrooveIsSentToANewDemo)
     EXPECT_EQ(label(QStringLiteral("snackBar.action")), QStringLiteral("Open"));
     ASSERT_EQ(controller.projects().size(), 1);
     EXPECT_EQ(controller.projects().front()->tracks.size(), 3);
+    // The bar stays until dismissed, so the page's own buttons stay clear of it.
+    auto onWindow = [this](const QWidget* w) { return w ? QRect(w->mapTo(&window, QPoint(0, 0)), w->size()) : QRect(); };
+    const QRect bar = onWindow(snackBars->currentBar());
+    ASSERT_FALSE(bar.isEmpty());
+    for (const QString& name : {QStringLiteral("loopLab.play"), QStringLiteral("loopLab.toStudio")}) {
+        const QRect button = onWindow(part(name));
+        ASSERT_FALSE(button.isEmpty()) << name.toStdString();
+        EXPECT_FALSE(button.intersects(bar)) << name.toStdString();
+    }
 }
 
 // The snack bar stays until dismissed, so its action outlives the page that showed it.

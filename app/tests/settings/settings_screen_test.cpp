@@ -13,6 +13,7 @@
 #include "support/await.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -216,6 +217,29 @@ TEST_F(SettingsScreenTest, TheModeSegmentsSetTheThemeMode)
     EXPECT_EQ(world->theme.themeMode(), ThemeMode::light);
     click(QStringLiteral("themeMode.0"));
     EXPECT_EQ(world->theme.themeMode(), ThemeMode::system);
+}
+
+// Picking a mode rebuilds the appearance controls under the pointer; the page stays where it was
+// even with the next controls out of sight below.
+TEST_F(SettingsScreenTest, PickingAModeLeavesThePageWhereItWas)
+{
+    open();
+    QApplication::setActiveWindow(&window);
+    auto* scroll = part<QScrollArea>(QStringLiteral("settings.scroll"));
+    QWidget* dark = part(QStringLiteral("themeMode.2"));
+    const int top = dark->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    scroll->verticalScrollBar()->setValue(top + dark->height() + 8 - scroll->viewport()->height());
+    settle();
+    const int value = scroll->verticalScrollBar()->value();
+    ASSERT_GT(value, 0);
+    const QPoint was = dark->mapTo(&window, QPoint(0, 0));
+    for (const QString& name : {QStringLiteral("themeMode.2"), QStringLiteral("themeMode.1")}) {
+        SCOPED_TRACE(name.toStdString());
+        click(name);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), value);
+        EXPECT_EQ(part(QStringLiteral("themeMode.2"))->mapTo(&window, QPoint(0, 0)), was);
+    }
+    EXPECT_EQ(world->theme.themeMode(), ThemeMode::light);
 }
 
 TEST_F(SettingsScreenTest, EachRowOpensItsRouteAndAnEmptyRouteDoesNothing)

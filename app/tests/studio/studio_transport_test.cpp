@@ -111,7 +111,7 @@ TEST_F(StudioScreen, TheSpeedChipShowsOnlyWhilePlayingAndCyclesTheRate)
 {
     loadAll();
     openStudio(addWavDemo(QStringLiteral("Speed"), {4000}));
-    EXPECT_EQ(find(QStringLiteral("studio.speed")), nullptr);
+    EXPECT_TRUE(find(QStringLiteral("studio.speed")) == nullptr || !find(QStringLiteral("studio.speed"))->isVisible());
     play();
     ASSERT_TRUE(playing());
     ASSERT_NE(find(QStringLiteral("studio.speed")), nullptr);
@@ -124,6 +124,26 @@ TEST_F(StudioScreen, TheSpeedChipShowsOnlyWhilePlayingAndCyclesTheRate)
     ASSERT_TRUE(runUntil([this] { return !playing(); }));
     advance(100);
     EXPECT_TRUE(find(QStringLiteral("studio.speed")) == nullptr || !find(QStringLiteral("studio.speed"))->isVisible());
+}
+
+// The chip's row is there before Play: starting and stopping the mix moves nothing below it.
+TEST_F(StudioScreen, PlayAndStopLeaveTheTimelineWhereItWas)
+{
+    loadAll();
+    openStudio(addWavDemo(QStringLiteral("Still"), {4000}));
+    QWidget* timeline = find(QStringLiteral("timeline"));
+    ASSERT_NE(timeline, nullptr);
+    const QPoint was = timeline->mapTo(&window, QPoint(0, 0));
+    play();
+    ASSERT_TRUE(playing());
+    advance(100);
+    ASSERT_NE(find(QStringLiteral("studio.speed")), nullptr);
+    ASSERT_TRUE(find(QStringLiteral("studio.speed"))->isVisible());
+    EXPECT_EQ(timeline->mapTo(&window, QPoint(0, 0)), was) << "playing";
+    click(QStringLiteral("studio.play"));
+    ASSERT_TRUE(runUntil([this] { return !playing(); }));
+    advance(100);
+    EXPECT_EQ(timeline->mapTo(&window, QPoint(0, 0)), was) << "stopped";
 }
 
 TEST_F(StudioScreen, PlayWithEveryFileMissingSaysSoAndWithEveryLayerMutedDoesNothing)

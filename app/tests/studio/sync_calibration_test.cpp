@@ -9,6 +9,7 @@
 
 #include "build_tree.h"
 
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -79,6 +80,30 @@ TEST_F(SyncDialogTest, ClosingStoresTheValueShownAndResetLeftAt90IsNotCalibrated
     EXPECT_EQ(comp(), 95);
     EXPECT_EQ(calibrated(), true);
     EXPECT_EQ(mixer()->mixLatencyUs(), 57'000);
+}
+
+// Done rebuilds the studio; a studio scrolled down stays where it was, so the next click lands on
+// the control the user saw there.
+TEST_F(SyncDialogTest, ClosingTheDialogLeavesTheStudioScrolledWhereItWas)
+{
+    loadAll();
+    openStudio(addWavDemo(QStringLiteral("Long"), {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000}));
+    QScrollBar* bar = host->scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the studio must be taller than the window";
+    bar->setValue(bar->maximum());
+    runUntil([] { return true; });
+    const int value = bar->value();
+    QWidget* timeline = find(QStringLiteral("timeline"));
+    ASSERT_NE(timeline, nullptr);
+    const QPoint was = timeline->mapTo(&window, QPoint(0, 0));
+    click(QStringLiteral("studio.more"));
+    choose(QStringLiteral("sync"));
+    runUntil([] { return true; });
+    ASSERT_NE(find(QStringLiteral("syncDialog")), nullptr);
+    done();
+    EXPECT_EQ(comp(), 90);
+    EXPECT_EQ(bar->value(), value);
+    EXPECT_EQ(timeline->mapTo(&window, QPoint(0, 0)), was);
 }
 
 TEST_F(SyncDialogTest, TheNativeProbeMeasuresAndDoneStoresIt)

@@ -18,6 +18,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -215,6 +217,37 @@ TEST_F(ToolsHubTest, OpenFromPreviewOpensTheToolAndReloadsWhenItCloses)
     EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.recent")), QStringList{QStringLiteral("metronome*")});
     EXPECT_EQ(tilesIn(hub, QStringLiteral("toolsHub.family.tuneTime")),
         (QStringList{QStringLiteral("metronome"), QStringLiteral("tuner")}));
+}
+
+// Back from a tool, "Pick up again" appears above the families; the tiles the user aims at
+// next stay where they were on screen, and scrolling up shows the new section.
+TEST_F(ToolsHubTest, ASectionThatAppearsOnReturnFromAToolMovesNoTile)
+{
+    scope.appRoutes.toolScreens.insert(QStringLiteral("tuner"), [] { return new QLabel(QStringLiteral("tuner")); });
+    ToolsScreen* hub = openHub();
+    ASSERT_EQ(hub->findChild<QWidget*>(QStringLiteral("toolsHub.recent")), nullptr);
+    auto tileAt = [this, hub](const QString& family, const QString& id) {
+        auto* tile = hub->findChild<QWidget*>(QStringLiteral("toolsHub.family.") + family)->findChild<ToolTile*>(id);
+        return tile ? tile->mapTo(&window, QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    const QPoint metronome = tileAt(QStringLiteral("tuneTime"), QStringLiteral("toolTile.metronome"));
+    const QPoint chords = tileAt(QStringLiteral("chordsKeys"), QStringLiteral("toolTile.chords"));
+    auto* tuner = hub->findChild<ToolTile*>(QStringLiteral("toolTile.tuner"));
+    QTest::mouseClick(tuner, Qt::LeftButton, {}, tuner->rect().center());
+    settle();
+    ASSERT_EQ(navigator->top()->name(), QStringLiteral("tool.tuner"));
+    flushPreferences();
+    navigator->pop();
+    settle();
+    ASSERT_EQ(tilesIn(hub, QStringLiteral("toolsHub.recent")), QStringList{QStringLiteral("tuner*")});
+    EXPECT_EQ(tileAt(QStringLiteral("tuneTime"), QStringLiteral("toolTile.metronome")), metronome);
+    EXPECT_EQ(tileAt(QStringLiteral("chordsKeys"), QStringLiteral("toolTile.chords")), chords);
+
+    auto* scroll = hub->findChild<QScrollArea*>(QStringLiteral("toolsHub.scroll"));
+    scroll->verticalScrollBar()->setValue(0);
+    settle();
+    QWidget* recent = hub->findChild<QWidget*>(QStringLiteral("toolsHub.recent"));
+    EXPECT_GE(recent->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0) << "the new section is there above them";
 }
 
 TEST_F(ToolsHubTest, GearPushesTheSettingsRoute)

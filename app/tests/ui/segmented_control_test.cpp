@@ -7,7 +7,10 @@
 #include "platform/haptics.h"
 
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -62,6 +65,36 @@ TEST_F(SegmentedControlTest, LabelsChangeInPlaceAndStayPlainText)
     EXPECT_EQ(control->label(0), QStringLiteral("My songs (13) & <b>more</b>"));
     EXPECT_EQ(control->segment(0)->text(), control->label(0));
     EXPECT_TRUE(control->segment(0)->shortcut().isEmpty()) << "an & is text, not a mnemonic";
+}
+
+// Segments share the control's width equally; laid out at the width it asks for (as a form
+// aligned left gives it), a long label next to short ones must still show whole.
+TEST_F(UiTest, ASegmentedControlAsksForRoomForItsWidestLabel)
+{
+    const struct {
+        const char* name;
+        QList<Segment> segments;
+    } cases[] = {
+        {"one long among short", {{QStringLiteral("Auto")}, {QStringLiteral("8")}, {QStringLiteral("16")}, {QStringLiteral("32")}}},
+        {"all alike", {{QStringLiteral("1 bar")}, {QStringLiteral("2 bars")}, {QStringLiteral("4 bars")}}},
+        {"with a glyph", {{QStringLiteral("Everything"), QStringLiteral("check")}, {QStringLiteral("A")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* form = new QWidget(firstPage);
+        auto* column = new QVBoxLayout(form);
+        auto* control = new SegmentedControl(QStringLiteral("length"), c.segments, 0, form);
+        column->addWidget(control, 0, Qt::AlignLeft);
+        form->setGeometry(0, 0, 900, 120);
+        form->show();
+        settle();
+        for (int i = 0; i < control->count(); ++i) {
+            QAbstractButton* segment = control->segment(i);
+            EXPECT_GE(segment->width(), segment->sizeHint().width()) << segment->text().toStdString();
+            EXPECT_LE(std::abs(segment->width() - control->segment(0)->width()), 1) << "equal shares";
+        }
+        delete form;
+    }
 }
 
 TEST_F(UiTest, StatusPillReadsItsStateInGreenOrAmber)

@@ -15,6 +15,7 @@
 #include "kit/furniture/shell_state.h"
 #include "kit/furniture/space_header.h"
 #include "kit/furniture/text_controller.h"
+#include "kit/ui/focus_handover.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
@@ -22,9 +23,12 @@
 #include "kit/ui/text_scale.h"
 #include "kit/ui/ui_theme.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -195,7 +199,9 @@ QList<const ToolDef*> ToolsScreen::matches(const QString& query)
     return out;
 }
 
-void ToolsScreen::load()
+void ToolsScreen::load() { load(Place::free); }
+
+void ToolsScreen::load(Place place)
 {
     const Preferences& prefs = m_scope.preferences();
     m_pinned = pinnedToolsFrom(prefs);
@@ -204,11 +210,19 @@ void ToolsScreen::load()
         pinnedIds.insert(tool->id);
     m_recent = recentToolsFrom(prefs, pinnedIds);
     m_loaded = true;
-    rebuild();
+    rebuild(place);
 }
 
-void ToolsScreen::rebuild()
+void ToolsScreen::rebuild(Place place)
 {
+    const QString anchorName = QStringLiteral("toolsHub.family.") + QLatin1String(categoryKey(kToolCategories[0]));
+    const bool benchBefore = m_query.trimmed().isEmpty();
+    // Only a hub on screen has a place to keep; a hidden one is laid out when it shows.
+    QWidget* anchorBefore = place == Place::kept && isVisible() && m_content && benchBefore
+        ? m_content->findChild<QWidget*>(anchorName)
+        : nullptr;
+    const int anchorWas = anchorBefore ? anchorBefore->y() : 0;
+    FocusHandover handover(this, {m_content.data()});
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->hide();
@@ -218,6 +232,20 @@ void ToolsScreen::rebuild()
     const QString trimmed = m_query.trimmed();
     m_content = trimmed.isEmpty() ? bench() : searchResults(trimmed);
     m_column->insertWidget(0, m_content);
+    handover.land({m_content.data()});
+    if (!anchorBefore || !trimmed.isEmpty())
+        return;
+    // Laid out and sized now rather than on the next pass, so the scroll moves in the same step as
+    // the sections and nothing shows in between.
+    m_column->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
+    if (m_content->layout())
+        m_content->layout()->activate();
+    QWidget* anchor = m_content->findChild<QWidget*>(anchorName);
+    const int shift = anchor ? anchor->y() - anchorWas : 0;
+    if (shift != 0)
+        m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->value() + shift);
 }
 
 QWidget* ToolsScreen::wideTile(const ToolDef& tool)
@@ -345,7 +373,7 @@ QCoro::Task<> ToolsScreen::open(const ToolDef* tool)
     QPointer<QWidget> self = this;
     co_await openTool(this, *tool, m_scope.preferences(), m_scope.routes());
     if (isStillShown(self))
-        load();
+        load(Place::kept);
 }
 
 QCoro::Task<> ToolsScreen::preview(const ToolDef* tool)
@@ -358,7 +386,7 @@ QCoro::Task<> ToolsScreen::preview(const ToolDef* tool)
     if (chosen)
         co_await open(tool);
     else
-        load();
+        load(Place::kept);
 }
 
 void ToolsScreen::openSettings()

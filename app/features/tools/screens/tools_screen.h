@@ -16,7 +16,8 @@ struct ToolDef;
 
 // The Tools space: pinned tools, "Pick up again", then the five families, each led by the member
 // opened last; the header's search replaces them with matching tools. It reloads the stored
-// lists when the shell shows the space, after a tool it opened closes and after a preview.
+// lists when the shell shows the space, after a tool it opened closes and after a preview; on
+// the last two, the families keep their place on screen.
 // Parts: "toolsHub.search" (the pill), "toolsHub.settings", "toolsHub.pinned", "toolsHub.recent",
 // "toolsHub.family.<category>", "toolsHub.results", "toolsHub.noMatch", "toolTile.<id>".
 class ToolsScreen final : public QWidget
@@ -40,7 +41,11 @@ public:
     void load();
 
 private:
-    void rebuild();
+    // Back from a tool or a preview the user is about to aim at the hub again: a section that
+    // appears or goes above the families scrolls by its height, so no tile moves on screen.
+    enum class Place { free, kept };
+    void load(Place place);
+    void rebuild(Place place = Place::free);
     QWidget* bench();
     QWidget* searchResults(const QString& trimmed);
     QWidget* wideTile(const ToolDef& tool);

@@ -6,6 +6,7 @@
 #include "kit/ui/button.h"
 #include "kit/ui/card.h"
 #include "kit/ui/chip.h"
+#include "kit/ui/focus_handover.h"
 #include "kit/ui/slider.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/surface.h"
@@ -224,6 +225,8 @@ void DemoStudio::rebuild()
     DemoStudioState& s = *m_state;
     const int w = width() > 0 ? width() : 1280;
     m_widthClass = widthClassOf(w);
+    // A rebuild after a dialog closes must not scroll the studio under the pointer.
+    FocusHandover handover(this, m_body);
     for (QWidget* old : std::as_const(m_body)) {
         m_column->removeWidget(old);
         old->hide();
@@ -286,6 +289,7 @@ void DemoStudio::rebuild()
         connect(exportDemo, &Button::clicked, this, [this] { fireAndForget(m_export.exportDemo()); });
         add(exportDemo);
     }
+    handover.land(m_body);
     QTimer::singleShot(0, this, &DemoStudio::afterFrame);
 }
 
@@ -301,16 +305,13 @@ void DemoStudio::refreshSpeedChip()
         return;
     DemoMixer* mixer = m_state->m_mixer;
     const bool playing = mixer && mixer->playing();
-    if (!playing) {
-        if (m_speed) {
-            m_speed->hide();
-            m_speed->deleteLater();
-            m_speed = nullptr;
-        }
-        m_speedSlot->setVisible(false);
+    // A demo that can play keeps the chip's row while nothing plays, so Play does not push the
+    // timeline down under the pointer.
+    const bool kept = playing || m_state->hasLayers();
+    m_speedSlot->setVisible(kept);
+    if (!kept)
         return;
-    }
-    const double rate = mixer->rate();
+    const double rate = playing ? mixer->rate() : 1.0;
     const QString label = rate == 1.0 ? QStringLiteral("Speed")
         : rate == 0.75               ? QStringLiteral("¾ speed")
                                      : QStringLiteral("½ speed");
@@ -318,6 +319,9 @@ void DemoStudio::refreshSpeedChip()
         m_speed = new Chip(label, m_speedSlot);
         m_speed->setObjectName(QStringLiteral("studio.speed"));
         m_speed->setIconName(QStringLiteral("slow_motion_video"));
+        QSizePolicy policy = m_speed->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        m_speed->setSizePolicy(policy);
         connect(m_speed, &Chip::clicked, this, [this] {
             if (m_state->m_mixer)
                 fireAndForget(m_state->m_mixer->cycleRate());
@@ -326,7 +330,7 @@ void DemoStudio::refreshSpeedChip()
     }
     m_speed->setLabel(label);
     m_speed->setSelected(rate != 1.0);
-    m_speedSlot->setVisible(true);
+    m_speed->setVisible(playing);
 }
 
 QCoro::Task<> DemoStudio::refreshMissingAudio()
