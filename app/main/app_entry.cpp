@@ -12,7 +12,7 @@
 #include "core/backend_options.h"
 #include "core/clock.h"
 #include "core/preferences.h"
-#include "kit/furniture/smallest_window.h"
+#include "kit/furniture/shell_metrics.h"
 #include "kit/theme/theme_fonts.h"
 #include "services/tone/tone_player.h"
 #include "kit/ui/icon_font.h"
