@@ -126,6 +126,18 @@ TEST_F(StudioReviewTest, HubPicturesWithDemos)
         navigator->popUntilFirst();
         settle();
     }
+    // The Studio space at the smallest window, where it lies above the spaces bar.
+    window.resize(kSmallSpacePage);
+    settle();
+    for (const ReviewLook& look : kClassicLooks) {
+        apply(look);
+        PerformancesHubScreen* hub = openHub();
+        waitForMarks(hub);
+        EXPECT_EQ(hub->size(), kSmallSpacePage);
+        save(QString::fromLatin1(kSmallState), look);
+        navigator->popUntilFirst();
+        settle();
+    }
 }
 
 namespace {

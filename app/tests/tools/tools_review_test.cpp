@@ -59,6 +59,23 @@ TEST_F(ToolsReviewTest, Hub)
     }
 }
 
+// The Tools space at the smallest window, where it lies above the spaces bar.
+TEST_F(ToolsReviewTest, HubAtTheSmallestWindow)
+{
+    fill();
+    window.resize(kSmallSpacePage);
+    settle();
+    for (const ReviewLook& look : kClassicLooks) {
+        applyLook(look);
+        auto* hub = new ToolsScreen(scope);
+        pushPage(hub);
+        EXPECT_EQ(hub->size(), kSmallSpacePage);
+        saveReview(QStringLiteral("tools-hub-%1-%2").arg(QLatin1String(kSmallState), QLatin1String(look.name)));
+        navigator->pop();
+        settle();
+    }
+}
+
 TEST_F(ToolsReviewTest, PreviewSheet)
 {
     fill();
