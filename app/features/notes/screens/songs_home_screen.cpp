@@ -54,12 +54,6 @@ QSet<QString> lowerTitles(const QStringList& titles)
     return out;
 }
 
-// Below this page height (the smallest window less the spaces bar is 536) the first screen is
-// tightened, so the first row of songs shows in full.
-constexpr int kShortPage = 600;
-
-bool isShortPage(int height) { return height > 0 && height < kShortPage; }
-
 // A column padded by 20 px and at most 920 wide: the side pad of the songs home's lists.
 QWidget* padded(QWidget* child)
 {
@@ -144,7 +138,7 @@ void SongsHomeScreen::rebuild()
     rebuildHeader();
     const int scrollValue = m_scroll->verticalScrollBar()->value();
     m_columns = songColumns(width() > 0 ? width() : 1280);
-    m_short = isShortPage(height());
+    m_short = isShortSpacePage(height());
     QWidget* content = buildContent();
     QPalette pal = content->palette();
     pal.setColor(QPalette::Window, background());
@@ -462,7 +456,7 @@ void SongsHomeScreen::paintEvent(QPaintEvent*)
 void SongsHomeScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (songColumns(width()) != m_columns || isShortPage(height()) != m_short)
+    if (songColumns(width()) != m_columns || isShortSpacePage(height()) != m_short)
         scheduleRebuild();
     m_fab->placeInParent();
 }

@@ -54,12 +54,6 @@ qint64 minutesOf(const Setlist& s, const SongLookup& lookup)
     return estimatedSeconds(s, lookup) / 60;
 }
 
-// Below this page height (the smallest window less the spaces bar is 536) the hub leaves tonight's
-// card out.
-constexpr int kShortPage = 600;
-
-bool isShortPage(int height) { return height > 0 && height < kShortPage; }
-
 QCoro::Task<std::optional<QString>> promptSetlistName(QWidget* context, QString title)
 {
     return promptForText(context, TextPromptOptions{.title = std::move(title),
@@ -128,7 +122,7 @@ void SetlistHubScreen::paintEvent(QPaintEvent*)
 void SetlistHubScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (isShortPage(height()) != m_short)
+    if (isShortSpacePage(height()) != m_short)
         rebuild();
     placeNewGigButton();
 }
@@ -147,7 +141,7 @@ void SetlistHubScreen::rebuild()
     const RecordList<Setlist> templates = controller.templates();
     m_header->subtitleLabel()->setText(hubSubtitle(int(gigs.size()), int(templates.size())));
 
-    m_short = isShortPage(height());
+    m_short = isShortSpacePage(height());
     const int keepScroll = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     const int keepBuilt = m_built;
     if (QLayoutItem* old = m_bodyLayout->takeAt(0)) {
