@@ -122,6 +122,7 @@ TEST_F(SongsReviewTest, SongsHomeAtTheSmallestWindow)
         SCOPED_TRACE(look.name);
         apply(look);
         SongsHomeScreen* page = openHome();
+        settle(); // the page rebuilds once it knows it is short
         ASSERT_EQ(page->size(), kSmallSpacePage);
         const QRect create(page->mapTo(&window, createButtonOverPage(page->size()).topLeft()),
             QSize(SpacesBar::kCreateDiameter, SpacesBar::kCreateDiameter));
