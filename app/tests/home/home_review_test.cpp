@@ -15,6 +15,7 @@
 #include "build_tree.h"
 #include "support/review_looks.h"
 
+#include <QAbstractButton>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -173,6 +174,14 @@ TEST_F(HomeReviewTest, LandingAtTheSmallestWindow)
         apply(look);
         HomeScreen* home = showHome();
         ASSERT_EQ(home->size(), kSmallSpacePage);
+        // Nothing to press lies under the shell's create button.
+        const QRect create(home->mapTo(&window, createButtonOverPage(home->size()).topLeft()),
+            QSize(SpacesBar::kCreateDiameter, SpacesBar::kCreateDiameter));
+        for (QAbstractButton* button : home->findChildren<QAbstractButton*>()) {
+            if (button->isVisible()) {
+                EXPECT_FALSE(shownRect(button).intersects(create)) << button->objectName().toStdString();
+            }
+        }
         save(QStringLiteral("landing-%1-%2").arg(QLatin1String(kSmallState), QLatin1String(look.name)), kSmallSpacePage);
     }
 }

@@ -11,6 +11,7 @@
 #include "kit/ui/navigator.h"
 #include "support/await.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QTest>
@@ -69,7 +70,15 @@ TEST_F(ToolsReviewTest, HubAtTheSmallestWindow)
         applyLook(look);
         auto* hub = new ToolsScreen(scope);
         pushPage(hub);
-        EXPECT_EQ(hub->size(), kSmallSpacePage);
+        ASSERT_EQ(hub->size(), kSmallSpacePage);
+        // Nothing to press lies under the shell's create button.
+        const QRect create(hub->mapTo(&window, createButtonOverPage(hub->size()).topLeft()),
+            QSize(SpacesBar::kCreateDiameter, SpacesBar::kCreateDiameter));
+        for (QAbstractButton* button : hub->findChildren<QAbstractButton*>()) {
+            if (button->isVisible()) {
+                EXPECT_FALSE(shownRect(button).intersects(create)) << button->objectName().toStdString();
+            }
+        }
         saveReview(QStringLiteral("tools-hub-%1-%2").arg(QLatin1String(kSmallState), QLatin1String(look.name)));
         navigator->pop();
         settle();
