@@ -7,6 +7,7 @@
 #include "app/route_sentry.h"
 #include "features/shell/global_nav_layer.h"
 #include "kit/furniture/shell_control.h"
+#include "kit/theme/theme.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/cross_fade.h"
 #include "kit/ui/navigator.h"
@@ -30,6 +31,9 @@ MelvarraApp::MelvarraApp(AppScope& scope, ShellFactory shellFactory, QWidget* pa
     : QWidget(parent), m_scope(scope)
 {
     setObjectName(QStringLiteral("melvarraApp"));
+    // Everything the app shows, its layers beside the navigator too, takes the theme's style sheet;
+    // the file dialogs, children of the host's window, do not.
+    setProperty(kAppLookProperty, true);
     setWindowTitle(QStringLiteral("Melvarra"));
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     QLocale::setDefault(english);

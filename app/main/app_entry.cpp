@@ -12,6 +12,7 @@
 #include "core/backend_options.h"
 #include "core/clock.h"
 #include "core/preferences.h"
+#include "kit/furniture/shell_metrics.h"
 #include "kit/theme/theme_fonts.h"
 #include "services/tone/tone_player.h"
 #include "kit/ui/icon_font.h"
@@ -203,6 +204,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
             record);
     };
     flushEditorsBeforeClose(parent->window());
+    parent->window()->setMinimumSize(kSmallestWindow);
     auto* layout = new QVBoxLayout(parent);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget(parent);

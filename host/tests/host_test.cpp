@@ -218,6 +218,10 @@ TEST_F(HostTest, RealAppFillsTheWindowAndShowsItAfterItsFirstFrame)
         QCoreApplication::processEvents();
     ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(content->geometry(), window->rect());
+    // The smallest window the pages are laid out for: it does not shrink below it.
+    EXPECT_EQ(window->minimumSize(), QSize(800, 600));
+    window->resize(640, 480);
+    EXPECT_EQ(window->size(), QSize(800, 600));
 
     QTimer::singleShot(0, window, [window]() { window->close(); });
     EXPECT_EQ(host.exec(), 0);

@@ -4,6 +4,7 @@
 #include "kit/furniture/accent_picker.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/last_location.h"
+#include "kit/furniture/shell_metrics.h"
 #include "kit/furniture/shell_state.h"
 #include "core/preferences.h"
 #include "kit/theme/qt_colour.h"
@@ -83,7 +84,8 @@ HomeScreen::HomeScreen(ShellScope& scope, QWidget* parent) : QWidget(parent), m_
         m_sections.order << section.id;
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    // The page ends above the strip the shell's create button reaches into, so nothing lies under it.
+    outer->setContentsMargins(0, 0, 0, kCreateButtonRise);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("home.scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double kIconSize = 24;
-constexpr int kCreateRise = 20;
 
 } // namespace
 
@@ -175,9 +174,9 @@ void SpacesBar::resizeEvent(QResizeEvent*)
         const int x = i < 2 ? i * itemWidth : gapLeft + kCreateGap + (i - 2) * itemWidth;
         m_items[i]->setGeometry(x, 0, itemWidth, height());
     }
-    const QPoint topLeft = m_create->parentWidget() == this
-        ? QPoint(gapLeft + (kCreateGap - kCreateDiameter) / 2, 0)
-        : mapTo(m_create->parentWidget(), QPoint(gapLeft + (kCreateGap - kCreateDiameter) / 2, -kCreateRise));
+    const QRect create = createButtonRect(width());
+    const QPoint topLeft = m_create->parentWidget() == this ? QPoint(create.x(), 0)
+                                                            : mapTo(m_create->parentWidget(), create.topLeft());
     m_create->move(topLeft);
     m_create->raise();
 }

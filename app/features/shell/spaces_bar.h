@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/furniture/shell_metrics.h"
+
+#include <QRect>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -19,6 +23,15 @@ public:
     static constexpr int kBaseHeight = 64;
     static constexpr int kCreateGap = 80;
     static constexpr int kCreateDiameter = 64;
+    static constexpr int kCreateRise = kCreateButtonRise;
+
+    // Where the create button lies, from the top-left of a bar this wide; it reaches above the bar
+    // into the bottom edge of the page, where a page keeps clear what the user aims at.
+    static QRect createButtonRect(int barWidth)
+    {
+        const int itemWidth = std::max(0, (barWidth - kCreateGap) / kItemCount);
+        return QRect(2 * itemWidth + (kCreateGap - kCreateDiameter) / 2, -kCreateRise, kCreateDiameter, kCreateDiameter);
+    }
 
     struct Space {
         const char* label;

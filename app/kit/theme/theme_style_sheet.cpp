@@ -39,8 +39,16 @@ QString Theme::styleSheet() const
     const ButtonStyle& filled = c.filledButton;
     const ButtonStyle& outlined = c.outlinedButton;
     QString out;
-    const auto rule = [&out](const QString& selector, const QStringList& declarations) {
-        out += selector + QStringLiteral(" { ") + declarations.join(QStringLiteral("; ")) + QStringLiteral("; }\n");
+    // Every selector of a rule is scoped to the app's own widgets.
+    const QString scope = QStringLiteral("*[%1=\"true\"] ").arg(QLatin1String(kAppLookProperty));
+    const auto scoped = [&scope](const QString& selectors) {
+        QStringList parts = selectors.split(u',');
+        for (QString& part : parts)
+            part = scope + part.trimmed();
+        return parts.join(QStringLiteral(", "));
+    };
+    const auto rule = [&out, &scoped](const QString& selector, const QStringList& declarations) {
+        out += scoped(selector) + QStringLiteral(" { ") + declarations.join(QStringLiteral("; ")) + QStringLiteral("; }\n");
     };
 
     rule(QStringLiteral("QPushButton"),
@@ -74,6 +82,8 @@ QString Theme::styleSheet() const
          {QStringLiteral("border: %1 solid %2").arg(px(field.focusedBorderWidth), css(field.focusedBorder))});
     // The kit's TextField paints its own box: its line edit stays bare. Here rather than on each
     // field, so the rule is parsed once for all of them; it follows the focus rule to win over it.
+    // It also holds for a field shown on its own, outside the scope.
+    out += QStringLiteral("QLineEdit[kitField=\"true\"], ");
     rule(QStringLiteral("QLineEdit[kitField=\"true\"]"),
          {QStringLiteral("background: transparent"), QStringLiteral("border: none"), QStringLiteral("padding: 0px"),
           QStringLiteral("margin: 0px"), QStringLiteral("color: ") + css(s.onSurface),

@@ -1,5 +1,6 @@
 #include "kit/ui/navigator.h"
 
+#include "kit/theme/theme.h"
 #include "kit/ui/cross_fade.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/pass_through_layer.h"
@@ -34,6 +35,8 @@ QWidget* firstFocusable(QWidget* content)
 Navigator::Navigator(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("navigator"));
+    // Pages, dialogs and sheets take the theme's style sheet.
+    setProperty(kAppLookProperty, true);
 }
 
 Navigator::~Navigator()

@@ -7,9 +7,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 
 TextField::TextField(const QString& name, QWidget* parent) : QWidget(parent), m_name(name)
@@ -49,7 +52,30 @@ void TextField::setLabel(const QString& label)
     applyTheme();
 }
 
-void TextField::setHint(const QString& hint) { m_edit->setPlaceholderText(hint); }
+void TextField::setHint(const QString& hint)
+{
+    m_edit->setPlaceholderText(hint);
+    updateGeometry();
+}
+
+QSize TextField::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    const QString placeholder = m_edit->placeholderText();
+    if (placeholder.isEmpty())
+        return hint;
+    // The box's padding and glyph beside the line edit, and the line edit's own 2-px margin each
+    // side of its text.
+    const QMargins padding = m_box->layout()->contentsMargins();
+    int around = padding.left() + padding.right();
+    if (const auto* icon = m_box->findChild<QWidget*>(m_name + QStringLiteral(".icon")))
+        around += icon->sizeHint().width() + m_box->layout()->spacing();
+    constexpr int editMargins = 2 * 2 + 1;
+    const QMargins text = m_edit->textMargins();
+    const int needed = around + text.left() + text.right() + m_edit->fontMetrics().horizontalAdvance(placeholder) + editMargins;
+    hint.setWidth(std::max(hint.width(), needed));
+    return hint;
+}
 
 void TextField::setNote(const QString& note)
 {

@@ -168,8 +168,15 @@ TEST_F(HubTest, ANewGigStartsFromAReusableSetlistOrNothing)
     const auto rock = addGig(QStringLiteral("Rock set"), std::nullopt, {row(song)}, true);
     openHub();
 
-    // Dismissing the template sheet creates nothing.
+    // The name dialog is wide enough for its whole hint.
     fireAndForget(hub->createGig());
+    settle();
+    auto* edit = find<QLineEdit>(QStringLiteral("promptDialog.field"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->placeholderText(), QStringLiteral("e.g. Friday @ The Lamplight Room"));
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()), edit->contentsRect().width() - 4);
+
+    // Dismissing the template sheet creates nothing.
     answerPrompt(QStringLiteral("Friday @ The Lamplight Room"));
     ASSERT_NE(find(QStringLiteral("templateSheet.empty")), nullptr);
     navigator->maybePop();

@@ -1,6 +1,7 @@
 #include "gigs_fixture.h"
 
 #include "core/async.h"
+#include "features/setlist/screens/gig_card.h"
 #include "features/setlist/screens/setlist_detail_screen.h"
 #include "features/setlist/screens/setlist_hub_screen.h"
 #include "kit/furniture/shell_state.h"
@@ -18,6 +19,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+
+#include <algorithm>
 
 // Renders the Gigs space and the gig page into build/ui-review/ for people to look at: 1280 × 720,
 // a fixed clock and a small library, in three looks.
@@ -48,13 +51,13 @@ protected:
         applyReviewLook(*scope.theme, look);
         settle();
     }
-    void save(const QString& name, const ReviewLook& look)
+    void save(const QString& name, const ReviewLook& look, QSize size = QSize(1280, 720))
     {
         settle();
         const QString path = reviewDir() + QStringLiteral("/setlist-%1-%2.png").arg(name, QLatin1String(look.name));
         const QPixmap picture = window.grab();
         ASSERT_TRUE(picture.save(path)) << path.toStdString();
-        EXPECT_EQ(QImage(path).size(), QSize(1280, 720) * picture.devicePixelRatio());
+        EXPECT_EQ(QImage(path).size(), size * picture.devicePixelRatio());
     }
     void reset()
     {
@@ -108,6 +111,34 @@ protected:
 };
 
 } // namespace
+
+// The Gigs space at the smallest window, where it lies above the spaces bar.
+TEST_F(ReviewTest, TheGigsSpaceAtTheSmallestWindow)
+{
+    loadAll();
+    fill();
+    window.resize(kSmallSpacePage);
+    settle();
+    for (const ReviewLook& look : kClassicLooks) {
+        apply(look);
+        auto* hub = new SetlistHubScreen(scope);
+        pushPage(hub);
+        settle();
+        ASSERT_EQ(hub->size(), kSmallSpacePage);
+        // The first gig shows in full, and no gig lies under the shell's create button.
+        const QRect create(hub->mapTo(&window, createButtonOverPage(hub->size()).topLeft()),
+            QSize(SpacesBar::kCreateDiameter, SpacesBar::kCreateDiameter));
+        QList<SetlistCard*> cards = hub->findChildren<SetlistCard*>();
+        ASSERT_FALSE(cards.isEmpty());
+        const auto top = [](const QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
+        std::sort(cards.begin(), cards.end(), [&top](SetlistCard* a, SetlistCard* b) { return top(a) < top(b); });
+        EXPECT_EQ(shownRect(cards.first()).height(), cards.first()->height()) << "the first gig is cut";
+        for (SetlistCard* card : cards)
+            EXPECT_FALSE(shownRect(card).intersects(create)) << card->objectName().toStdString();
+        save(QStringLiteral("hub-%1").arg(QLatin1String(kSmallState)), look, kSmallSpacePage);
+        reset();
+    }
+}
 
 TEST_F(ReviewTest, TheGigsSpaceInEachLook)
 {

@@ -15,6 +15,7 @@
 #include "build_tree.h"
 #include "support/review_looks.h"
 
+#include <QAbstractButton>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -122,7 +123,7 @@ protected:
         return home;
     }
 
-    void save(const QString& name)
+    void save(const QString& name, QSize size = QSize(1280, 720))
     {
         settle();
         const QString dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
@@ -130,7 +131,7 @@ protected:
         const QString path = dir + QStringLiteral("/home-") + name + QStringLiteral(".png");
         const QPixmap picture = window.grab();
         ASSERT_TRUE(picture.save(path)) << path.toStdString();
-        EXPECT_EQ(QImage(path).size(), QSize(1280, 720) * picture.devicePixelRatio());
+        EXPECT_EQ(QImage(path).size(), size * picture.devicePixelRatio());
         for (const QLabel* label : window.findChildren<QLabel*>())
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     }
@@ -162,6 +163,27 @@ TEST_F(HomeReviewTest, LandingPictures)
     apply({"neonGarage", "neonGarage", ThemeMode::light});
     probeHeader(showHome());
     save(QStringLiteral("landing-filled-neonGarage"));
+}
+
+// Home at the smallest window, where it lies above the spaces bar.
+TEST_F(HomeReviewTest, LandingAtTheSmallestWindow)
+{
+    fillLibrary();
+    window.resize(kSmallSpacePage);
+    for (const ReviewLook& look : kClassicLooks) {
+        apply(look);
+        HomeScreen* home = showHome();
+        ASSERT_EQ(home->size(), kSmallSpacePage);
+        // Nothing to press lies under the shell's create button.
+        const QRect create(home->mapTo(&window, createButtonOverPage(home->size()).topLeft()),
+            QSize(SpacesBar::kCreateDiameter, SpacesBar::kCreateDiameter));
+        for (QAbstractButton* button : home->findChildren<QAbstractButton*>()) {
+            if (button->isVisible()) {
+                EXPECT_FALSE(shownRect(button).intersects(create)) << button->objectName().toStdString();
+            }
+        }
+        save(QStringLiteral("landing-%1-%2").arg(QLatin1String(kSmallState), QLatin1String(look.name)), kSmallSpacePage);
+    }
 }
 
 TEST_F(HomeReviewTest, EmptyLoadingAndErrorPictures)

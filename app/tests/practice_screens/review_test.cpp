@@ -5,6 +5,7 @@
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
 #include "features/metronome/metronome_engine.h"
+#include "features/practice/screens/demo_cards.h"
 #include "features/practice/screens/demo_edit_screen.h"
 #include "features/practice/screens/live_practice_screen.h"
 #include "features/practice/screens/performance_project_screen.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+
+#include <algorithm>
 
 // Renders the Studio space into build/ui-review/ for people to look at: 1280 × 720, a fixed
 // clock and a few demos, in three looks.
@@ -123,6 +126,29 @@ TEST_F(StudioReviewTest, HubPicturesWithDemos)
         PerformancesHubScreen* hub = openHub();
         waitForMarks(hub);
         save(QStringLiteral("filled"), look);
+        navigator->popUntilFirst();
+        settle();
+    }
+    // The Studio space at the smallest window, where it lies above the spaces bar, with the practice
+    // card folded: the first demo shows in full, and no demo lies under the shell's create button.
+    await(scope.prefs->setBool(kPracticeStatsOpenKey, false));
+    window.resize(kSmallSpacePage);
+    settle();
+    for (const ReviewLook& look : kClassicLooks) {
+        apply(look);
+        PerformancesHubScreen* hub = openHub();
+        waitForMarks(hub);
+        ASSERT_EQ(hub->size(), kSmallSpacePage);
+        const QRect create(hub->mapTo(&window, createButtonOverPage(hub->size()).topLeft()),
+            QSize(SpacesBar::kCreateDiameter, SpacesBar::kCreateDiameter));
+        QList<ProjectCard*> cards = hub->findChildren<ProjectCard*>();
+        ASSERT_FALSE(cards.isEmpty());
+        const auto top = [](const QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
+        std::sort(cards.begin(), cards.end(), [&top](ProjectCard* a, ProjectCard* b) { return top(a) < top(b); });
+        EXPECT_EQ(shownRect(cards.first()).height(), cards.first()->height()) << "the first demo is cut";
+        for (ProjectCard* card : cards)
+            EXPECT_FALSE(shownRect(card).intersects(create));
+        save(QString::fromLatin1(kSmallState), look);
         navigator->popUntilFirst();
         settle();
     }

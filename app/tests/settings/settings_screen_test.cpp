@@ -10,6 +10,7 @@
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/text_label.h"
+#include "support/review_looks.h"
 #include "support/await.h"
 
 #include <QAbstractButton>
@@ -206,6 +207,19 @@ TEST_F(SettingsScreenTest, ReviewPictures)
     saveReview(QStringLiteral("settings-settings-signedout-classic-dark"));
     await(world->theme.setPack(QStringLiteral("marquee")));
     saveReview(QStringLiteral("settings-settings-signedout-marquee"));
+}
+
+// Settings at the smallest window: a page over the shell, it has the whole window.
+TEST_F(SettingsScreenTest, ReviewPicturesAtTheSmallestWindow)
+{
+    window.resize(kSmallPage);
+    SettingsScreen* page = open();
+    for (const ReviewLook& look : kClassicLooks) {
+        applyReviewLook(world->theme, look);
+        settle();
+        EXPECT_EQ(page->size(), kSmallPage);
+        saveReview(QStringLiteral("settings-settings-signedout-%1-%2").arg(QLatin1String(kSmallState), QLatin1String(look.name)));
+    }
 }
 
 TEST_F(SettingsScreenTest, TheModeSegmentsSetTheThemeMode)

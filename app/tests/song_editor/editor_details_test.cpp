@@ -1,14 +1,17 @@
 // The song's details, the menu's Delete and Duplicate, and the editor over another editor.
 #include "song_editor_fixture.h"
 
+#include "features/notes/screens/editor/song_detail_sheets.h"
 #include "features/notes/screens/editor/song_hero_header.h"
 #include "kit/ui/navigator.h"
+#include "kit/ui/text_field.h"
 #include "kit/ui/text_label.h"
 #include "support/await.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -98,6 +101,27 @@ TEST_F(SongEditorTest, TagsIgnoreCaseDuplicatesAndANeverWrittenSongKeepsItsDetai
     const QJsonObject song = storedSongs().first().toObject();
     EXPECT_EQ(song.value(QStringLiteral("tags")).toArray().size(), 2);
     EXPECT_TRUE(song.value(QStringLiteral("pinned")).toBool());
+}
+
+// The tags sheet's add field is the kit's field, wide enough for a tag of a few words and its whole
+// hint; Enter in it adds the tag and empties it.
+TEST_F(SongEditorTest, TagsSheetFieldIsWideAndEnterAddsTheTag)
+{
+    open();
+    QCoro::Task<> sheet = editor->editTags();
+    settle();
+    auto* field = find<TextField>(QStringLiteral("songEditor.tagInput"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_GE(field->width(), kTagFieldMinWidth);
+    QLineEdit* edit = field->edit();
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()), edit->contentsRect().width() - 4);
+    typeInto(edit, QStringLiteral("sea shanty"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    drain();
+    EXPECT_EQ(editor->note()->tags, QStringList{QStringLiteral("sea shanty")});
+    EXPECT_TRUE(edit->text().isEmpty());
+    click(QStringLiteral("tagsSheet.done"));
+    await(std::move(sheet));
 }
 
 TEST_F(SongEditorTest, FinishingCelebratesAndUnfinishingSaysBackInProgress)

@@ -8,15 +8,21 @@
 #include "features/notes/screens/notes_search_screen.h"
 #include "features/notes/screens/pick_appearance.h"
 #include "features/notes/screens/reorder_folders_screen.h"
+#include "features/notes/screens/song_card.h"
+#include "features/notes/screens/songs_widgets.h"
 #include "features/notes/screens/tagged_notes_screen.h"
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/snack_bar_host.h"
+#include "kit/ui/status_pill.h"
 #include "kit/ui/ui_theme.h"
 #include "support/review_looks.h"
 
 #include <QCursor>
 #include <QDir>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <utility>
 
 // Renders the Songs space's screens into build/ui-review/ for people to look at, in three looks,
 // at 1280 × 720 from the fixed library on 2026-03-14 10:00.
@@ -101,6 +107,48 @@ TEST_F(SongsReviewTest, SongsHomeStates)
         settle();
         click(QStringLiteral("songsHome.shelf.covers"));
         save(QStringLiteral("home"), QStringLiteral("covers"), look);
+        popToFirst();
+    }
+}
+
+// At the smallest window the page lies above the spaces bar: the first row of songs shows in full
+// and clear of the shell's create button, and no chip that shows lies under that button.
+TEST_F(SongsReviewTest, SongsHomeAtTheSmallestWindow)
+{
+    seedLibrary();
+    window.resize(kSmallSpacePage);
+    settle();
+    for (const ReviewLook& look : kClassicLooks) {
+        SCOPED_TRACE(look.name);
+        apply(look);
+        SongsHomeScreen* page = openHome();
+        settle(); // the page rebuilds once it knows it is short
+        ASSERT_EQ(page->size(), kSmallSpacePage);
+        const QRect create(page->mapTo(&window, createButtonOverPage(page->size()).topLeft()),
+            QSize(SpacesBar::kCreateDiameter, SpacesBar::kCreateDiameter));
+        QList<SongCard*> cards = page->findChildren<SongCard*>();
+        ASSERT_FALSE(cards.isEmpty());
+        const auto top = [](const QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)); };
+        std::sort(cards.begin(), cards.end(), [&top](SongCard* a, SongCard* b) {
+            return std::pair(top(a).y(), top(a).x()) < std::pair(top(b).y(), top(b).x());
+        });
+        for (SongCard* card : cards) {
+            if (top(card).y() != top(cards.first()).y())
+                break;
+            EXPECT_EQ(shownRect(card).height(), card->height()) << "a card of the first row is cut";
+            EXPECT_LT(shownRect(card).bottom(), create.top()) << "a card of the first row lies under the create button";
+        }
+        QList<QWidget*> chips;
+        for (StatusPill* pill : page->findChildren<StatusPill*>())
+            chips << pill;
+        for (StepDotWidget* dot : page->findChildren<StepDotWidget*>())
+            chips << dot;
+        for (QWidget* chip : chips) {
+            if (chip->isVisible()) {
+                EXPECT_FALSE(shownRect(chip).intersects(create)) << chip->objectName().toStdString();
+            }
+        }
+        save(QStringLiteral("home"), QString::fromLatin1(kSmallState), look);
         popToFirst();
     }
 }

@@ -206,6 +206,7 @@ TEST(AppTheme, StyleSheetPaintsButtonsAndFieldsInTheirRoles)
 {
     for (const Theme& theme : {AppTheme::light(c(0xFF4D7CFE)), AppTheme::fromPack(themePackById(QStringLiteral("neonGarage")))}) {
         QWidget host;
+        host.setProperty(kAppLookProperty, true);
         host.setStyleSheet(theme.styleSheet());
         QPushButton filled(&host);
         QPushButton outlined(&host);

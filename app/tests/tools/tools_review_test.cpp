@@ -11,6 +11,7 @@
 #include "kit/ui/navigator.h"
 #include "support/await.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QTest>
@@ -54,6 +55,31 @@ TEST_F(ToolsReviewTest, Hub)
         hub->header()->searchPill()->field()->clear();
         QTest::keyClicks(hub->header()->searchPill()->field(), QStringLiteral("zzz"));
         saveReview(QStringLiteral("tools-hub-nomatch-") + QLatin1String(look.name));
+        navigator->pop();
+        settle();
+    }
+}
+
+// The Tools space at the smallest window, where it lies above the spaces bar.
+TEST_F(ToolsReviewTest, HubAtTheSmallestWindow)
+{
+    fill();
+    window.resize(kSmallSpacePage);
+    settle();
+    for (const ReviewLook& look : kClassicLooks) {
+        applyLook(look);
+        auto* hub = new ToolsScreen(scope);
+        pushPage(hub);
+        ASSERT_EQ(hub->size(), kSmallSpacePage);
+        // Nothing to press lies under the shell's create button.
+        const QRect create(hub->mapTo(&window, createButtonOverPage(hub->size()).topLeft()),
+            QSize(SpacesBar::kCreateDiameter, SpacesBar::kCreateDiameter));
+        for (QAbstractButton* button : hub->findChildren<QAbstractButton*>()) {
+            if (button->isVisible()) {
+                EXPECT_FALSE(shownRect(button).intersects(create)) << button->objectName().toStdString();
+            }
+        }
+        saveReview(QStringLiteral("tools-hub-%1-%2").arg(QLatin1String(kSmallState), QLatin1String(look.name)));
         navigator->pop();
         settle();
     }

@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-ContinueCard::ContinueCard(const Note& note, std::function<void()> onTap, QWidget* parent)
+ContinueCard::ContinueCard(const Note& note, std::function<void()> onTap, bool compact, QWidget* parent)
     : GradientBox(parent), m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("continueCard"));
@@ -26,23 +26,28 @@ ContinueCard::ContinueCard(const Note& note, std::function<void()> onTap, QWidge
     setShadow(glowShadow(colour));
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(22, 18, 18, 18);
+    row->setContentsMargins(22, compact ? 10 : 18, 18, compact ? 10 : 18);
     row->setSpacing(14);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(4);
     auto* kicker = new ElidedLabel(QStringLiteral("CONTINUE WORKING"), textStyle(11, 800, 1.6), Qt::white, 1);
-    column->addWidget(kicker);
     auto* title = new ElidedLabel(displayTitle(note), textStyle(22, 800), Qt::white, 1);
     title->setObjectName(QStringLiteral("continueCard.title"));
-    column->addWidget(title);
-    const QString snippet = continueSnippet(note);
-    if (!snippet.isEmpty()) {
-        auto* text = new ElidedLabel(QString(snippet).replace(QLatin1Char('\n'), QLatin1Char(' ')), textStyle(13.5, 500),
-            QColor(255, 255, 255, 220), 1);
-        text->setObjectName(QStringLiteral("continueCard.snippet"));
-        column->addWidget(text);
+    if (compact) {
+        row->addWidget(kicker, 0, Qt::AlignVCenter);
+        row->addWidget(title, 1, Qt::AlignVCenter);
+    } else {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
+        column->addWidget(kicker);
+        column->addWidget(title);
+        const QString snippet = continueSnippet(note);
+        if (!snippet.isEmpty()) {
+            auto* text = new ElidedLabel(QString(snippet).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                textStyle(13.5, 500), QColor(255, 255, 255, 220), 1);
+            text->setObjectName(QStringLiteral("continueCard.snippet"));
+            column->addWidget(text);
+        }
+        row->addLayout(column, 1);
     }
-    row->addLayout(column, 1);
     auto* arrow = new IconLabel(QStringLiteral("arrow_forward"), 22, Qt::white);
     row->addWidget(arrow, 0, Qt::AlignVCenter);
 }

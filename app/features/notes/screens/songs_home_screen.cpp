@@ -6,6 +6,7 @@
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/icon_button.h"
 #include "kit/furniture/page_body.h"
+#include "kit/furniture/shell_metrics.h"
 #include "kit/furniture/space_header.h"
 #include "kit/furniture/text_controller.h"
 #include "kit/theme/theme_controller.h"
@@ -69,7 +70,8 @@ SongsHomeScreen::SongsHomeScreen(SongsScope& scope, QWidget* parent)
     : QWidget(parent), m_scope(scope), m_search(new TextController({}, this)), m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("songsHome"));
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    // The list ends above the strip the shell's create button reaches into, so no card lies under it.
+    m_layout->setContentsMargins(0, 0, 0, kCreateButtonRise);
     m_layout->setSpacing(0);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("songsHome.scroll"));
@@ -136,6 +138,7 @@ void SongsHomeScreen::rebuild()
     rebuildHeader();
     const int scrollValue = m_scroll->verticalScrollBar()->value();
     m_columns = songColumns(width() > 0 ? width() : 1280);
+    m_short = isShortSpacePage(height());
     QWidget* content = buildContent();
     QPalette pal = content->palette();
     pal.setColor(QPalette::Window, background());
@@ -241,8 +244,8 @@ QWidget* SongsHomeScreen::buildContent()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("songsHome.content"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 16, 0, 120);
-    column->setSpacing(14);
+    column->setContentsMargins(0, m_short ? 8 : 16, 0, 120);
+    column->setSpacing(m_short ? 8 : 14);
     m_list = nullptr;
 
     NotesController& notes = m_scope.notes();
@@ -279,7 +282,7 @@ QWidget* SongsHomeScreen::buildContent()
     if (m_shelf == Shelf::mine && !searching) {
         if (view.continueSong) {
             const auto song = view.continueSong;
-            column->addWidget(padded(new ContinueCard(*song, [this, song] { openSong(song); })));
+            column->addWidget(padded(new ContinueCard(*song, [this, song] { openSong(song); }, m_short)));
         }
         column->addWidget(new AlbumShelf(notes, m_scope.imageStorage(), m_albumId,
             [this](std::optional<QString> id) { setAlbum(std::move(id)); }, [this] { openAlbums(); }, background()));
@@ -453,7 +456,7 @@ void SongsHomeScreen::paintEvent(QPaintEvent*)
 void SongsHomeScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (songColumns(width()) != m_columns)
+    if (songColumns(width()) != m_columns || isShortSpacePage(height()) != m_short)
         scheduleRebuild();
     m_fab->placeInParent();
 }

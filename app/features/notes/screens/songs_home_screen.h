@@ -97,5 +97,6 @@ private:
     QPointer<MasonryList> m_list;
     ExtendedFab* m_fab;
     int m_columns = 0;
+    bool m_short = false; // a page too short for the full first screen: tighter, one-row continue card
     bool m_rebuildQueued = false;
 };

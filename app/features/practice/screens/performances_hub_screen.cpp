@@ -20,6 +20,7 @@
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/hub_list.h"
 #include "kit/furniture/icon_button.h"
+#include "kit/furniture/shell_metrics.h"
 #include "kit/furniture/space_header.h"
 #include "kit/furniture/text_controller.h"
 #include "kit/furniture/wrap_layout.h"
@@ -84,7 +85,8 @@ PerformancesHubScreen::PerformancesHubScreen(PracticeScope& scope, MixerFactory 
     });
 
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    // The list ends above the strip the shell's create button reaches into, so no demo lies under it.
+    m_layout->setContentsMargins(0, 0, 0, kCreateButtonRise);
     m_layout->setSpacing(0);
     m_body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(m_body);
@@ -122,6 +124,8 @@ void PerformancesHubScreen::paintEvent(QPaintEvent*)
 void PerformancesHubScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (isShortSpacePage(height()) != m_short)
+        scheduleRebuild();
     m_newDemo->placeInParent(16);
     m_newDemo->raise();
 }
@@ -165,6 +169,7 @@ void PerformancesHubScreen::rebuild()
     maybeStartSeeding();
     rebuildHeader(projects);
 
+    m_short = isShortSpacePage(height());
     const int keepScroll = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     const int keepBuilt = m_built;
     m_statsCard->setParent(this);
@@ -266,7 +271,11 @@ QWidget* PerformancesHubScreen::buildList(const RecordList<PerformanceProject>& 
         return list;
     }
 
+    // A short page leaves the continue card out: that demo is in the list under it, and the first
+    // demos show in full.
     for (const auto& p : projects) {
+        if (m_short)
+            break;
         if (!p->finished) {
             const QString id = p->id;
             column->addWidget(new ContinueDemoCard(*p, [this, id]() { open(id); }));

@@ -103,5 +103,6 @@ private:
     QVBoxLayout* m_cardColumn = nullptr;
     RecordList<PerformanceProject> m_visible;
     int m_built = 0;
+    bool m_short = false; // a page too short for the continue card above the list
     bool m_rebuildQueued = false;
 };

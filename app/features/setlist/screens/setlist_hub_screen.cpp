@@ -19,6 +19,7 @@
 #include "kit/furniture/elided_label.h"
 #include "kit/furniture/hub_list.h"
 #include "kit/furniture/icon_button.h"
+#include "kit/furniture/shell_metrics.h"
 #include "kit/furniture/shell_state.h"
 #include "kit/furniture/space_header.h"
 #include "kit/theme/theme_controller.h"
@@ -67,7 +68,8 @@ SetlistHubScreen::SetlistHubScreen(SetlistScope& scope, QWidget* parent) : QWidg
 {
     setObjectName(QStringLiteral("gigsHub"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The list ends above the strip the shell's create button reaches into, so no gig lies under it.
+    column->setContentsMargins(0, 0, 0, kCreateButtonRise);
     column->setSpacing(0);
 
     auto* settings = new IconButton(QStringLiteral("tune"), QStringLiteral("Stage settings"));
@@ -120,6 +122,8 @@ void SetlistHubScreen::paintEvent(QPaintEvent*)
 void SetlistHubScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (isShortSpacePage(height()) != m_short)
+        rebuild();
     placeNewGigButton();
 }
 
@@ -137,6 +141,7 @@ void SetlistHubScreen::rebuild()
     const RecordList<Setlist> templates = controller.templates();
     m_header->subtitleLabel()->setText(hubSubtitle(int(gigs.size()), int(templates.size())));
 
+    m_short = isShortSpacePage(height());
     const int keepScroll = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     const int keepBuilt = m_built;
     if (QLayoutItem* old = m_bodyLayout->takeAt(0)) {
@@ -213,8 +218,10 @@ QWidget* SetlistHubScreen::buildList(const RecordList<Setlist>& gigs, const Reco
     if (totals.played > 0)
         column->addWidget(new CareerStrip(totals, true));
 
+    // A short page leaves tonight's card out: the gig leads the list with its own start button, and
+    // the header's chip names it, so the first gigs show in full.
     const std::optional<NextGig> next = nextGig(ordered, today);
-    if (next && next->days == 0) {
+    if (next && next->days == 0 && !m_short) {
         const std::shared_ptr<Setlist> gig = next->gig;
         column->addWidget(new NextGigCard(*gig, 0, m_colour, minutesOf(*gig, lookup),
             [this, gig]() { perform(gig); }, [this, gig]() { open(gig); }));

@@ -76,6 +76,7 @@ private:
     QColor m_colour;
     bool m_groups = false;
     int m_built = 0;
+    bool m_short = false; // a page too short for tonight's card above the list
     QString m_lastBucket;
 
     bool m_prompting = false;

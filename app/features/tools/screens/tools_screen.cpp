@@ -12,6 +12,7 @@
 #include "kit/furniture/page_body.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/furniture/section_label.h"
+#include "kit/furniture/shell_metrics.h"
 #include "kit/furniture/shell_state.h"
 #include "kit/furniture/space_header.h"
 #include "kit/furniture/text_controller.h"
@@ -110,7 +111,8 @@ ToolsScreen::ToolsScreen(PageScope& scope, QWidget* parent)
 {
     setObjectName(QStringLiteral("toolsHub"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The list ends above the strip the shell's create button reaches into, so no tool lies under it.
+    layout->setContentsMargins(0, 0, 0, kCreateButtonRise);
     layout->setSpacing(0);
 
     auto* gear = new IconButton(QStringLiteral("settings"), QStringLiteral("Settings"));

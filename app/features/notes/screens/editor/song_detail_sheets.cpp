@@ -7,6 +7,7 @@
 #include "kit/ui/chip.h"
 #include "kit/ui/icon_label.h"
 #include "kit/ui/navigator.h"
+#include "kit/ui/text_field.h"
 #include "kit/ui/text_label.h"
 
 #include <QHBoxLayout>
@@ -45,12 +46,11 @@ public:
     {
         setObjectName(QStringLiteral("songEditor.tagsEditor"));
         m_layout = new WrapLayout(8, this);
-        m_field = new QLineEdit;
-        m_field->setObjectName(QStringLiteral("songEditor.tagsEditor.field"));
-        m_field->setPlaceholderText(QStringLiteral("Add tag\u2026"));
-        m_field->setFixedWidth(140);
-        m_field->setFrame(false);
-        connect(m_field, &QLineEdit::returnPressed, this, [this]() { submit(); });
+        m_field = new TextField(QStringLiteral("songEditor.tagInput"));
+        m_field->setHint(QStringLiteral("Add tag\u2026"));
+        // Room for a tag of a few words while it is typed.
+        m_field->setMinimumWidth(kTagFieldMinWidth);
+        connect(m_field->edit(), &QLineEdit::returnPressed, this, [this]() { submit(); });
         m_add = new IconButton(QStringLiteral("add"), QStringLiteral("Add tag"));
         m_add->setObjectName(QStringLiteral("songEditor.tagsEditor.add"));
         connect(m_add, &QAbstractButton::clicked, this, [this]() { submit(); });
@@ -88,7 +88,7 @@ private:
     void submit()
     {
         m_onAdd(m_field->text());
-        m_field->clear();
+        m_field->edit()->clear();
         rebuild();
         m_field->setFocus();
     }
@@ -97,7 +97,7 @@ private:
     std::function<void(QString)> m_onAdd;
     std::function<void(QString)> m_onRemove;
     WrapLayout* m_layout;
-    QLineEdit* m_field;
+    TextField* m_field;
     IconButton* m_add;
 };
 

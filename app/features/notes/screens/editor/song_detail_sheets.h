@@ -39,6 +39,8 @@ QCoro::Task<DetailSheetAnswer> showDetailSheet(QWidget* context, QString title, 
 QCoro::Task<std::optional<QString>> showAlbumSheet(QWidget* context, RecordList<Folder> albums,
     std::optional<QString> current);
 
-// The tags sheet: the editor of tags with an add field; add and remove change the song at once.
+// The tags sheet: the editor of tags with an add field ("songEditor.tagInput", at least
+// kTagFieldMinWidth wide); add and remove change the song at once.
+inline constexpr int kTagFieldMinWidth = 220;
 QCoro::Task<> showTagsSheet(QWidget* context, std::function<QStringList()> tags,
     std::function<void(QString)> onAdd, std::function<void(QString)> onRemove);
