@@ -1,0 +1,121 @@
+// A gig made through the UI: its running order reordered by dragging a row's grip, and the show
+// played from the keyboard alone, as from a pedal, with no click once it has started.
+#include "scenario/scenario_fixture.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString kSample = QStringLiteral("Welcome to Melvarra");
+const QString kTitle = QStringLiteral("Harbour Lights");
+const QString kLyrics = QStringLiteral("[G]Down by the [C]harbour\n[D]lights are low");
+
+class GigScenario : public ScenarioTest
+{
+protected:
+    // The sample gig with a new song added as its second row, open on its page.
+    void openTwoSongGig()
+    {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(passTour());
+        ASSERT_NO_FATAL_FAILURE(writeSong(kTitle, kLyrics));
+        newSongId = storeEntry(QStringLiteral("notes.json"), QStringLiteral("title"), kTitle)->value("id").toString();
+        ASSERT_EQ(gigs().size(), 1);
+        sampleSongId = gigItems().first().toObject().value("songId").toString();
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        ASSERT_TRUE(click(QStringLiteral("rootShell.bar.2")));
+        ASSERT_TRUE(click(QStringLiteral("gigCard.%1.card").arg(gigs().first().toObject().value("id").toString())));
+        ASSERT_TRUE(click(QStringLiteral("gigPage.dock.add")));
+        ASSERT_TRUE(click(QStringLiteral("addSongs.song.") + newSongId));
+        ASSERT_TRUE(waitUntil(QStringLiteral("two rows in setlists.json"), [this]() { return gigItems().size() == 2; }));
+        ASSERT_TRUE(click(QStringLiteral("addSongs.done")));
+        ASSERT_TRUE(waitUntil(QStringLiteral("the gig page with two rows"), [this]() {
+            const UiState state = ui();
+            return !state.widget(QStringLiteral("addSongs")) && state.widget(QStringLiteral("gigRow.1.handle"));
+        }));
+    }
+
+    QJsonArray gigs() const { return store(QStringLiteral("setlists.json")); }
+    QJsonArray gigItems() const { return gigs().first().toObject().value("items").toArray(); }
+    QStringList order() const
+    {
+        QStringList ids;
+        for (const QJsonValue& item : gigItems())
+            ids << item.toObject().value("songId").toString();
+        return ids;
+    }
+
+    QString newSongId;
+    QString sampleSongId;
+};
+
+TEST_F(GigScenario, ARowDraggedByItsGripChangesTheRunningOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwoSongGig());
+    ASSERT_EQ(order(), (QStringList{sampleSongId, newSongId}));
+    const QRect grip = *ui().rect(QStringLiteral("gigRow.1.handle"));
+    const QRect first = *ui().rect(QStringLiteral("gigRow.0.row"));
+    // Held on the grip of row 2, carried up over row 1 and let go there.
+    input().moveTo(grip.center());
+    input().press();
+    const QPoint target(grip.center().x(), first.top() + first.height() / 4);
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint at = grip.center() + (target - grip.center()) * step / 12;
+        input().moveTo(at);
+    }
+    input().release();
+    EXPECT_TRUE(waitUntil(QStringLiteral("the new order in setlists.json"),
+        [this]() { return order() == QStringList{newSongId, sampleSongId}; }));
+}
+
+TEST_F(GigScenario, ATwoSongShowIsPlayedFromTheKeyboardAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwoSongGig());
+    ASSERT_TRUE(click(QStringLiteral("gigPage.dock.start")));
+
+    // From here on only keys.
+    const auto onStage = [this](const QString& title) {
+        return waitUntil(QStringLiteral("the stage showing ") + title + QStringLiteral(" with the focus"), [&]() {
+            const UiState state = ui();
+            return state.text(QStringLiteral("stage.title")) == title && state.focus().startsWith(QLatin1String("stage"));
+        });
+    };
+    ASSERT_TRUE(onStage(kSample));
+    const int top = ui().rect(QStringLiteral("stage.sheet"))->y();
+    ASSERT_TRUE(key(QStringLiteral("Page_Down")));
+    ASSERT_TRUE(waitUntil(QStringLiteral("PageDown scrolls the sheet"),
+        [&]() { return ui().rect(QStringLiteral("stage.sheet"))->y() < top; }));
+
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    ASSERT_TRUE(waitUntil(QStringLiteral("Space starts the scroll: the hint goes"),
+        [this]() { return !ui().widget(QStringLiteral("stage.tapHint")); }));
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    ASSERT_TRUE(waitUntil(QStringLiteral("Space again pauses it: the hint is back"),
+        [this]() { return ui().widget(QStringLiteral("stage.tapHint")).has_value(); }));
+
+    ASSERT_TRUE(key(QStringLiteral("Right")));
+    ASSERT_TRUE(onStage(kTitle));
+    ASSERT_TRUE(waitUntil(QStringLiteral("the first song marked played in setlists.json"), [this]() {
+        const QJsonArray items = gigItems();
+        return items.size() == 2 && items[0].toObject().value("played").toBool();
+    }));
+
+    ASSERT_TRUE(key(QStringLiteral("Left")));
+    ASSERT_TRUE(onStage(kSample));
+
+    ASSERT_TRUE(key(QStringLiteral("b")));
+    ASSERT_TRUE(waitUntil(QStringLiteral("B blacks the stage out"),
+        [this]() { return ui().widget(QStringLiteral("stage.blackout")).has_value(); }));
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitUntil(QStringLiteral("a key wakes the stage"),
+        [this]() { return !ui().widget(QStringLiteral("stage.blackout")); }));
+    ASSERT_TRUE(onStage(kSample));
+
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntil(QStringLiteral("Escape leaves the stage for the gig page"), [this]() {
+        const UiState state = ui();
+        return !state.widget(QStringLiteral("stage")) && state.widget(QStringLiteral("gigPage"));
+    }));
+}
+
+} // namespace
