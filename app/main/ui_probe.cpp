@@ -158,9 +158,11 @@ private:
         for (const Navigator* navigator : navigators)
             if (navigator->top())
                 routes.append(navigator->top()->name());
-        QString focus;
-        for (const QWidget* w = QApplication::focusWidget(); w && focus.isEmpty(); w = w->parentWidget())
-            focus = w->objectName();
+        // The focus holder often has no name of its own: its named ancestors, innermost first.
+        QJsonArray focus;
+        for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (!w->objectName().isEmpty())
+                focus.append(w->objectName());
         const QWidget* focused = QApplication::focusWidget();
         QJsonObject state{{"windows", windows}, {"widgets", widgets}, {"routes", routes}, {"focus", focus},
             {"focusClass", focused ? QString::fromLatin1(focused->metaObject()->className()) : QString()}};

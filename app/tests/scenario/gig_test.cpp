@@ -19,14 +19,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(launch());
         ASSERT_NO_FATAL_FAILURE(passTour());
         ASSERT_NO_FATAL_FAILURE(writeSong(kTitle, kLyrics));
-        newSongId = storeEntry(QStringLiteral("notes.json"), QStringLiteral("title"), kTitle)->value("id").toString();
+        const QString noteId = storeEntry(QStringLiteral("notes.json"), QStringLiteral("title"), kTitle)->value("id").toString();
         ASSERT_EQ(gigs().size(), 1);
-        sampleSongId = gigItems().first().toObject().value("songId").toString();
         ASSERT_TRUE(key(QStringLiteral("Escape")));
         ASSERT_TRUE(click(QStringLiteral("rootShell.bar.2")));
         ASSERT_TRUE(click(QStringLiteral("gigCard.%1.card").arg(gigs().first().toObject().value("id").toString())));
         ASSERT_TRUE(click(QStringLiteral("gigPage.dock.add")));
-        ASSERT_TRUE(click(QStringLiteral("addSongs.song.") + newSongId));
+        ASSERT_TRUE(click(QStringLiteral("addSongs.note.") + noteId));
         ASSERT_TRUE(waitUntil(QStringLiteral("two rows in setlists.json"), [this]() { return gigItems().size() == 2; }));
         ASSERT_TRUE(click(QStringLiteral("addSongs.done")));
         ASSERT_TRUE(waitUntil(QStringLiteral("the gig page with two rows"), [this]() {
@@ -37,22 +36,23 @@ protected:
 
     QJsonArray gigs() const { return store(QStringLiteral("setlists.json")); }
     QJsonArray gigItems() const { return gigs().first().toObject().value("items").toArray(); }
+    // The running order by the titles of the gig's songs (songs.json).
     QStringList order() const
     {
-        QStringList ids;
-        for (const QJsonValue& item : gigItems())
-            ids << item.toObject().value("songId").toString();
-        return ids;
+        QStringList titles;
+        for (const QJsonValue& item : gigItems()) {
+            const std::optional<QJsonObject> song =
+                storeEntry(QStringLiteral("songs.json"), QStringLiteral("id"), item.toObject().value("songId").toString());
+            titles << (song ? song->value("title").toString() : QStringLiteral("(missing song)"));
+        }
+        return titles;
     }
-
-    QString newSongId;
-    QString sampleSongId;
 };
 
 TEST_F(GigScenario, ARowDraggedByItsGripChangesTheRunningOrder)
 {
     ASSERT_NO_FATAL_FAILURE(openTwoSongGig());
-    ASSERT_EQ(order(), (QStringList{sampleSongId, newSongId}));
+    ASSERT_EQ(order(), (QStringList{kSample, kTitle}));
     const QRect grip = *ui().rect(QStringLiteral("gigRow.1.handle"));
     const QRect first = *ui().rect(QStringLiteral("gigRow.0.row"));
     // Held on the grip of row 2, carried up over row 1 and let go there.
@@ -65,7 +65,7 @@ TEST_F(GigScenario, ARowDraggedByItsGripChangesTheRunningOrder)
     }
     input().release();
     EXPECT_TRUE(waitUntil(QStringLiteral("the new order in setlists.json"),
-        [this]() { return order() == QStringList{newSongId, sampleSongId}; }));
+        [this]() { return order() == QStringList{kTitle, kSample}; }));
 }
 
 TEST_F(GigScenario, ATwoSongShowIsPlayedFromTheKeyboardAlone)
@@ -77,7 +77,7 @@ TEST_F(GigScenario, ATwoSongShowIsPlayedFromTheKeyboardAlone)
     const auto onStage = [this](const QString& title) {
         return waitUntil(QStringLiteral("the stage showing ") + title + QStringLiteral(" with the focus"), [&]() {
             const UiState state = ui();
-            return state.text(QStringLiteral("stage.title")) == title && state.focus().startsWith(QLatin1String("stage"));
+            return state.text(QStringLiteral("stage.title")) == title && state.focusIn(QStringLiteral("stage"));
         });
     };
     ASSERT_TRUE(onStage(kSample));
@@ -107,7 +107,7 @@ TEST_F(GigScenario, ATwoSongShowIsPlayedFromTheKeyboardAlone)
     ASSERT_TRUE(waitUntil(QStringLiteral("B blacks the stage out"),
         [this]() { return ui().widget(QStringLiteral("stage.blackout")).has_value(); }));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
-    ASSERT_TRUE(waitUntil(QStringLiteral("a key wakes the stage"),
+    ASSERT_TRUE(waitUntil(QStringLiteral("a key (even Escape) only wakes the stage"),
         [this]() { return !ui().widget(QStringLiteral("stage.blackout")); }));
     ASSERT_TRUE(onStage(kSample));
 

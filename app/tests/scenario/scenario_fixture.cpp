@@ -63,6 +63,14 @@ std::optional<QRect> UiState::item(const QString& list, const QString& text) con
     return std::nullopt;
 }
 
+QStringList UiState::focus() const
+{
+    QStringList names;
+    for (const QJsonValue& v : json.value(QStringLiteral("focus")).toArray())
+        names << v.toString();
+    return names;
+}
+
 QString UiState::topRoute() const
 {
     const QJsonArray routes = json.value(QStringLiteral("routes")).toArray();
@@ -116,6 +124,7 @@ void ScenarioTest::launch()
     env.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), home() + QStringLiteral("/.local/state"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_probeDir.path()); // private (0700), as the session's is
     env.insert(QStringLiteral("DISPLAY"), m_display->name());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("MELVARRA_UI_PROBE"), m_probeDir.filePath(QStringLiteral("ui.json")));
@@ -222,7 +231,7 @@ bool ScenarioTest::waitForRoute(const QString& route)
 
 bool ScenarioTest::waitForFocus(const QString& name)
 {
-    return waitUntil(QStringLiteral("the focus in ") + name, [this, name]() { return ui().focus() == name; });
+    return waitUntil(QStringLiteral("the focus in ") + name, [this, name]() { return ui().focusIn(name); });
 }
 
 bool ScenarioTest::click(const QString& name)
@@ -297,7 +306,7 @@ std::string ScenarioTest::diagnostics()
     const UiState state = ui();
     QJsonArray routes = state.json.value(QStringLiteral("routes")).toArray();
     text += QStringLiteral("\n--- UI: routes ") + QString::fromUtf8(QJsonDocument(routes).toJson(QJsonDocument::Compact)) +
-            QStringLiteral(", focus ") + state.focus() + QLatin1Char('\n');
+            QStringLiteral(", focus in ") + state.focus().join(QStringLiteral(" < ")) + QLatin1Char('\n');
     return text.toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,7 +30,9 @@ struct UiState
     QString text(const QString& name) const;
     // A row of the named list whose text is exactly text, as a screen rectangle.
     std::optional<QRect> item(const QString& list, const QString& text) const;
-    QString focus() const { return json.value(QStringLiteral("focus")).toString(); }
+    // The focus holder's named ancestors, innermost (itself when named) first.
+    QStringList focus() const;
+    bool focusIn(const QString& name) const { return focus().contains(name); }
     // The innermost navigator's top route; empty before the first report.
     QString topRoute() const;
     bool hasRoute(const QString& name) const;
