@@ -53,16 +53,19 @@ TEST_F(GigScenario, ARowDraggedByItsGripChangesTheRunningOrder)
 {
     ASSERT_NO_FATAL_FAILURE(openTwoSongGig());
     ASSERT_EQ(order(), (QStringList{kSample, kTitle}));
-    const QRect grip = *ui().rect(QStringLiteral("gigRow.1.handle"));
-    const QRect first = *ui().rect(QStringLiteral("gigRow.0.row"));
-    // Held on the grip of row 2, carried up over row 1 and let go there.
-    input().moveTo(grip.center());
+    const std::optional<QRect> grip = settledRect(QStringLiteral("gigRow.1.handle"));
+    const std::optional<QRect> first = settledRect(QStringLiteral("gigRow.0.row"));
+    ASSERT_TRUE(grip && first);
+    // Held on the grip of row 2, carried up until the row lies over row 1, let go there.
+    input().moveTo(grip->center());
     input().press();
-    const QPoint target(grip.center().x(), first.top() + first.height() / 4);
-    for (int step = 1; step <= 12; ++step) {
-        const QPoint at = grip.center() + (target - grip.center()) * step / 12;
-        input().moveTo(at);
-    }
+    const QPoint target(grip->center().x(), first->center().y() - 4);
+    for (int step = 1; step <= 8; ++step)
+        input().moveTo(grip->center() + (target - grip->center()) * step / 8);
+    ASSERT_TRUE(waitUntil(QStringLiteral("the lifted row over row 1"), [&]() {
+        const std::optional<QRect> lifted = ui().rect(QStringLiteral("gigRow.1.row"));
+        return lifted && lifted->top() <= first->top() + 4;
+    }));
     input().release();
     EXPECT_TRUE(waitUntil(QStringLiteral("the new order in setlists.json"),
         [this]() { return order() == QStringList{kTitle, kSample}; }));
@@ -105,10 +108,10 @@ TEST_F(GigScenario, ATwoSongShowIsPlayedFromTheKeyboardAlone)
 
     ASSERT_TRUE(key(QStringLiteral("b")));
     ASSERT_TRUE(waitUntil(QStringLiteral("B blacks the stage out"),
-        [this]() { return ui().widget(QStringLiteral("stage.blackout")).has_value(); }));
+        [this]() { return ui().widget(QStringLiteral("stage.blackout.time")).has_value(); }));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
     ASSERT_TRUE(waitUntil(QStringLiteral("a key (even Escape) only wakes the stage"),
-        [this]() { return !ui().widget(QStringLiteral("stage.blackout")); }));
+        [this]() { return !ui().widget(QStringLiteral("stage.blackout.time")); }));
     ASSERT_TRUE(onStage(kSample));
 
     ASSERT_TRUE(key(QStringLiteral("Escape")));

@@ -234,7 +234,7 @@ bool ScenarioTest::waitForFocus(const QString& name)
     return waitUntil(QStringLiteral("the focus in ") + name, [this, name]() { return ui().focusIn(name); });
 }
 
-bool ScenarioTest::click(const QString& name)
+std::optional<QRect> ScenarioTest::settledRect(const QString& name)
 {
     std::optional<QRect> at;
     if (!waitUntil(name + QStringLiteral(" shown, enabled and still"), [&]() {
@@ -245,6 +245,14 @@ bool ScenarioTest::click(const QString& name)
             at = rectOf(*found);
             return !at->isEmpty();
         }))
+        return std::nullopt;
+    return at;
+}
+
+bool ScenarioTest::click(const QString& name)
+{
+    const std::optional<QRect> at = settledRect(name);
+    if (!at)
         return false;
     m_input->click(at->center());
     return true;

@@ -69,6 +69,9 @@ protected:
     bool waitUntil(const QString& what, const std::function<bool()>& holds, int deadlineMs = kDeadlineMs);
     bool waitForRoute(const QString& route);
     bool waitForFocus(const QString& name);
+    // Waits until the named widget is shown, enabled and still (no animation moves it) and
+    // answers where it lies.
+    std::optional<QRect> settledRect(const QString& name);
     // Waits until the named widget is shown and enabled, then clicks its centre.
     bool click(const QString& name);
     // Waits until the named list shows a row with that text, then clicks it.
