@@ -54,7 +54,9 @@ TEST_F(GigScenario, ARowDraggedByItsGripChangesTheRunningOrder)
     ASSERT_NO_FATAL_FAILURE(openTwoSongGig());
     ASSERT_EQ(order(), (QStringList{kSample, kTitle}));
     const std::optional<QRect> grip = settledRect(QStringLiteral("gigRow.1.handle"));
-    const std::optional<QRect> first = settledRect(QStringLiteral("gigRow.0.row"));
+    const QString firstRow = QStringLiteral("songTile.") + gigItems()[0].toObject().value("songId").toString();
+    const QString secondRow = QStringLiteral("songTile.") + gigItems()[1].toObject().value("songId").toString();
+    const std::optional<QRect> first = settledRect(firstRow);
     ASSERT_TRUE(grip && first);
     // Held on the grip of row 2, carried up until the row lies over row 1, let go there.
     input().moveTo(grip->center());
@@ -63,7 +65,7 @@ TEST_F(GigScenario, ARowDraggedByItsGripChangesTheRunningOrder)
     for (int step = 1; step <= 8; ++step)
         input().moveTo(grip->center() + (target - grip->center()) * step / 8);
     ASSERT_TRUE(waitUntil(QStringLiteral("the lifted row over row 1"), [&]() {
-        const std::optional<QRect> lifted = ui().rect(QStringLiteral("gigRow.1.row"));
+        const std::optional<QRect> lifted = ui().rect(secondRow);
         return lifted && lifted->top() <= first->top() + 4;
     }));
     input().release();
