@@ -58,16 +58,6 @@ QJsonArray itemsOf(const QAbstractItemView* view)
     return items;
 }
 
-// Whether a widget is still being moved or faded in: a finite animation runs on it or on one of
-// its ancestors, so a click aimed at it now could land where it was a frame ago.
-bool settling(const QWidget* widget, const QSet<const QObject*>& animated)
-{
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (animated.contains(w))
-            return true;
-    return false;
-}
-
 int depthOf(const QWidget* widget)
 {
     int depth = 0;
@@ -142,8 +132,6 @@ private:
                 entry.insert("name", child->objectName());
                 entry.insert("class", QString::fromLatin1(child->metaObject()->className()));
                 entry.insert("enabled", child->isEnabled());
-                if (settling(child, animated))
-                    entry.insert("settling", true);
                 const QString text = textOf(child);
                 if (!text.isEmpty())
                     entry.insert("text", text);
@@ -164,7 +152,9 @@ private:
             if (!w->objectName().isEmpty())
                 focus.append(w->objectName());
         const QWidget* focused = QApplication::focusWidget();
-        QJsonObject state{{"windows", windows}, {"widgets", widgets}, {"routes", routes}, {"focus", focus},
+        // Settling: a finite animation still runs, so a click aimed now could land where a
+        // widget was a frame ago.
+        QJsonObject state{{"settling", !animated.isEmpty()}, {"windows", windows}, {"widgets", widgets}, {"routes", routes}, {"focus", focus},
             {"focusClass", focused ? QString::fromLatin1(focused->metaObject()->className()) : QString()}};
         // An animation may end without a repaint: look again until none runs.
         if (!animated.isEmpty())

@@ -237,10 +237,13 @@ bool ScenarioTest::waitForFocus(const QString& name)
 std::optional<QRect> ScenarioTest::settledRect(const QString& name)
 {
     std::optional<QRect> at;
+    // Still means nothing in the window moves: a sheet sliding away elsewhere may still lie
+    // over the target.
     if (!waitUntil(name + QStringLiteral(" shown, enabled and still"), [&]() {
-            const std::optional<QJsonObject> found = ui().widget(name);
+            const UiState state = ui();
+            const std::optional<QJsonObject> found = state.widget(name);
             if (!found || !found->value(QStringLiteral("enabled")).toBool() ||
-                found->value(QStringLiteral("settling")).toBool())
+                state.json.value(QStringLiteral("settling")).toBool())
                 return false;
             at = rectOf(*found);
             return !at->isEmpty();
@@ -263,9 +266,8 @@ bool ScenarioTest::clickItem(const QString& list, const QString& text)
     std::optional<QRect> at;
     if (!waitUntil(list + QStringLiteral(" showing the row ") + text, [&]() {
             const UiState state = ui();
-            const std::optional<QJsonObject> view = state.widget(list);
             at = state.item(list, text);
-            return at && !view->value(QStringLiteral("settling")).toBool();
+            return at && !state.json.value(QStringLiteral("settling")).toBool();
         }))
         return false;
     m_input->click(at->center());
