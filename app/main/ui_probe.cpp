@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSaveFile>
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -108,11 +107,13 @@ private:
         QJsonArray windows;
         QJsonArray widgets;
         QList<Navigator*> navigators;
-        QSet<const QObject*> animated;
+        // Settling: a finite animation still runs, so a click aimed now could land where a widget
+        // was a frame ago. Endless ones (spinners) never settle and do not count.
+        bool settling = false;
         for (QWidget* top : QApplication::topLevelWidgets())
             for (const QAbstractAnimation* animation : top->findChildren<QAbstractAnimation*>())
-                if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() >= 0)
-                    animated.insert(animation->parent());
+                settling = settling ||
+                           (animation->state() == QAbstractAnimation::Running && animation->totalDuration() >= 0);
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (!top->isVisible())
                 continue;
@@ -152,12 +153,11 @@ private:
             if (!w->objectName().isEmpty())
                 focus.append(w->objectName());
         const QWidget* focused = QApplication::focusWidget();
-        // Settling: a finite animation still runs, so a click aimed now could land where a
-        // widget was a frame ago.
-        QJsonObject state{{"settling", !animated.isEmpty()}, {"windows", windows}, {"widgets", widgets}, {"routes", routes}, {"focus", focus},
+        QJsonObject state{{"settling", settling}, {"windows", windows}, {"widgets", widgets}, {"routes", routes},
+            {"focus", focus},
             {"focusClass", focused ? QString::fromLatin1(focused->metaObject()->className()) : QString()}};
         // An animation may end without a repaint: look again until none runs.
-        if (!animated.isEmpty())
+        if (settling)
             QTimer::singleShot(50, this, [this]() {
                 if (!m_settle.isActive())
                     m_settle.start();
