@@ -198,6 +198,25 @@ void ScenarioTest::writeSong(const QString& title, const QString& lyrics)
     }));
 }
 
+void ScenarioTest::goHome()
+{
+    const auto atHome = [this]() {
+        const UiState state = ui();
+        return state.widget(QStringLiteral("home.header")) && !state.json.value(QStringLiteral("settling")).toBool();
+    };
+    for (int backs = 0; !atHome() && backs < 6; ++backs) {
+        const QString before = QString::fromUtf8(QJsonDocument(ui().json.value(QStringLiteral("routes")).toArray()).toJson());
+        const QStringList focusBefore = ui().focus();
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        ASSERT_TRUE(waitUntil(QStringLiteral("Escape goes back a step"), [&]() {
+            const UiState state = ui();
+            return atHome() || state.focus() != focusBefore ||
+                   QString::fromUtf8(QJsonDocument(state.json.value(QStringLiteral("routes")).toArray()).toJson()) != before;
+        }));
+    }
+    ASSERT_TRUE(waitUntil(QStringLiteral("Home"), atHome));
+}
+
 UiState ScenarioTest::ui() const
 {
     return UiState{QJsonDocument::fromJson(readAll(m_probeDir.filePath(QStringLiteral("ui.json")))).object()};

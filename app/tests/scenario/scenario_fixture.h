@@ -63,6 +63,9 @@ protected:
     // brackets) into the sheet; done once the song store holds both.
     void writeSong(const QString& title, const QString& lyrics);
 
+    // Back (Escape) until Home shows.
+    void goHome();
+
     UiState ui() const;
     // Polls until holds() or the deadline; on failure records what was awaited with the
     // diagnostics and answers false.
