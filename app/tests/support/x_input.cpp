@@ -115,15 +115,6 @@ void XInput::click(QPoint global, int button)
     release(button);
 }
 
-void XInput::drag(QPoint from, QPoint to, int steps)
-{
-    moveTo(from);
-    press();
-    for (int i = 1; i <= steps; ++i)
-        moveTo(from + (to - from) * i / steps);
-    release();
-}
-
 QImage XInput::screenshot(const QRect& area)
 {
     if (!m_display || area.isEmpty())

@@ -31,8 +31,6 @@ public:
     void press(int button = 1);
     void release(int button = 1);
     void click(QPoint global, int button = 1);
-    // Presses at from, moves there in steps (each one delivered before the next) and releases.
-    void drag(QPoint from, QPoint to, int steps = 20);
 
     // What the screen shows in area (device pixels); null when it cannot be read.
     QImage screenshot(const QRect& area);
