@@ -59,6 +59,7 @@
 #include "features/settings/auto_backup/auto_backup.h"
 #include "main/app_main.h"
 #include "main/startup_context.h"
+#include "main/ui_probe.h"
 #include "platform/account/account_service.h"
 #include "platform/account/cloud_core.h"
 #include "platform/linux_notification_platform.h"
@@ -198,6 +199,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     // A missing face is logged under "app"; the window still opens with the fallback font.
     loadThemeFonts();
     loadIconFont();
+    installUiProbeFromEnvironment();
     auto* parent = static_cast<QWidget*>(context.contentParent);
     scope.routes().songEditor = [&scope](std::shared_ptr<Note> note, const QString& folderId, bool record) {
         return new NoteEditorScreen(scope, std::move(note), folderId.isEmpty() ? std::nullopt : std::optional(folderId),

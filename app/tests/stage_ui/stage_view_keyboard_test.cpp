@@ -1,5 +1,7 @@
 #include "stage_view_fixture.h"
 
+#include <QShortcut>
+
 #include <functional>
 
 namespace {
@@ -69,6 +71,28 @@ TEST_F(StageKeyboard, TheStageHoldsTheKeyboardFromOpeningAndAcrossSongChanges)
         EXPECT_TRUE(stage()->scroller().isPlaying());
         press(Qt::Key_Space);
     }
+}
+
+TEST_F(StageKeyboard, InTheBlackoutEscapeWakesTheStageBeforeTheWindowsBackShortcutSeesIt)
+{
+    const auto a = song(QStringLiteral("A"));
+    const auto gig = addGig(QStringLiteral("Friday"), on(3, 10), {row(a)});
+    PerformanceScreen* view = open(a, gig);
+    // The app binds back to Escape over the whole window, as a shortcut.
+    int backs = 0;
+    auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(back, &QShortcut::activated, &window, [&backs] { ++backs; });
+
+    press(Qt::Key_B);
+    ASSERT_TRUE(view->isBlackout());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(view->isBlackout());
+    EXPECT_EQ(backs, 0);
+    EXPECT_EQ(stage(), view);
+    // Awake, Escape is the window's again.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(backs, 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "models/note.h"
 
 #include "build_tree.h"
+#include "support/virtual_display.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -30,35 +31,10 @@ QByteArray readAll(const QString& path)
 QJsonArray storeArray(const QString& path) { return QJsonDocument::fromJson(readAll(path)).array(); }
 QJsonObject prefsObject(const QString& path) { return QJsonDocument::fromJson(readAll(path)).object(); }
 
-// One virtual display for the test binary's runs.
-class Display
-{
-public:
-    Display()
-    {
-        m_server.setProgram(QStringLiteral("Xvfb"));
-        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x900x24")});
-        m_server.start();
-        if (m_server.waitForStarted(10000) && m_server.waitForReadyRead(10000))
-            m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
-    }
-    ~Display()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
-
 class WholeProgramTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { display = new Display; }
+    static void SetUpTestSuite() { display = new VirtualDisplay; }
     static void TearDownTestSuite()
     {
         delete display;
@@ -72,7 +48,7 @@ protected:
     // Runs the program until ready() holds (at most 30 s), then ends it with SIGTERM.
     void runUntil(const std::function<bool()>& ready)
     {
-        ASSERT_FALSE(display->name().isEmpty()) << "no virtual display";
+        ASSERT_TRUE(display->error().isEmpty()) << display->error().toStdString();
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
@@ -105,11 +81,11 @@ protected:
                prefsObject(prefsPath()).value(QStringLiteral("seed.done")).toBool();
     }
 
-    static Display* display;
+    static VirtualDisplay* display;
     QTemporaryDir home;
 };
 
-Display* WholeProgramTest::display = nullptr;
+VirtualDisplay* WholeProgramTest::display = nullptr;
 
 const char* const kStores[] = {"notes.json", "songs.json", "setlists.json", "performances.json"};
 

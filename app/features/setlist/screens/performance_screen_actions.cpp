@@ -435,6 +435,17 @@ QCoro::Task<> PerformanceScreen::back()
 
 // ---- Input
 
+bool PerformanceScreen::event(QEvent* event)
+{
+    // In the blackout a key only wakes the stage: the window's shortcuts (Escape's back, Ctrl+K)
+    // would otherwise take it first and leave the show in the dark.
+    if (event->type() == QEvent::ShortcutOverride && m_blackout) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void PerformanceScreen::keyPressEvent(QKeyEvent* event)
 {
     if (onKey(event))

@@ -1,4 +1,4 @@
-#include "virtual_display.h"
+#include "support/virtual_display.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -55,6 +55,12 @@ VirtualDisplay::VirtualDisplay()
 
 VirtualDisplay::~VirtualDisplay()
 {
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(kStartDeadlineMs))
+            m_windowManager.kill();
+        m_windowManager.waitForFinished();
+    }
     if (m_display)
         XCloseDisplay(m_display);
     if (m_server.state() != QProcess::NotRunning) {
@@ -138,4 +144,33 @@ bool VirtualDisplay::requestClose(unsigned long window)
     const bool sent = XSendEvent(m_display, window, False, NoEventMask, &event) != 0;
     XFlush(m_display);
     return sent;
+}
+
+QString VirtualDisplay::startWindowManager()
+{
+    if (!m_display)
+        return m_error;
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty())
+        return QStringLiteral("openbox is not installed (tools/setup installs it)");
+    // An empty configuration home: the stock settings, never the developer's own.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_name);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_windowManagerConfig.path());
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.setProgram(openbox);
+    m_windowManager.setArguments({QStringLiteral("--sm-disable")});
+    m_windowManager.setProcessChannelMode(QProcess::SeparateChannels);
+    m_windowManager.start();
+    if (!m_windowManager.waitForStarted(kStartDeadlineMs))
+        return QStringLiteral("openbox did not start: ") + m_windowManager.errorString();
+    // A window manager owns the WM_S<screen> selection once it manages the screen.
+    const Atom managed = XInternAtom(m_display, "WM_S0", False);
+    const QDeadlineTimer deadline(kStartDeadlineMs);
+    while (XGetSelectionOwner(m_display, managed) == None) {
+        if (m_windowManager.waitForFinished(50) || deadline.hasExpired())
+            return QStringLiteral("openbox did not take the screen: ") +
+                   QString::fromLocal8Bit(m_windowManager.readAllStandardError());
+    }
+    return {};
 }

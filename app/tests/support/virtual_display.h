@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -34,12 +35,17 @@ public:
     std::optional<MappedWindow> waitForMappedWindow(QProcess& client, int deadlineMs);
     // Sends the window the close request of the window-manager protocol.
     bool requestClose(unsigned long window);
+    // Starts a small window manager (openbox, with its stock settings) on the display and waits
+    // until it manages the screen; empty when it does, otherwise why not.
+    QString startWindowManager();
 
 private:
     std::optional<MappedWindow> nextMappedWindow();
     QString windowTitle(unsigned long window);
 
     QProcess m_server;
+    QProcess m_windowManager;
+    QTemporaryDir m_windowManagerConfig;
     _XDisplay* m_display = nullptr;
     QString m_name;
     QString m_error;
