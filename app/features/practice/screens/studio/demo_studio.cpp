@@ -258,8 +258,9 @@ void DemoStudio::rebuild()
     auto* speedRow = new QHBoxLayout(m_speedSlot);
     speedRow->setContentsMargins(0, 0, 0, 0);
     speedRow->addStretch(1);
-    add(m_speedSlot);
+    // Filled before it joins the column, which would otherwise lay it out once at no height.
     refreshSpeedChip();
+    add(m_speedSlot);
 
     const bool hasLayers = s.hasLayers();
     if (hasLayers) {
