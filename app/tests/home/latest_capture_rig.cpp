@@ -33,15 +33,35 @@ namespace {
 
 constexpr int kRate = 44'100;
 
-// Upward zero crossings per second of the left channel over frames from..to.
+// Upward zero crossings per second of the left channel over the 50 ms windows of frames from..to
+// whose every 5 ms is loud: a gap a starved machine plays into the tone would otherwise read as
+// a lower pitch.
 double frequency(const std::vector<float>& stereo, std::size_t from, std::size_t to)
 {
+    constexpr std::size_t window = kRate / 20;
+    constexpr std::size_t slice = kRate / 200;
+    auto loud = [&](std::size_t start) {
+        for (std::size_t s = start; s + slice <= start + window; s += slice) {
+            double sum = 0;
+            for (std::size_t f = s; f < s + slice; ++f)
+                sum += double(stereo[2 * f]) * stereo[2 * f];
+            if (std::sqrt(sum / slice) < 0.1)
+                return false;
+        }
+        return true;
+    };
     int crossings = 0;
-    for (std::size_t f = from + 1; f < to; ++f) {
-        if (stereo[2 * (f - 1)] < 0 && stereo[2 * f] >= 0)
-            ++crossings;
+    std::size_t frames = 0;
+    for (std::size_t w = from + 1; w + window <= to; w += window) {
+        if (!loud(w))
+            continue;
+        frames += window;
+        for (std::size_t f = w; f < w + window; ++f) {
+            if (stereo[2 * (f - 1)] < 0 && stereo[2 * f] >= 0)
+                ++crossings;
+        }
     }
-    return double(crossings) * kRate / double(to - from);
+    return frames ? double(crossings) * kRate / double(frames) : 0.0;
 }
 
 TEST(LatestCaptureRig, PlayIsHeardAndTheButtonReturnsToPlayAtTheEnd)
