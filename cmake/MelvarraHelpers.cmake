@@ -40,7 +40,7 @@ function(melvarra_add_gtest name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${envfile}")
 endfunction()
 
-# add_audio_test(<gtest target> [ENVIRONMENT <VAR=value>...])
+# add_audio_test(<gtest target> [ENVIRONMENT <VAR=value>...] [LABELS <label>...])
 # add_audio_test(NAME <name> COMMAND <command> [<arg>...] [ENVIRONMENT <VAR=value>...])
 # Registers tests that play through the audio rig (tools/audio-rig): label audio; the audio_rig
 # fixture, whose setup and cleanup tests start and stop the rig around them; and the audio_rig
@@ -63,7 +63,7 @@ function(melvarra_audio_rig_fixture)
 endfunction()
 
 function(add_audio_test)
-  cmake_parse_arguments(A "" "NAME" "COMMAND;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "COMMAND;ENVIRONMENT;LABELS" ${ARGN})
   melvarra_audio_rig_fixture()
   set(env "AUDIO_RIG_RECORD=${MELVARRA_AUDIO_RIG_RECORD};LC_ALL=C.UTF-8;TZ=Europe/Berlin")
   if(A_ENVIRONMENT)
@@ -79,10 +79,11 @@ function(add_audio_test)
   endif()
   list(GET A_UNPARSED_ARGUMENTS 0 target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
-  # As in melvarra_add_gtest: a list-valued ENVIRONMENT goes through an include file.
+  # As in melvarra_add_gtest: a list-valued ENVIRONMENT (and LABELS) goes through an include file.
+  set(labels audio ${A_LABELS})
   set(envfile "${CMAKE_CURRENT_BINARY_DIR}/${target}_audio_env.cmake")
   file(GENERATE OUTPUT "${envfile}"
-    CONTENT "set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n")
+    CONTENT "set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\" LABELS \"${labels}\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${envfile}")
 endfunction()
 

@@ -30,10 +30,14 @@ QString tail(const QByteArray& bytes, int lines)
 
 } // namespace
 
-std::optional<QJsonObject> UiState::widget(const QString& name) const
+std::optional<QJsonObject> UiState::widget(const QString& name, const QString& within) const
 {
+    std::optional<QRect> container;
+    if (!within.isEmpty() && !(container = rect(within)))
+        return std::nullopt;
     for (const QJsonValue& v : json.value(QStringLiteral("widgets")).toArray())
-        if (v.toObject().value(QStringLiteral("name")).toString() == name)
+        if (v.toObject().value(QStringLiteral("name")).toString() == name &&
+            (!container || container->contains(rectOf(v.toObject()))))
             return v.toObject();
     return std::nullopt;
 }
@@ -253,14 +257,14 @@ bool ScenarioTest::waitForFocus(const QString& name)
     return waitUntil(QStringLiteral("the focus in ") + name, [this, name]() { return ui().focusIn(name); });
 }
 
-std::optional<QRect> ScenarioTest::settledRect(const QString& name)
+std::optional<QRect> ScenarioTest::settledRect(const QString& name, const QString& within)
 {
     std::optional<QRect> at;
     // Still means nothing in the window moves: a sheet sliding away elsewhere may still lie
     // over the target.
     if (!waitUntil(name + QStringLiteral(" shown, enabled and still"), [&]() {
             const UiState state = ui();
-            const std::optional<QJsonObject> found = state.widget(name);
+            const std::optional<QJsonObject> found = state.widget(name, within);
             if (!found || !found->value(QStringLiteral("enabled")).toBool() ||
                 state.json.value(QStringLiteral("settling")).toBool())
                 return false;
@@ -271,13 +275,38 @@ std::optional<QRect> ScenarioTest::settledRect(const QString& name)
     return at;
 }
 
-bool ScenarioTest::click(const QString& name)
+bool ScenarioTest::click(const QString& name, const QString& within)
 {
-    const std::optional<QRect> at = settledRect(name);
+    const std::optional<QRect> at = settledRect(name, within);
     if (!at)
         return false;
     m_input->click(at->center());
     return true;
+}
+
+bool ScenarioTest::reveal(const QString& name, const QString& scroller)
+{
+    // X's wheel buttons: 4 scrolls up, 5 down.
+    constexpr int kWheelUp = 4;
+    constexpr int kWheelDown = 5;
+    for (int notches = 0; notches < 60; ++notches) {
+        const std::optional<QRect> view = settledRect(scroller);
+        const std::optional<QRect> target = settledRect(name);
+        if (!view || !target)
+            return false;
+        if (view->contains(*target))
+            return true;
+        const int fromY = target->y();
+        m_input->click(view->center(), target->bottom() > view->bottom() ? kWheelDown : kWheelUp);
+        // One notch may animate over a few frames; wait until the target has moved.
+        if (!waitUntil(name + QStringLiteral(" moves under the wheel"), [&]() {
+                const std::optional<QRect> now = ui().rect(name);
+                return now && now->y() != fromY;
+            }))
+            return false;
+    }
+    ADD_FAILURE() << name.toStdString() << " never came into view in " << scroller.toStdString();
+    return false;
 }
 
 bool ScenarioTest::clickItem(const QString& list, const QString& text)

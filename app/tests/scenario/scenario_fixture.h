@@ -24,8 +24,9 @@ struct UiState
 {
     QJsonObject json;
 
-    // The first shown widget of that name; nothing when none is shown.
-    std::optional<QJsonObject> widget(const QString& name) const;
+    // The first shown widget of that name (within the named one, when given); nothing when none
+    // is shown.
+    std::optional<QJsonObject> widget(const QString& name, const QString& within = {}) const;
     std::optional<QRect> rect(const QString& name) const;
     QString text(const QString& name) const;
     // A row of the named list whose text is exactly text, as a screen rectangle.
@@ -74,9 +75,12 @@ protected:
     bool waitForFocus(const QString& name);
     // Waits until the named widget is shown, enabled and still (no animation moves it) and
     // answers where it lies.
-    std::optional<QRect> settledRect(const QString& name);
+    std::optional<QRect> settledRect(const QString& name, const QString& within = {});
     // Waits until the named widget is shown and enabled, then clicks its centre.
-    bool click(const QString& name);
+    bool click(const QString& name, const QString& within = {});
+    // Scrolls the named scroll area with the mouse wheel, as a user does, until the named widget
+    // lies wholly in its view.
+    bool reveal(const QString& name, const QString& scroller);
     // Waits until the named list shows a row with that text, then clicks it.
     bool clickItem(const QString& list, const QString& text);
     bool key(const QString& chord);
