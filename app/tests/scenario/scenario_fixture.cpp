@@ -284,6 +284,24 @@ bool ScenarioTest::click(const QString& name, const QString& within)
     return true;
 }
 
+bool ScenarioTest::clickText(const QString& name, const QString& text)
+{
+    std::optional<QRect> at;
+    if (!waitUntil(name + QStringLiteral(" showing ") + text, [&]() {
+            const UiState state = ui();
+            if (state.json.value(QStringLiteral("settling")).toBool())
+                return false;
+            for (const QJsonValue& v : state.json.value(QStringLiteral("widgets")).toArray())
+                if (v.toObject().value(QStringLiteral("name")).toString() == name &&
+                    v.toObject().value(QStringLiteral("text")).toString() == text)
+                    at = rectOf(v.toObject());
+            return at.has_value();
+        }))
+        return false;
+    m_input->click(at->center());
+    return true;
+}
+
 bool ScenarioTest::reveal(const QString& name, const QString& scroller)
 {
     // X's wheel buttons: 4 scrolls up, 5 down.

@@ -78,6 +78,8 @@ protected:
     std::optional<QRect> settledRect(const QString& name, const QString& within = {});
     // Waits until the named widget is shown and enabled, then clicks its centre.
     bool click(const QString& name, const QString& within = {});
+    // Waits until a widget of that name shows exactly that text, then clicks its centre.
+    bool clickText(const QString& name, const QString& text);
     // Scrolls the named scroll area with the mouse wheel, as a user does, until the named widget
     // lies wholly in its view.
     bool reveal(const QString& name, const QString& scroller);
