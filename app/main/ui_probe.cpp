@@ -121,6 +121,8 @@ private:
             window.insert("name", top->objectName());
             window.insert("title", top->windowTitle());
             window.insert("active", top->isActiveWindow());
+            // Menus and completion lists: they take the next click or key.
+            window.insert("popup", top->windowType() == Qt::Popup);
             windows.append(window);
             for (QWidget* child : top->findChildren<QWidget*>()) {
                 if (!child->isVisible())

@@ -26,9 +26,7 @@ TEST_F(BackupScenario, ADeletedSongComesBackFromTheBackup)
     ASSERT_TRUE(click(QStringLiteral("home.settings")));
     ASSERT_TRUE(click(QStringLiteral("settings.row.backup")));
     ASSERT_TRUE(click(QStringLiteral("backup.export")));
-    ASSERT_TRUE(waitForFocus(QStringLiteral("fileNameEdit")));
-    ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(type(zip + QLatin1Char('\n')));
+    ASSERT_NO_FATAL_FAILURE(chooseFile(zip));
     ASSERT_TRUE(waitUntil(QStringLiteral("the backup zip written"), [&]() { return QFileInfo(zip).size() > 0; }));
     QProcess list;
     list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
@@ -54,9 +52,7 @@ TEST_F(BackupScenario, ADeletedSongComesBackFromTheBackup)
     ASSERT_TRUE(click(QStringLiteral("settings.row.backup")));
     ASSERT_TRUE(click(QStringLiteral("backup.restore")));
     ASSERT_TRUE(click(QStringLiteral("restoreDialog.restore")));
-    ASSERT_TRUE(waitForFocus(QStringLiteral("fileNameEdit")));
-    ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(type(zip + QLatin1Char('\n')));
+    ASSERT_NO_FATAL_FAILURE(chooseFile(zip));
     ASSERT_TRUE(waitUntil(QStringLiteral("the song back in notes.json"), [this]() {
         const std::optional<QJsonObject> song = storeEntry(QStringLiteral("notes.json"), QStringLiteral("title"), kTitle);
         return song && song->value(QStringLiteral("lyrics")).toString() == kLyrics;

@@ -202,6 +202,33 @@ void ScenarioTest::writeSong(const QString& title, const QString& lyrics)
     }));
 }
 
+void ScenarioTest::chooseFile(const QString& path)
+{
+    ASSERT_TRUE(waitForFocus(QStringLiteral("fileNameEdit")));
+    ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(type(path));
+    ASSERT_TRUE(waitUntil(QStringLiteral("the path in the name field"),
+        [&]() { return ui().text(QStringLiteral("fileNameEdit")) == path; }));
+    // The field completes paths as they are typed, and its list can come up late, as the folder is
+    // read: a Return while the list is up only closes it, so a person presses Return again.
+    const auto listUp = [this]() {
+        for (const QJsonValue& w : ui().json.value(QStringLiteral("windows")).toArray())
+            if (w.toObject().value(QStringLiteral("popup")).toBool())
+                return true;
+        return false;
+    };
+    for (int returns = 0; returns < 4; ++returns) {
+        ASSERT_TRUE(key(QStringLiteral("Return")));
+        const QDeadlineTimer pause(2000);
+        while (ui().widget(QStringLiteral("fileNameEdit")) && !pause.hasExpired())
+            m_program->waitForFinished(25);
+        if (!ui().widget(QStringLiteral("fileNameEdit")))
+            return;
+        ASSERT_TRUE(waitUntil(QStringLiteral("the completion list closed"), [&]() { return !listUp(); }));
+    }
+    ADD_FAILURE() << "the file dialog stays open after Return\n" << diagnostics();
+}
+
 void ScenarioTest::goHome()
 {
     const auto atHome = [this]() {

@@ -64,6 +64,10 @@ protected:
     // brackets) into the sheet; done once the song store holds both.
     void writeSong(const QString& title, const QString& lyrics);
 
+    // Names a file in the open or save dialog that has just been asked for: the path typed into
+    // its name field, then Return once no completion list is up to take it.
+    void chooseFile(const QString& path);
+
     // Back (Escape) until Home shows.
     void goHome();
 

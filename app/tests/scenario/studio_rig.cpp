@@ -56,7 +56,14 @@ TEST_F(StudioScenario, TheSampleGrooveIsHeardAndExported)
     ASSERT_NO_FATAL_FAILURE(passTour());
 
     ASSERT_TRUE(click(QStringLiteral("rootShell.bar.1")));
-    // The groove is rendered on the first visit; its card shows when it is ready.
+    // The groove is rendered on the first visit, and its card shows before its layers are in.
+    ASSERT_TRUE(waitUntil(QStringLiteral("the groove's three layers in"), [this]() {
+        for (const QJsonValue& v : ui().json.value(QStringLiteral("widgets")).toArray())
+            if (v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("projectCard.facts") &&
+                v.toObject().value(QStringLiteral("text")).toString().startsWith(QLatin1String("3 layers")))
+                return true;
+        return false;
+    }));
     ASSERT_TRUE(clickText(QStringLiteral("projectCard.title"), QStringLiteral("Sample groove — press play")));
     ASSERT_TRUE(waitForRoute(QStringLiteral("demoProject")));
 
@@ -85,9 +92,7 @@ TEST_F(StudioScenario, TheSampleGrooveIsHeardAndExported)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
     ASSERT_TRUE(click(QStringLiteral("studio.export")));
     ASSERT_TRUE(click(QStringLiteral("exportSheet.compact")));
-    ASSERT_TRUE(waitForFocus(QStringLiteral("fileNameEdit")));
-    ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(type(target + QLatin1Char('\n')));
+    ASSERT_NO_FATAL_FAILURE(chooseFile(target));
     Probed exported;
     ASSERT_TRUE(waitUntil(QStringLiteral("the whole export on disk"), [&]() {
         return QFileInfo(target).size() > 0 && (exported = probe(target)).seconds >= kGrooveSeconds - 0.5;
