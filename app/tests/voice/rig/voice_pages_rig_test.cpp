@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
 
 using namespace std::chrono_literals;
@@ -67,7 +68,7 @@ protected:
     }
 
     std::unique_ptr<audio_io::Context> context;
-    rigtest::Tape tape{40.0, kRate};
+    rigtest::Tape tape{90.0, kRate}; // room for the runs made again
     std::unique_ptr<audio_io::Stream> stream;
     InMemoryPreferences prefs;
     NoToolLookup tools;
@@ -99,7 +100,16 @@ TEST_F(VoicePagesRig, HummedNotesBecomeChipsAndPlayBackInTune)
     auto capture = std::make_shared<LinuxMicrophoneRecording>();
     AppRoutes routes;
     auto sharing = std::make_shared<FakeSharing>();
-    {
+    const QStringList sung{QStringLiteral("C4"), QStringLiteral("E4"), QStringLiteral("G4")};
+    const std::vector<double> notes{261.63, 329.63, 392.00};
+    QStringList chips;
+    std::vector<float> mono;
+    std::vector<std::size_t> onsets;
+    // What is hummed and what is heard both pass through the rig: a run is made again only when
+    // the rig says it was disturbed.
+    for (rigtest::RigAttempts attempts(4);;) {
+        tape.clock.restart();
+        const rigtest::RigWatch watch(&tape.clock);
         HumCaptureScreen screen(tools, routes, sharing,
             [&] { return std::make_unique<TunerPitchSource>(capture, prefs); },
             std::make_unique<TonePlayer>(ToneVoice::piano));
@@ -108,39 +118,50 @@ TEST_F(VoicePagesRig, HummedNotesBecomeChipsAndPlayBackInTune)
         click(&screen, "hum.toggle");
         // A second of lead-in for the capture to open, then C4, E4 and G4 of 0.6 s, 0.4 s apart.
         const std::vector<int> melody{60, 64, 67};
-        const rigtest::RigTone voice([&](double t) {
-            const double s = t - 1.0;
-            if (s < 0 || s >= 3.0)
-                return 0.0;
-            const int i = int(s);
-            return s - i < 0.6 ? midiHz(melody[std::size_t(i)]) : 0.0;
-        }, rigtest::RigTone::Voice::sung);
-        ASSERT_TRUE(runUntil([&] { return voice.seconds() > 4.6; }, 20'000));
+        {
+            const rigtest::RigTone voice([&](double t) {
+                const double s = t - 1.0;
+                if (s < 0 || s >= 3.0)
+                    return 0.0;
+                const int i = int(s);
+                return s - i < 0.6 ? midiHz(melody[std::size_t(i)]) : 0.0;
+            }, rigtest::RigTone::Voice::sung);
+            ASSERT_TRUE(runUntil([&] { return voice.seconds() > 4.6; }, 20'000));
+        }
         click(&screen, "hum.toggle");
-        QStringList chips;
+        chips.clear();
         for (const HumNote& note : screen.tracker().notes())
             chips << QString::fromStdString(midiName(note.midi));
         std::cout << "chips " << chips.join(' ').toStdString() << "\n";
-        ASSERT_EQ(chips, (QStringList{QStringLiteral("C4"), QStringLiteral("E4"), QStringLiteral("G4")}));
-
-        const std::size_t playedFrom = tape.recorded();
-        click(&screen, "hum.play");
-        ASSERT_TRUE(runUntil([&] { return screen.isPlaying(); }, 5'000));
-        ASSERT_TRUE(runUntil([&] { return !screen.isPlaying(); }, 20'000));
-        const std::size_t until = tape.recorded() + kRate;
-        ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= until; }, 60s));
-        const std::vector<float> mono = monitor();
-        const std::vector<double> notes{261.63, 329.63, 392.00};
-        const std::vector<std::size_t> onsets = onsetsOf(mono, playedFrom, notes);
-        for (std::size_t k = 0; k < notes.size(); ++k) {
-            ASSERT_LT(onsets[k] + kRate / 2, mono.size()) << "tone " << k << " was not heard";
-            if (k > 0) {
-                EXPECT_GT(onsets[k], onsets[k - 1]) << "in order";
-            }
-            const double heard = rigtest::strongestNear(mono, onsets[k] + kRate / 50, onsets[k] + kRate / 4, notes[k], 60);
-            std::cout << "tone " << k << " heard at " << heard << " Hz\n";
-            EXPECT_NEAR(heard, notes[k], notes[k] * 0.01);
+        bool held = chips == sung;
+        mono.clear();
+        onsets.clear();
+        if (held) {
+            const std::size_t playedFrom = tape.recorded();
+            click(&screen, "hum.play");
+            ASSERT_TRUE(runUntil([&] { return screen.isPlaying(); }, 5'000));
+            ASSERT_TRUE(runUntil([&] { return !screen.isPlaying(); }, 20'000));
+            const std::size_t until = tape.recorded() + kRate;
+            ASSERT_TRUE(rigtest::waitFor([&] { return tape.recorded() >= until; }, 60s));
+            mono = monitor();
+            onsets = onsetsOf(mono, playedFrom, notes);
+            for (std::size_t k = 0; k < notes.size() && held; ++k)
+                held = onsets[k] + kRate / 2 < mono.size() && (k == 0 || onsets[k] > onsets[k - 1]) &&
+                       std::abs(rigtest::strongestNear(mono, onsets[k] + kRate / 50, onsets[k] + kRate / 4, notes[k], 60) -
+                                notes[k]) <= notes[k] * 0.01;
         }
+        if (!attempts.again(held, watch.seen(), "the hummed notes and their playback"))
+            break;
+    }
+    ASSERT_EQ(chips, sung);
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        ASSERT_LT(onsets[k] + kRate / 2, mono.size()) << "tone " << k << " was not heard";
+        if (k > 0) {
+            EXPECT_GT(onsets[k], onsets[k - 1]) << "in order";
+        }
+        const double heard = rigtest::strongestNear(mono, onsets[k] + kRate / 50, onsets[k] + kRate / 4, notes[k], 60);
+        std::cout << "tone " << k << " heard at " << heard << " Hz\n";
+        EXPECT_NEAR(heard, notes[k], notes[k] * 0.01);
     }
 }
 
