@@ -6,6 +6,8 @@
 #include "features/rhymes/screens/rhyme_results_view.h"
 #include "kit/furniture/tool_scaffold.h"
 #include "kit/theme/theme.h"
+#include "kit/theme/theme_fonts.h"
+#include "kit/ui/circular_progress.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/popup_menu.h"
@@ -124,11 +126,18 @@ RhymeScreen::RhymeScreen(const ToolLookup& tools, Preferences& preferences, Rhym
     m_noResult->setObjectName(QStringLiteral("rhymes.noResult"));
     m_noResult->setWordWrap(true);
     m_noResult->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_loading = new QWidget;
+    m_loading->setObjectName(QStringLiteral("rhymes.loading"));
+    auto* loadingColumn = new QVBoxLayout(m_loading);
+    loadingColumn->setContentsMargins(0, 24, 0, 0);
+    loadingColumn->addWidget(new CircularProgress, 0, Qt::AlignHCenter | Qt::AlignTop);
     m_results = new RhymeResultsView;
     connect(m_results, &RhymeResultsView::wordTapped, this, &RhymeScreen::onWord);
     m_bodies->addWidget(m_intro);
     m_bodies->addWidget(m_noResult);
+    m_bodies->addWidget(m_loading);
     m_bodies->addWidget(m_results);
+    m_answered = m_intro;
     column->addWidget(m_bodies);
     column->addStretch(1);
 
@@ -147,6 +156,19 @@ RhymeScreen::RhymeScreen(const ToolLookup& tools, Preferences& preferences, Rhym
     showIntro();
     setFocusProxy(m_field->edit());
     m_field->edit()->setFocus();
+
+    // The menu and the Greek list show letters the UI font lacks; their faces are found now, off
+    // the UI thread, rather than at the first Greek keystroke.
+    static bool facesPrepared = false;
+    if (!facesPrepared) {
+        facesPrepared = true;
+        QString names;
+        for (const RhymeLang& lang : rhymeLangs())
+            names += lang.nativeName + u' ';
+        QFont bold = uiTheme().text.labelLarge.font();
+        bold.setBold(true);
+        prepareFallbackFaces({m_field->edit()->font(), m_results->font(), bold}, names);
+    }
 }
 
 QLineEdit* RhymeScreen::field() const { return m_field->edit(); }
@@ -154,8 +176,11 @@ QLineEdit* RhymeScreen::field() const { return m_field->edit(); }
 QString RhymeScreen::body() const
 {
     const QWidget* shown = m_bodies->currentWidget();
-    return shown == m_intro ? QStringLiteral("intro") : shown == m_noResult ? QStringLiteral("noResult")
-                                                                              : QStringLiteral("results");
+    if (shown == m_intro)
+        return QStringLiteral("intro");
+    if (shown == m_noResult)
+        return QStringLiteral("noResult");
+    return shown == m_loading ? QStringLiteral("loading") : QStringLiteral("results");
 }
 
 QString RhymeScreen::langLabel() const { return static_cast<QAbstractButton*>(m_langButton)->text(); }
@@ -181,11 +206,17 @@ QCoro::Task<> RhymeScreen::search(QString text)
     const quint64 request = ++m_requests;
     const QString lang = m_lang;
     QPointer<QWidget> self = this;
+    QCoro::Task<RhymeResult> answer = m_lookup(text, lang);
+    // A loaded list answers at once; only a list still loading keeps the answer out.
+    if (!answer.isReady())
+        m_bodies->setCurrentWidget(m_loading);
     RhymeResult result;
     try {
-        result = co_await m_lookup(text, lang);
+        result = co_await std::move(answer);
     } catch (const std::exception&) {
         // An unreadable word list leaves the screen as it was; other languages go on working.
+        if (isStillShown(self) && request == m_requests)
+            m_bodies->setCurrentWidget(m_answered);
         co_return;
     }
     if (!isStillShown(self) || request != m_requests)
@@ -197,7 +228,7 @@ void RhymeScreen::apply(const QString& text, const RhymeResult& result)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
-        m_bodies->setCurrentWidget(m_intro);
+        m_answered = m_intro;
     } else if (result.perfect().isEmpty() && result.near().isEmpty()) {
         // A very long word would not wrap; the query is cut instead.
         constexpr qsizetype kShownQuery = 40;
@@ -205,11 +236,12 @@ void RhymeScreen::apply(const QString& text, const RhymeResult& result)
         m_noResult->setText(QStringLiteral("No rhymes found for \u201C") + shown
             + QStringLiteral("\u201D. Try the last syllable on its own (e.g. \u201Clight\u201D instead of "
                              "\u201Cmoonlight\u201D)."));
-        m_bodies->setCurrentWidget(m_noResult);
+        m_answered = m_noResult;
     } else {
         m_results->setResult(bySyllables(result.perfect(), m_lang), bySyllables(result.near(), m_lang));
-        m_bodies->setCurrentWidget(m_results);
+        m_answered = m_results;
     }
+    m_bodies->setCurrentWidget(m_answered);
     emit resultShown(text);
 }
 
