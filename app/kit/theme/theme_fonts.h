@@ -14,6 +14,6 @@ bool loadThemeFonts();
 bool loadThemeFontsFrom(const QString& folder);
 
 // Lays text out in each of fonts on a worker, so the font database has found the faces that text
-// falls back to (Greek has none in the UI font) before a page shows it: that search takes some
-// 20 ms, which would otherwise stall the UI thread at the first keystroke in such a script.
+// falls back to (Greek has none in the UI font) before a page shows it: that search asks
+// fontconfig, which takes milliseconds of the UI thread at the first letter of such a script.
 QFuture<void> prepareFallbackFaces(QList<QFont> fonts, QString text);

@@ -156,22 +156,25 @@ RhymeScreen::RhymeScreen(const ToolLookup& tools, Preferences& preferences, Rhym
     showIntro();
     setFocusProxy(m_field->edit());
     m_field->edit()->setFocus();
-
-    // The menu and the Greek list show letters the UI font lacks; their faces are found now, off
-    // the UI thread, rather than at the first Greek keystroke.
-    static bool facesPrepared = false;
-    if (!facesPrepared) {
-        facesPrepared = true;
-        QString names;
-        for (const RhymeLang& lang : rhymeLangs())
-            names += lang.nativeName + u' ';
-        QFont bold = uiTheme().text.labelLarge.font();
-        bold.setBold(true);
-        prepareFallbackFaces({m_field->edit()->font(), m_results->font(), bold}, names);
-    }
 }
 
 QLineEdit* RhymeScreen::field() const { return m_field->edit(); }
+
+void RhymeScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The menu and the Greek list show letters the UI font lacks; the faces they fall back to are
+    // found now, off the UI thread, rather than at the first Greek keystroke. The fonts are taken
+    // as shown (the theme sets them at polish), since the faces found are kept per family.
+    static bool facesPrepared = false;
+    if (facesPrepared)
+        return;
+    facesPrepared = true;
+    QString names;
+    for (const RhymeLang& lang : rhymeLangs())
+        names += lang.nativeName + u' ';
+    prepareFallbackFaces({field()->font(), uiTheme().text.labelLarge.font().resolve(font())}, names);
+}
 
 QString RhymeScreen::body() const
 {
