@@ -323,13 +323,13 @@ protected:
     QStringList shown;
 };
 
-TEST_F(RhymeLoadingTest, TheLoadingRingShowsUntilTheListArrivesThenTheResults)
+// The list loads on a worker: the page keeps its last answer meanwhile, then shows the results.
+TEST_F(RhymeLoadingTest, TheLastAnswerStaysUntilTheListArrivesThenTheResults)
 {
     RhymeScreen* screen = openOverLists();
     screen->setLang(QStringLiteral("es"));
     type(screen, QStringLiteral("amor"));
-    EXPECT_EQ(screen->body(), QStringLiteral("loading"));
-    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("rhymes.loading"))->isVisible());
+    EXPECT_EQ(screen->body(), QStringLiteral("intro"));
     EXPECT_TRUE(shown.isEmpty());
 
     lists.pass(QStringLiteral("es"));
@@ -340,9 +340,8 @@ TEST_F(RhymeLoadingTest, TheLoadingRingShowsUntilTheListArrivesThenTheResults)
     EXPECT_EQ(screen->body(), QStringLiteral("results"));
     EXPECT_TRUE(showsOnly(screen, expected, {}));
 
-    // A loaded list answers at once: no ring between two results.
+    // A loaded list answers at once.
     screen->field()->setText(QStringLiteral("calor"));
-    EXPECT_NE(screen->body(), QStringLiteral("loading"));
     EXPECT_EQ(shown.last(), QStringLiteral("calor"));
 }
 
@@ -362,12 +361,12 @@ TEST_F(RhymeLoadingTest, ALanguageSwitchDuringTheLoadShowsTheNewLanguage)
         type(screen, QStringLiteral("sole"));
         screen->setLang(QStringLiteral("it"));
         settle();
-        EXPECT_EQ(screen->body(), QStringLiteral("loading"));
+        EXPECT_EQ(screen->body(), QStringLiteral("intro"));
 
         held.pass(spanishFirst ? QStringLiteral("es") : QStringLiteral("it"));
         await(held.engine.find(QStringLiteral("sole"), spanishFirst ? QStringLiteral("es") : QStringLiteral("it")));
         settle();
-        EXPECT_EQ(screen->body(), spanishFirst ? QStringLiteral("loading") : QStringLiteral("results"));
+        EXPECT_EQ(screen->body(), spanishFirst ? QStringLiteral("intro") : QStringLiteral("results"));
         held.pass(spanishFirst ? QStringLiteral("it") : QStringLiteral("es"));
         const RhymeResult spanish = await(held.engine.find(QStringLiteral("sole"), QStringLiteral("es")));
         const RhymeResult italian = await(held.engine.find(QStringLiteral("sole"), QStringLiteral("it")));

@@ -7,7 +7,6 @@
 #include "kit/furniture/tool_scaffold.h"
 #include "kit/theme/theme.h"
 #include "kit/theme/theme_fonts.h"
-#include "kit/ui/circular_progress.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/popup_menu.h"
@@ -126,18 +125,11 @@ RhymeScreen::RhymeScreen(const ToolLookup& tools, Preferences& preferences, Rhym
     m_noResult->setObjectName(QStringLiteral("rhymes.noResult"));
     m_noResult->setWordWrap(true);
     m_noResult->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_loading = new QWidget;
-    m_loading->setObjectName(QStringLiteral("rhymes.loading"));
-    auto* loadingColumn = new QVBoxLayout(m_loading);
-    loadingColumn->setContentsMargins(0, 24, 0, 0);
-    loadingColumn->addWidget(new CircularProgress, 0, Qt::AlignHCenter | Qt::AlignTop);
     m_results = new RhymeResultsView;
     connect(m_results, &RhymeResultsView::wordTapped, this, &RhymeScreen::onWord);
     m_bodies->addWidget(m_intro);
     m_bodies->addWidget(m_noResult);
-    m_bodies->addWidget(m_loading);
     m_bodies->addWidget(m_results);
-    m_answered = m_intro;
     column->addWidget(m_bodies);
     column->addStretch(1);
 
@@ -179,11 +171,8 @@ void RhymeScreen::showEvent(QShowEvent* event)
 QString RhymeScreen::body() const
 {
     const QWidget* shown = m_bodies->currentWidget();
-    if (shown == m_intro)
-        return QStringLiteral("intro");
-    if (shown == m_noResult)
-        return QStringLiteral("noResult");
-    return shown == m_loading ? QStringLiteral("loading") : QStringLiteral("results");
+    return shown == m_intro ? QStringLiteral("intro") : shown == m_noResult ? QStringLiteral("noResult")
+                                                                              : QStringLiteral("results");
 }
 
 QString RhymeScreen::langLabel() const { return static_cast<QAbstractButton*>(m_langButton)->text(); }
@@ -209,17 +198,11 @@ QCoro::Task<> RhymeScreen::search(QString text)
     const quint64 request = ++m_requests;
     const QString lang = m_lang;
     QPointer<QWidget> self = this;
-    QCoro::Task<RhymeResult> answer = m_lookup(text, lang);
-    // A loaded list answers at once; only a list still loading keeps the answer out.
-    if (!answer.isReady())
-        m_bodies->setCurrentWidget(m_loading);
     RhymeResult result;
     try {
-        result = co_await std::move(answer);
+        result = co_await m_lookup(text, lang);
     } catch (const std::exception&) {
         // An unreadable word list leaves the screen as it was; other languages go on working.
-        if (isStillShown(self) && request == m_requests)
-            m_bodies->setCurrentWidget(m_answered);
         co_return;
     }
     if (!isStillShown(self) || request != m_requests)
@@ -231,7 +214,7 @@ void RhymeScreen::apply(const QString& text, const RhymeResult& result)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
-        m_answered = m_intro;
+        m_bodies->setCurrentWidget(m_intro);
     } else if (result.perfect().isEmpty() && result.near().isEmpty()) {
         // A very long word would not wrap; the query is cut instead.
         constexpr qsizetype kShownQuery = 40;
@@ -239,12 +222,11 @@ void RhymeScreen::apply(const QString& text, const RhymeResult& result)
         m_noResult->setText(QStringLiteral("No rhymes found for \u201C") + shown
             + QStringLiteral("\u201D. Try the last syllable on its own (e.g. \u201Clight\u201D instead of "
                              "\u201Cmoonlight\u201D)."));
-        m_answered = m_noResult;
+        m_bodies->setCurrentWidget(m_noResult);
     } else {
         m_results->setResult(bySyllables(result.perfect(), m_lang), bySyllables(result.near(), m_lang));
-        m_answered = m_results;
+        m_bodies->setCurrentWidget(m_results);
     }
-    m_bodies->setCurrentWidget(m_answered);
     emit resultShown(text);
 }
 

@@ -22,11 +22,10 @@ struct SyllableGroup;
 using RhymeFinderLookup = std::function<QCoro::Task<RhymeResult>(QString word, QString lang)>;
 
 // The rhyme finder: rhymes of the typed word in the chosen language, grouped by syllables, as the
-// user types; only the newest search may change the screen. While the newest search waits for its
-// language's list to load, the body shows a progress ring. A tap copies the word, or in pick mode
-// closes the page with it. The language is kept under "rhymes.lang".
+// user types; only the newest search may change the screen. A tap copies the word, or in pick
+// mode closes the page with it. The language is kept under "rhymes.lang".
 // Parts: "rhymes.lang" (the menu button), "rhymes.field", "rhymes.intro", "rhymes.noResult",
-// "rhymes.loading", "rhymes.results" and its chips.
+// "rhymes.results" and its chips.
 class RhymeScreen final : public QWidget
 {
     Q_OBJECT
@@ -37,7 +36,7 @@ public:
     QString lang() const { return m_lang; }
     QLineEdit* field() const;
     RhymeResultsView* results() const { return m_results; }
-    // The body shown: "intro", "noResult", "loading" or "results".
+    // The body shown: "intro", "noResult" or "results".
     QString body() const;
     // The label of the language menu button.
     QString langLabel() const;
@@ -72,8 +71,5 @@ private:
     QStackedWidget* m_bodies;
     TextLabel* m_intro;
     TextLabel* m_noResult;
-    QWidget* m_loading;
     RhymeResultsView* m_results;
-    // The body the last answer chose, shown again when the search that is loading fails.
-    QWidget* m_answered;
 };
