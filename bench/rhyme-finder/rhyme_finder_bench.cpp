@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -182,6 +183,9 @@ int main(int argc, char** argv)
     for (const RhymeLang& lang : rhymeLangs()) {
         const QString list = listFile(assets, lang.code);
         const QStringList words = spreadWords(list, lang.code == u"en");
+        // Reading the list here freed some hundred thousand small strings on the UI thread, which
+        // the page never does; the allocator's tidying of them is not the page's to pay.
+        malloc_trim(0);
         page.screen->setLang(lang.code);
         clearField(page);
 

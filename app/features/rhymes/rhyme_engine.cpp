@@ -171,6 +171,8 @@ const QList<RhymeLang>& rhymeLangs()
 RhymeEngine::RhymeEngine(AssetReader read)
     : m_read(std::move(read))
 {
+    // A language chosen while another still loads starts at once.
+    m_workers.setMaxThreadCount(2);
 }
 
 RhymeEngine& RhymeEngine::instance()
@@ -182,14 +184,14 @@ RhymeEngine& RhymeEngine::instance()
 QFuture<std::shared_ptr<const EnIndex>> RhymeEngine::enIndex()
 {
     if (!m_en)
-        m_en = QtConcurrent::run(EnLoadJob{{m_read, listAsset(kEnglish)}});
+        m_en = QtConcurrent::run(&m_workers, EnLoadJob{{m_read, listAsset(kEnglish)}});
     return *m_en;
 }
 
 QFuture<std::shared_ptr<const ElIndex>> RhymeEngine::elIndex()
 {
     if (!m_el)
-        m_el = QtConcurrent::run(ElLoadJob{{m_read, listAsset(kGreek)}});
+        m_el = QtConcurrent::run(&m_workers, ElLoadJob{{m_read, listAsset(kGreek)}});
     return *m_el;
 }
 
@@ -197,7 +199,7 @@ QFuture<std::shared_ptr<const LatinIndex>> RhymeEngine::latinIndex(const QString
 {
     auto it = m_latin.find(code);
     if (it == m_latin.end())
-        it = m_latin.emplace(code, QtConcurrent::run(LatinLoadJob{{m_read, listAsset(code)}, code})).first;
+        it = m_latin.emplace(code, QtConcurrent::run(&m_workers, LatinLoadJob{{m_read, listAsset(code)}, code})).first;
     return it->second;
 }
 

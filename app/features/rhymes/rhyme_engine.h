@@ -3,7 +3,8 @@
 // The offline rhyme engine: rhymes and near rhymes of one word in seven languages. English uses
 // the sound groups of its word list, then the built-in dictionary; es it pt de tr and Greek derive
 // rhyme keys from the letters of every entry of their lists. Each list is read and indexed once,
-// on a background worker, the first time its language is asked for.
+// on one of the engine's own workers, the first time its language is asked for: a Greek list takes
+// over half a second, and Qt's shared pool must stay free for the painting that waits on it.
 
 #include "features/rhymes/rhyme_dictionary.h"
 
@@ -12,6 +13,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -85,4 +87,6 @@ private:
     std::optional<QFuture<std::shared_ptr<const EnIndex>>> m_en;
     std::optional<QFuture<std::shared_ptr<const ElIndex>>> m_el;
     std::map<QString, QFuture<std::shared_ptr<const LatinIndex>>> m_latin;
+    // Last, so it is the first to go: it waits for the loads still running.
+    QThreadPool m_workers;
 };

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QTextLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 bool loadThemeFontsFrom(const QString& folder)
 {
@@ -26,4 +28,16 @@ bool loadThemeFonts()
 {
     static const bool loaded = loadThemeFontsFrom(assetPath(QStringLiteral("fonts")));
     return loaded;
+}
+
+QFuture<void> prepareFallbackFaces(QList<QFont> fonts, QString text)
+{
+    return QtConcurrent::run([fonts = std::move(fonts), text = std::move(text)] {
+        for (const QFont& font : fonts) {
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+        }
+    });
 }

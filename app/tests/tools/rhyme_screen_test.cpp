@@ -14,8 +14,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPromise>
+#include <QSet>
 #include <QTest>
+#include <QWaitCondition>
 
 #include <qcoro/qcorofuture.h>
 
@@ -240,6 +243,142 @@ TEST_F(RhymeScreenTest, AnUnreadableListLeavesTheScreenAsItWas)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(screen->body(), QStringLiteral("results"));
     EXPECT_TRUE(screen->results()->chipRect(QStringLiteral("night")));
+}
+
+// The real engine over the build's lists, each list held back on its worker until the test
+// lets it through.
+class HeldLists
+{
+public:
+    HeldLists()
+        : engine([this](const QString& name) {
+            {
+                QMutexLocker lock(&m_mutex);
+                while (!m_passed.contains(name))
+                    m_changed.wait(&m_mutex);
+            }
+            QFile file(assetPath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("unreadable");
+            return file.readAll();
+        })
+    {
+    }
+    ~HeldLists()
+    {
+        // The engine waits for its loads as it goes.
+        for (const RhymeLang& lang : rhymeLangs())
+            pass(lang.code);
+    }
+    void pass(const QString& lang)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_passed << (lang == u"en" ? QStringLiteral("rhymes/en_rhymes.txt") : QStringLiteral("rhymes/%1_words.txt").arg(lang));
+        m_changed.wakeAll();
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    QSet<QString> m_passed;
+
+public:
+    RhymeEngine engine;
+};
+
+class RhymeLoadingTest : public RhymeScreenTest
+{
+protected:
+    RhymeScreen* openOverLists()
+    {
+        auto* screen = new RhymeScreen(*scope.tools, *scope.prefs,
+            [this](QString word, QString lang) { return lists.engine.find(word, lang); }, false);
+        pushPage(screen, QStringLiteral("rhymes"));
+        QObject::connect(screen, &RhymeScreen::resultShown, screen, [this](const QString& query) { shown << query; });
+        return screen;
+    }
+    void waitForShown(qsizetype count)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (shown.size() < count && t.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        settle();
+    }
+    // Whether the page shows exactly these rhymes.
+    static bool showsOnly(RhymeScreen* screen, const RhymeResult& expected, const RhymeResult& other)
+    {
+        for (const QStringList* words : {&expected.perfect(), &expected.near()})
+            for (const QString& word : *words)
+                if (!screen->results()->chipRect(word))
+                    return false;
+        for (const QStringList* words : {&other.perfect(), &other.near()})
+            for (const QString& word : *words)
+                if (!expected.perfect().contains(word) && !expected.near().contains(word) && screen->results()->chipRect(word))
+                    return false;
+        return true;
+    }
+
+    HeldLists lists;
+    QStringList shown;
+};
+
+// The list loads on a worker: the page keeps its last answer meanwhile, then shows the results.
+TEST_F(RhymeLoadingTest, TheLastAnswerStaysUntilTheListArrivesThenTheResults)
+{
+    RhymeScreen* screen = openOverLists();
+    screen->setLang(QStringLiteral("es"));
+    type(screen, QStringLiteral("amor"));
+    EXPECT_EQ(screen->body(), QStringLiteral("intro"));
+    EXPECT_TRUE(shown.isEmpty());
+
+    lists.pass(QStringLiteral("es"));
+    waitForShown(1);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("amor")});
+    const RhymeResult expected = await(lists.engine.find(QStringLiteral("amor"), QStringLiteral("es")));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(screen->body(), QStringLiteral("results"));
+    EXPECT_TRUE(showsOnly(screen, expected, {}));
+
+    // A loaded list answers at once.
+    screen->field()->setText(QStringLiteral("calor"));
+    EXPECT_EQ(shown.last(), QStringLiteral("calor"));
+}
+
+// Typed in Spanish, switched to Italian while both lists load: whichever list comes first, the
+// page ends on the Italian rhymes and the Spanish answer is dropped.
+TEST_F(RhymeLoadingTest, ALanguageSwitchDuringTheLoadShowsTheNewLanguage)
+{
+    for (const bool spanishFirst : {true, false}) {
+        SCOPED_TRACE(spanishFirst ? "Spanish list first" : "Italian list first");
+        HeldLists held;
+        shown.clear();
+        auto* screen = new RhymeScreen(*scope.tools, *scope.prefs,
+            [&held](QString word, QString lang) { return held.engine.find(word, lang); }, false);
+        pushPage(screen, QStringLiteral("rhymes"));
+        QObject::connect(screen, &RhymeScreen::resultShown, screen, [this](const QString& query) { shown << query; });
+        screen->setLang(QStringLiteral("es"));
+        type(screen, QStringLiteral("sole"));
+        screen->setLang(QStringLiteral("it"));
+        settle();
+        EXPECT_EQ(screen->body(), QStringLiteral("intro"));
+
+        held.pass(spanishFirst ? QStringLiteral("es") : QStringLiteral("it"));
+        await(held.engine.find(QStringLiteral("sole"), spanishFirst ? QStringLiteral("es") : QStringLiteral("it")));
+        settle();
+        EXPECT_EQ(screen->body(), spanishFirst ? QStringLiteral("intro") : QStringLiteral("results"));
+        held.pass(spanishFirst ? QStringLiteral("it") : QStringLiteral("es"));
+        const RhymeResult spanish = await(held.engine.find(QStringLiteral("sole"), QStringLiteral("es")));
+        const RhymeResult italian = await(held.engine.find(QStringLiteral("sole"), QStringLiteral("it")));
+        settle();
+        ASSERT_FALSE(italian.isEmpty());
+        ASSERT_NE(spanish, italian);
+        EXPECT_EQ(shown, QStringList{QStringLiteral("sole")});
+        EXPECT_EQ(screen->body(), QStringLiteral("results"));
+        EXPECT_TRUE(showsOnly(screen, italian, spanish));
+        navigator->pop();
+        settle();
+    }
 }
 
 } // namespace

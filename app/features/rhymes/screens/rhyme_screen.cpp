@@ -6,6 +6,7 @@
 #include "features/rhymes/screens/rhyme_results_view.h"
 #include "kit/furniture/tool_scaffold.h"
 #include "kit/theme/theme.h"
+#include "kit/theme/theme_fonts.h"
 #include "kit/ui/icon_font.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/popup_menu.h"
@@ -150,6 +151,22 @@ RhymeScreen::RhymeScreen(const ToolLookup& tools, Preferences& preferences, Rhym
 }
 
 QLineEdit* RhymeScreen::field() const { return m_field->edit(); }
+
+void RhymeScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The menu and the Greek list show letters the UI font lacks; the faces they fall back to are
+    // found now, off the UI thread, rather than at the first Greek keystroke. The fonts are taken
+    // as shown (the theme sets them at polish), since the faces found are kept per family.
+    static bool facesPrepared = false;
+    if (facesPrepared)
+        return;
+    facesPrepared = true;
+    QString names;
+    for (const RhymeLang& lang : rhymeLangs())
+        names += lang.nativeName + u' ';
+    prepareFallbackFaces({field()->font(), uiTheme().text.labelLarge.font().resolve(font())}, names);
+}
 
 QString RhymeScreen::body() const
 {

@@ -50,6 +50,9 @@ signals:
     // After a search's answer changed the screen (tests and the benchmark wait on it).
     void resultShown(const QString& query);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<> search(QString text);
     QCoro::Task<> chooseLang();
