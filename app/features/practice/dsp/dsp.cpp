@@ -1,6 +1,7 @@
 #include "features/practice/dsp/dsp.h"
 
 #include "core/audio/audio_units.h"
+#include "core/audio/large_buffer.h"
 
 #include <algorithm>
 #include <array>
@@ -227,7 +228,9 @@ public:
 
     void processInPlace(std::span<double> buffer)
     {
-        std::vector<double> send(buffer.begin(), buffer.end());
+        std::vector<double> send;
+        reserveLarge(send, buffer.size());
+        send.assign(buffer.begin(), buffer.end());
         Cascade sendFilter;
         sendFilter.add(Biquad::highPass(140.0, 0.707));
         sendFilter.add(Biquad::lowPass(7200.0, 0.707));
@@ -318,7 +321,7 @@ std::vector<std::int16_t> applyTrackEffects(std::vector<std::int16_t> samples, c
         return samples;
 
     const std::size_t inputLength = samples.size();
-    std::vector<double> buffer(inputLength + tailLength(fx), 0.0);
+    std::vector<double> buffer = largeBuffer<double>(inputLength + tailLength(fx));
     for (std::size_t i = 0; i < inputLength; ++i)
         buffer[i] = samples[i] / 32768.0;
 
@@ -344,6 +347,7 @@ std::vector<std::int16_t> applyTrackEffects(std::vector<std::int16_t> samples, c
         --length;
 
     // The input list is reused for the result when it is long enough; otherwise it grows once.
+    reserveLarge(samples, length);
     samples.resize(length);
     for (std::size_t i = 0; i < length; ++i)
         samples[i] = toSample16(softClip(buffer[i]) * 32767.0);
