@@ -5,6 +5,7 @@
 
 #include "features/practice/dsp/demo_mix_engine.h"
 #include "features/practice/dsp/mastering.h"
+#include "peak_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -119,7 +120,8 @@ int main()
         }
         const double a = median(ourTimes), b = median(soxTimes);
         std::printf("mixdown of %d layers x 180 s: melvarra %.2f s, sox %.2f s\n", kLayers, a, b);
-        std::printf("mixdown: ratio %.2f (goal 1.0)\n", a / b);
+        std::printf("peak memory: ours %.0f MB, sox %.0f MB\n", peakMemoryMb(), peakMemoryMb(RUSAGE_CHILDREN));
+        std::printf("mixdown: ratio %.2f (goal 0.5)\n", a / b);
         std::filesystem::remove_all(dir);
         return 0;
     } catch (const std::exception& e) {

@@ -7,7 +7,25 @@
 #include <thread>
 #include <vector>
 
-std::size_t renderThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+namespace {
+
+// 0: the cores.
+std::atomic<std::size_t> threadsSet{0};
+
+} // namespace
+
+std::size_t renderThreads()
+{
+    const std::size_t set = threadsSet.load(std::memory_order_relaxed);
+    return set > 0 ? set : std::max(1u, std::thread::hardware_concurrency());
+}
+
+ScopedRenderThreads::ScopedRenderThreads(std::size_t threads)
+    : m_previous(threadsSet.exchange(std::max<std::size_t>(threads, 1)))
+{
+}
+
+ScopedRenderThreads::~ScopedRenderThreads() { threadsSet.store(m_previous); }
 
 void detail::runParallelFor(std::size_t count, std::size_t maxThreads, void (*call)(void*, std::size_t), void* work)
 {

@@ -8,8 +8,22 @@
 #include <type_traits>
 #include <utility>
 
-// Threads a render may keep busy: the machine's cores, at least one.
+// Threads a render may keep busy: the machine's cores, at least one (or as set below).
 std::size_t renderThreads();
+
+// Sets what renderThreads() answers while it lives, for the whole process, whatever the cores: the
+// tests render a job on one thread and on many and compare the bytes. Not for concurrent use.
+class ScopedRenderThreads
+{
+public:
+    explicit ScopedRenderThreads(std::size_t threads);
+    ~ScopedRenderThreads();
+    ScopedRenderThreads(const ScopedRenderThreads&) = delete;
+    ScopedRenderThreads& operator=(const ScopedRenderThreads&) = delete;
+
+private:
+    std::size_t m_previous;
+};
 
 namespace detail {
 void runParallelFor(std::size_t count, std::size_t maxThreads, void (*call)(void*, std::size_t), void* work);
