@@ -109,6 +109,10 @@ int main()
             sh("sox " + at("mix.wav") + " " + at("master.wav") + " gain -n -1");
         };
 
+        // sox's peak memory is read before ours first runs: a child forked later starts out counting
+        // this process's own pages.
+        secondsOf(sox);
+        const double soxPeakMb = peakMemoryMb(RUSAGE_CHILDREN);
         std::vector<double> ourTimes, soxTimes;
         for (int run = -1; run < kRuns; ++run) { // run -1 warms both up
             const double a = secondsOf(ours);
@@ -120,7 +124,7 @@ int main()
         }
         const double a = median(ourTimes), b = median(soxTimes);
         std::printf("mixdown of %d layers x 180 s: melvarra %.2f s, sox %.2f s\n", kLayers, a, b);
-        std::printf("peak memory: ours %.0f MB, sox %.0f MB\n", peakMemoryMb(), peakMemoryMb(RUSAGE_CHILDREN));
+        std::printf("peak memory: ours %.0f MB, sox %.0f MB\n", peakMemoryMb(), soxPeakMb);
         std::printf("mixdown: ratio %.2f (goal 0.5)\n", a / b);
         std::filesystem::remove_all(dir);
         return 0;

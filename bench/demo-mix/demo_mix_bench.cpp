@@ -231,7 +231,9 @@ int main(int argc, char** argv)
         const double ratio = median(ours) / median(sox);
         std::printf("ours (median of %d): %.3f s\nsox -m (median of %d): %.3f s\n", kRuns, median(ours), kRuns,
                     median(sox));
-        std::printf("peak memory: ours %.0f MB, sox %.0f MB\n", peakMemoryMb(), peakMemoryMb(RUSAGE_CHILDREN));
+        // Only ours: sox runs forked from this process once it holds the stems, and a forked child
+        // starts out counting its parent's pages.
+        std::printf("peak memory: ours %.0f MB\n", peakMemoryMb());
         std::printf("demo-mix: ratio %.2f (goal 0.5)\n", ratio);
         return 0;
     } catch (const std::exception& e) {
