@@ -4,6 +4,7 @@
 
 #include "core/audio/parallel_for.h"
 #include "features/practice/dsp/demo_mix_engine.h"
+#include "features/metronome/click_track.h"
 #include "features/practice/dsp/mastering.h"
 
 #include "support/temp_home.h"
@@ -42,6 +43,11 @@ Samples material(std::size_t n, int channels, double freq, double level, std::ui
         }
     }
     return s;
+}
+
+void writeAll(const std::string& path, const QByteArray& bytes)
+{
+    wavfiles::writeBytes(path, Bytes(bytes.begin(), bytes.end()));
 }
 
 EffectSettings everyStage()
@@ -142,6 +148,15 @@ TEST_F(ParallelRender, OneThreadAndManyGiveTheBytesOfBefore)
              ASSERT_GT(renderStemToWav(stem), 0);
          },
          0x8effe3ae508b77ddull},
+        {"guide click track of 200 s at 97 BPM",
+         [](const std::string& out) { writeAll(out, clickTrackWav(97, 200'000)); },
+         0xa2cc672226d00f62ull},
+        {"bar loop in 7 at 61 BPM, triplets, levels, five bars and two silent",
+         [](const std::string& out) {
+             const std::vector<int> levels{2, 1, 0, 2, 1, 1, 2};
+             writeAll(out, barLoopWav(7, 61, ClickSound::clave, 3, levels, 5, 2));
+         },
+         0x2e63e7f33a540087ull},
     };
     for (const RenderCase& c : cases) {
         for (const std::size_t threads : {1, 8}) {
