@@ -6,6 +6,7 @@
 // a buffer faults once per 2 MB instead. Only where the memory comes from changes, never a value.
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // Asks the system for huge pages under [data, data + bytes); a no-op where there are none.
@@ -22,6 +23,16 @@ void reserveLarge(std::vector<T>& v, std::size_t count)
     adviseLargeBuffer(fresh.data(), count * sizeof(T));
     fresh.assign(v.begin(), v.end());
     v = std::move(fresh);
+}
+
+// count elements left unset, in advised memory: for a buffer that a pass spread over the cores writes
+// in full, so its pages are first touched on every core rather than all by one filling thread.
+template<class T>
+std::unique_ptr<T[]> largeArrayForOverwrite(std::size_t count)
+{
+    auto array = std::make_unique_for_overwrite<T[]>(count);
+    adviseLargeBuffer(array.get(), count * sizeof(T));
+    return array;
 }
 
 // count elements of fill, in advised memory.

@@ -4,6 +4,7 @@
 
 #include "core/audio/parallel_for.h"
 #include "features/practice/dsp/demo_mix_engine.h"
+#include "features/practice/dsp/instrument_synth.h"
 #include "features/metronome/click_track.h"
 #include "features/practice/dsp/mastering.h"
 
@@ -148,6 +149,14 @@ TEST_F(ParallelRender, OneThreadAndManyGiveTheBytesOfBefore)
              ASSERT_GT(renderStemToWav(stem), 0);
          },
          0x8effe3ae508b77ddull},
+        {"backing preview of drums, bass and pad",
+         [](const std::string& out) {
+             const LoopPreviewJob preview{.bpm = 93, .bars = 6, .drumStyle = 2, .drumVol = 0.9, .swing = 0.3,
+                                          .bassChords = {"Am", "F", "C", "G7"}, .bassStyle = 1, .bassVol = 0.7,
+                                          .padChords = {"Am", "F", "C", "G7"}, .padVol = 0.5};
+             wavfiles::writeBytes(out, renderLoopPreview(preview));
+         },
+         0x1c2374c76dfbec44ull},
         {"guide click track of 200 s at 97 BPM",
          [](const std::string& out) { writeAll(out, clickTrackWav(97, 200'000)); },
          0xa2cc672226d00f62ull},

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -127,25 +128,27 @@ std::optional<Samples> decodeShaped(const std::string& path, const EffectSetting
 // Samples per piece of work when a pass over the whole bus is spread over the cores.
 constexpr std::size_t kChunk = 1 << 16;
 
-// Interleaved bus sums to 16 bits: copied when they fit, otherwise limited under kBusCeiling and dithered.
-Samples quantiseBus(const std::vector<std::int64_t>& bus, int channels)
+// Interleaved bus sums to 16 bits, given their largest magnitude: copied when they fit, otherwise
+// limited under kBusCeiling and dithered.
+std::unique_ptr<std::int16_t[]> quantiseBus(std::span<const std::int64_t> bus, std::int64_t peak, int channels)
 {
-    std::int64_t peak = 0;
-    for (const std::int64_t v : bus)
-        peak = std::max(peak, v < 0 ? -v : v);
-    Samples out = largeBuffer<std::int16_t>(bus.size());
+    auto out = largeArrayForOverwrite<std::int16_t>(bus.size());
     if (peak <= 32767) {
-        std::copy(bus.begin(), bus.end(), out.begin());
+        parallelForChunks(bus.size(), kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+            std::copy(bus.begin() + static_cast<std::ptrdiff_t>(from), bus.begin() + static_cast<std::ptrdiff_t>(to),
+                      out.get() + from);
+        });
         return out;
     }
     DitherAhead dither(bus.size());
-    std::vector<double> x = largeBuffer<double>(bus.size());
+    const std::unique_ptr<double[]> reals = largeArrayForOverwrite<double>(bus.size());
+    const std::span<double> x(reals.get(), bus.size());
     parallelForChunks(bus.size(), kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
             x[i] = static_cast<double>(bus[i]) / 32768.0;
     });
     limitLinkedInPlace(x, channels, kEngineRate, kBusCeiling);
-    ditherTo16(x, 32768.0, dither.values(), out);
+    ditherTo16(x, 32768.0, dither.values(), {out.get(), bus.size()});
     return out;
 }
 
@@ -283,17 +286,29 @@ std::string mixTracksToWav(const MixJob& job)
         frames = kEngineRate / 10;
 
     const int channels = stereo ? 2 : 1;
-    std::vector<std::int64_t> bus = largeBuffer<std::int64_t>(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
-    // The bus is cut into stretches of frames summed on every core; within a stretch the layers are
-    // added in list order, and the sums are exact integers, so the cut changes no sample.
-    parallelForChunks(static_cast<std::size_t>(frames), kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+    const std::size_t busLength = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
+    const std::unique_ptr<std::int64_t[]> bus = largeArrayForOverwrite<std::int64_t>(busLength);
+    // The bus is cut into stretches of frames cleared and summed on every core; within a stretch the
+    // layers are added in list order, and the sums are exact integers, so the cut changes no sample.
+    const std::size_t stretches = (static_cast<std::size_t>(frames) - 1) / kChunk + 1;
+    std::vector<std::int64_t> peaks(stretches, 0);
+    parallelFor(stretches, renderThreads(), [&](std::size_t stretch) {
+        const std::size_t from = stretch * kChunk;
+        const std::size_t to = std::min(static_cast<std::size_t>(frames), from + kChunk);
+        const auto ch = static_cast<std::size_t>(channels);
+        std::fill(bus.get() + from * ch, bus.get() + to * ch, 0);
         for (const PlacedLayer& layer : layers)
-            addLayer(layer, static_cast<std::int64_t>(from), static_cast<std::int64_t>(to), channels, bus.data());
+            addLayer(layer, static_cast<std::int64_t>(from), static_cast<std::int64_t>(to), channels, bus.get());
+        std::int64_t peak = 0;
+        for (std::size_t i = from * ch; i < to * ch; ++i)
+            peak = std::max(peak, bus[i] < 0 ? -bus[i] : bus[i]);
+        peaks[stretch] = peak;
     });
     layers.clear();
 
-    const Samples out = quantiseBus(bus, channels);
-    writeFileBytes(job.outPath, buildWav(kEngineRate, channels, std::span<const std::int16_t>(out)));
+    const std::unique_ptr<std::int16_t[]> out =
+        quantiseBus({bus.get(), busLength}, *std::max_element(peaks.begin(), peaks.end()), channels);
+    writeFileBytes(job.outPath, buildWav(kEngineRate, channels, std::span<const std::int16_t>(out.get(), busLength)));
     return job.outPath;
 }
 

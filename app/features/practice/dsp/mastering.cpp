@@ -73,7 +73,8 @@ bool normalizeWavInPlace(const std::string& path, double targetRms, double maxGa
         return false;
 
     DitherAhead dither(count);
-    std::vector<double> x = largeBuffer<double>(count);
+    const std::unique_ptr<double[]> samples = largeArrayForOverwrite<double>(count);
+    const std::span<double> x(samples.get(), count);
     parallelForChunks(count, kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
             x[i] = wavSampleAt(wav->pcm, i) / 32768.0;
@@ -93,19 +94,19 @@ bool normalizeWavInPlace(const std::string& path, double targetRms, double maxGa
     if (peak > kTruePeakCeiling)
         scaleInPlace(x, kTruePeakCeiling / peak);
 
-    std::vector<std::int16_t> out = largeBuffer<std::int16_t>(count);
-    ditherTo16(x, 32767.0, dither.values(), out);
-    writeFileBytes(path, buildWav(wav->sampleRate, wav->channels, std::span<const std::int16_t>(out)));
+    const std::unique_ptr<std::int16_t[]> out = largeArrayForOverwrite<std::int16_t>(count);
+    ditherTo16(x, 32767.0, dither.values(), {out.get(), count});
+    writeFileBytes(path, buildWav(wav->sampleRate, wav->channels, std::span<const std::int16_t>(out.get(), count)));
     return true;
 }
 
 } // namespace
 
 DitherAhead::DitherAhead(std::size_t count)
-    : m_values(largeBuffer<double>(count)), m_maker([this] {
+    : m_count(count), m_values(largeArrayForOverwrite<double>(count)), m_maker([this] {
           TpdfDither dither;
-          for (double& v : m_values)
-              v = dither.next();
+          for (std::size_t i = 0; i < m_count; ++i)
+              m_values[i] = dither.next();
       })
 {
 }
@@ -114,7 +115,7 @@ std::span<const double> DitherAhead::values()
 {
     if (m_maker.joinable())
         m_maker.join();
-    return m_values;
+    return {m_values.get(), m_count};
 }
 
 void ditherTo16(std::span<const double> x, double scale, std::span<const double> dither, std::span<std::int16_t> out)

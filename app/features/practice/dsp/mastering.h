@@ -4,6 +4,7 @@
 // look-ahead limiter and the triangular dither used wherever limited reals become 16-bit samples.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -40,7 +41,8 @@ public:
     std::span<const double> values();
 
 private:
-    std::vector<double> m_values;
+    std::size_t m_count;
+    std::unique_ptr<double[]> m_values;
     std::jthread m_maker;
 };
 
