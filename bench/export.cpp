@@ -27,10 +27,13 @@ int main()
         const auto at = [&](const std::string& name) { return (dir / name).string(); };
 
         const MixJob job = makeLayers(at, "ours.wav");
+        double lastMixSeconds = 0.0;
         const auto ours = [&] {
-            mixTracksToWav(job);
-            if (!masterWavInPlace(job.outPath))
-                throw std::runtime_error("mastering left the mix alone");
+            lastMixSeconds = secondsOf([&] {
+                mixTracksToWav(job);
+                if (!masterWavInPlace(job.outPath))
+                    throw std::runtime_error("mastering left the mix alone");
+            });
             QString error;
             if (!TranscodeWavToM4a(QString::fromStdString(job.outPath), QString::fromStdString(at("ours.m4a")), 128, &error))
                 throw std::runtime_error("transcode: " + error.toStdString());
@@ -54,6 +57,7 @@ int main()
         }
         const double a = median(ourTimes), b = median(referenceTimes);
         std::printf("export of %d layers x 180 s to M4A: melvarra %.2f s, sox + ffmpeg %.2f s\n", kLayers, a, b);
+        std::printf("ours' last run: mixdown and polish %.2f s, then the transcoder\n", lastMixSeconds);
         std::printf("peak memory: ours %.0f MB, sox and ffmpeg %.0f MB\n", peakMemoryMb(), referencePeakMb);
         std::printf("export: ratio %.2f (goal 0.5)\n", a / b);
         std::filesystem::remove_all(dir);
