@@ -237,29 +237,38 @@ public:
         sendFilter.processInPlace(send);
         const double dry = 1.0 - 0.35 * m_wet;
         const double wet = m_wet * 3.0;
-        for (std::size_t i = 0; i < buffer.size(); ++i) {
-            const double in = (i < m_preDelay ? 0.0 : send[i - m_preDelay]) * 0.015;
-            double sum = 0.0;
-            for (Comb& c : m_combs) {
-                const double o = c.buffer[c.index];
-                c.state = o * (1.0 - m_damp) + c.state * m_damp;
-                c.buffer[c.index] = in + c.state * m_roomSize;
-                if (++c.index == c.buffer.size())
-                    c.index = 0;
-                sum += o;
-            }
-            for (Allpass& a : m_allpass) {
-                const double o = a.buffer[a.index];
-                a.buffer[a.index] = sum + o * 0.5;
-                if (++a.index == a.buffer.size())
-                    a.index = 0;
-                sum = o - sum;
-            }
-            buffer[i] = buffer[i] * dry + sum * wet;
-        }
+        // The send enters after the pre-delay: the samples before it get silence, so the loop over
+        // the rest has no pre-delay test per sample.
+        const std::size_t silentUntil = std::min(m_preDelay, buffer.size());
+        for (std::size_t i = 0; i < silentUntil; ++i)
+            buffer[i] = buffer[i] * dry + roomStep(0.0) * wet;
+        for (std::size_t i = silentUntil; i < buffer.size(); ++i)
+            buffer[i] = buffer[i] * dry + roomStep(send[i - m_preDelay] * 0.015) * wet;
     }
 
 private:
+    // One sample of the room: the combs in parallel, then the allpasses in series.
+    double roomStep(double in)
+    {
+        double sum = 0.0;
+        for (Comb& c : m_combs) {
+            const double o = c.buffer[c.index];
+            c.state = o * (1.0 - m_damp) + c.state * m_damp;
+            c.buffer[c.index] = in + c.state * m_roomSize;
+            if (++c.index == c.buffer.size())
+                c.index = 0;
+            sum += o;
+        }
+        for (Allpass& a : m_allpass) {
+            const double o = a.buffer[a.index];
+            a.buffer[a.index] = sum + o * 0.5;
+            if (++a.index == a.buffer.size())
+                a.index = 0;
+            sum = o - sum;
+        }
+        return sum;
+    }
+
     struct Comb {
         std::vector<double> buffer;
         std::size_t index = 0;
