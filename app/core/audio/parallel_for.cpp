@@ -12,6 +12,10 @@ namespace {
 // 0: the cores.
 std::atomic<std::size_t> threadsSet{0};
 
+// Set on the threads of a parallel for while they run its items: a parallel for inside one of them
+// runs on that thread alone, so nesting never puts more threads to work than the outer one sized.
+thread_local bool insideParallelFor = false;
+
 } // namespace
 
 std::size_t renderThreads()
@@ -30,7 +34,7 @@ ScopedRenderThreads::~ScopedRenderThreads() { threadsSet.store(m_previous); }
 void detail::runParallelFor(std::size_t count, std::size_t maxThreads, void (*call)(void*, std::size_t), void* work)
 {
     const std::size_t threads = std::min({count, std::max<std::size_t>(maxThreads, 1), renderThreads()});
-    if (threads <= 1) {
+    if (threads <= 1 || insideParallelFor) {
         for (std::size_t i = 0; i < count; ++i)
             call(work, i);
         return;
@@ -40,10 +44,12 @@ void detail::runParallelFor(std::size_t count, std::size_t maxThreads, void (*ca
     std::mutex errorLock;
     std::exception_ptr error;
     const auto drain = [&] {
+        const bool outer = insideParallelFor;
+        insideParallelFor = true;
         while (!failed.load(std::memory_order_relaxed)) {
             const std::size_t i = next.fetch_add(1);
             if (i >= count)
-                return;
+                break;
             try {
                 call(work, i);
             } catch (...) {
@@ -53,6 +59,7 @@ void detail::runParallelFor(std::size_t count, std::size_t maxThreads, void (*ca
                 failed.store(true, std::memory_order_relaxed);
             }
         }
+        insideParallelFor = outer;
     };
     {
         std::vector<std::jthread> pool;

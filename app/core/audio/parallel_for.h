@@ -30,7 +30,7 @@ void runParallelFor(std::size_t count, std::size_t maxThreads, void (*call)(void
 }
 
 // Runs work(i) for every i below count on up to maxThreads threads, the caller's among them, and
-// returns once all have finished. Items are handed out in order; after the first error no further
+// returns once all have finished; inside an item of another parallel for, on the calling thread alone. Items are handed out in order; after the first error no further
 // item starts, and that error is rethrown here. work must not depend on which thread runs an item.
 template<class F>
 void parallelFor(std::size_t count, std::size_t maxThreads, F&& work)

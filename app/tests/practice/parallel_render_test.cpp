@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -197,12 +198,20 @@ TEST_F(ParallelRender, OneFailingLayerFailsTheMixdownAndLeavesNoFile)
     }
 }
 
-TEST(ParallelFor, RunsEveryItemOnceAndPassesOnTheFirstError)
+TEST(ParallelFor, RunsEveryItemOnceKeepsNestedWorkOnItsThreadAndPassesOnTheFirstError)
 {
     const ScopedRenderThreads threads(8);
     std::vector<int> seen(1'000, 0);
     parallelFor(seen.size(), 8, [&](std::size_t i) { ++seen[i]; });
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 1'000);
+
+    // Nested inside an item, a parallel for keeps to that item's thread.
+    std::vector<int> strays(8, 0);
+    parallelFor(8, 8, [&](std::size_t outer) {
+        const std::thread::id own = std::this_thread::get_id();
+        parallelFor(100, 8, [&](std::size_t) { strays[outer] += std::this_thread::get_id() != own; });
+    });
+    EXPECT_EQ(std::count(strays.begin(), strays.end(), 0), 8);
 
     try {
         parallelFor(1'000, 8, [&](std::size_t i) {

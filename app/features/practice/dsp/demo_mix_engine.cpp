@@ -220,22 +220,27 @@ std::vector<std::int16_t> hqResampleToLength(std::span<const std::int16_t> sampl
     const auto last = static_cast<std::int64_t>(samples.size()) - 1;
 
     Samples out = largeBuffer<std::int16_t>(static_cast<std::size_t>(length));
-    for (std::int64_t i = 0; i < length; ++i) {
-        const double p = static_cast<double>(i) * step;
-        const double b = std::floor(p);
-        const double frac = p - b;
-        const auto base = static_cast<std::int64_t>(b);
-        double acc = 0.0;
-        double weights = 0.0;
-        for (std::int64_t j = 1 - half; j <= half; ++j) {
-            const double t = (static_cast<double>(j) - frac) * cutoff;
-            const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
-            const double w = sinc * (0.5 + 0.5 * std::cos(kPi * t / window));
-            acc += w * samples[static_cast<std::size_t>(std::clamp<std::int64_t>(base + j, 0, last))];
-            weights += w;
+    // Every output sample is its own weighted sum (some two dozen sines and cosines each), so stretches
+    // of the output are worked out on every core.
+    const auto outputSamples = static_cast<std::size_t>(length);
+    parallelForChunks(outputSamples, kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+        for (auto i = static_cast<std::int64_t>(from); i < static_cast<std::int64_t>(to); ++i) {
+            const double p = static_cast<double>(i) * step;
+            const double b = std::floor(p);
+            const double frac = p - b;
+            const auto base = static_cast<std::int64_t>(b);
+            double acc = 0.0;
+            double weights = 0.0;
+            for (std::int64_t j = 1 - half; j <= half; ++j) {
+                const double t = (static_cast<double>(j) - frac) * cutoff;
+                const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+                const double w = sinc * (0.5 + 0.5 * std::cos(kPi * t / window));
+                acc += w * samples[static_cast<std::size_t>(std::clamp<std::int64_t>(base + j, 0, last))];
+                weights += w;
+            }
+            out[static_cast<std::size_t>(i)] = weights == 0.0 ? 0 : toSample16(acc / weights);
         }
-        out[static_cast<std::size_t>(i)] = weights == 0.0 ? 0 : toSample16(acc / weights);
-    }
+    });
     return out;
 }
 
