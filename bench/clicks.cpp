@@ -95,7 +95,7 @@ int main()
         out.write("data", 4);
         putLe(out, dataBytes, 4);
 
-        // The samples go out in pieces of 256 blocks, as a file writer buffers them: one system call
+        // The samples go out 256 blocks at a time, as a file writer buffers them: one system call
         // per 6 ms block measured the kernel rather than the render.
         constexpr std::int64_t kBlocksPerWrite = 256;
         std::vector<float> block(kBlock * kChannels);

@@ -25,7 +25,7 @@ namespace {
 using wavfiles::Bytes;
 using wavfiles::Samples;
 
-// Several of the renders' 65,536-sample pieces long, so the cut between pieces falls inside layers.
+// Several of the renders' 65,536-sample stretches long, so the cuts between them fall inside layers.
 constexpr std::size_t kFrames = 3 * 44'100 + 1'234;
 
 // Tones with a wandering level and a little noise from a fixed seed: every sample differs, and the

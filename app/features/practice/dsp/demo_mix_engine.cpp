@@ -125,7 +125,7 @@ std::optional<Samples> decodeShaped(const std::string& path, const EffectSetting
     return samples;
 }
 
-// Samples per piece of work when a pass over the whole bus is spread over the cores.
+// Samples per stretch of work when a pass over the whole bus is spread over the cores.
 constexpr std::size_t kChunk = 1 << 16;
 
 // Interleaved bus sums to 16 bits, given their largest magnitude: copied when they fit, otherwise

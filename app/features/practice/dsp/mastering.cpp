@@ -13,11 +13,11 @@
 namespace {
 
 constexpr double kTruePeakCeiling = 0.891;
-// Samples per piece of work when a pass over a whole file is spread over the cores.
+// Samples per stretch of work when a pass over a whole file is spread over the cores.
 constexpr std::size_t kChunk = 1 << 16;
 
 // Inter-sample peak by four-times Catmull-Rom oversampling of each channel. The frames are cut into
-// pieces checked on every core; a maximum does not depend on the order it is taken in.
+// stretches checked on every core; a maximum does not depend on the order it is taken in.
 double truePeak(std::span<const double> samples, int channels)
 {
     const std::size_t ch = static_cast<std::size_t>(channels);
@@ -28,9 +28,9 @@ double truePeak(std::span<const double> samples, int channels)
         const auto f = std::clamp<std::ptrdiff_t>(frame, 0, static_cast<std::ptrdiff_t>(frames) - 1);
         return samples[static_cast<std::size_t>(f) * ch + c];
     };
-    const std::size_t pieces = (frames - 1) / kChunk + 1;
-    std::vector<double> peaks(pieces * ch, 0.0);
-    parallelFor(pieces * ch, renderThreads(), [&](std::size_t job) {
+    const std::size_t stretches = (frames - 1) / kChunk + 1;
+    std::vector<double> peaks(stretches * ch, 0.0);
+    parallelFor(stretches * ch, renderThreads(), [&](std::size_t job) {
         const std::size_t c = job % ch;
         const std::size_t from = job / ch * kChunk;
         const std::size_t to = std::min(frames, from + kChunk);
