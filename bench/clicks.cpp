@@ -5,9 +5,10 @@
 // written as a WAV in the build tree. sox: a 38 ms triangle click with a 1 ms fade padded to the
 // 0.5 s click period and repeated to the same length, rate and channels. Both are timed by the
 // wall clock. Every click onset of ours is checked against its ideal frame k × 24000; the last line
-// is "clicks: ratio R (goal 1.0)" with R = ours ÷ sox, and the exit status is 1 on any onset error.
+// is "clicks: ratio R (goal 0.7)" with R = ours ÷ sox, and the exit status is 1 on any onset error.
 
 #include "click_scheduler.h"
+#include "peak_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -94,14 +95,22 @@ int main()
         out.write("data", 4);
         putLe(out, dataBytes, 4);
 
+        // The samples go out 256 blocks at a time, as a file writer buffers them: one system call
+        // per 6 ms block measured the kernel rather than the render.
+        constexpr std::int64_t kBlocksPerWrite = 256;
         std::vector<float> block(kBlock * kChannels);
-        std::vector<std::int16_t> pcm(block.size());
+        std::vector<std::int16_t> pcm(block.size() * kBlocksPerWrite);
+        std::size_t held = 0;
         for (std::int64_t done = 0; done < kFrames; done += kBlock) {
             const int n = static_cast<int>(std::min<std::int64_t>(kBlock, kFrames - done));
             scheduler.render(block.data(), n, kChannels);
             for (std::size_t i = 0; i < static_cast<std::size_t>(n * kChannels); ++i)
-                pcm[i] = static_cast<std::int16_t>(block[i] * 32767.0f); // render already clipped to -1..1
-            out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(n * kChannels * 2));
+                pcm[held + i] = static_cast<std::int16_t>(block[i] * 32767.0f); // render already clipped to -1..1
+            held += static_cast<std::size_t>(n * kChannels);
+            if (held + block.size() > pcm.size() || done + kBlock >= kFrames) {
+                out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(held * 2));
+                held = 0;
+            }
         }
     }
     const double oursSeconds = seconds(std::chrono::steady_clock::now() - began);
@@ -126,6 +135,7 @@ int main()
     std::printf("sox:  %.3f s -> %s\n", soxSeconds, reference.c_str());
     std::printf("largest onset error: %lld frames%s\n", static_cast<long long>(largestError),
                 allClicks ? "" : " (clicks missing)");
-    std::printf("clicks: ratio %.2f (goal 1.0)\n", oursSeconds / soxSeconds);
+    std::printf("peak memory: ours %.0f MB, sox %.0f MB\n", peakMemoryMb(), peakMemoryMb(RUSAGE_CHILDREN));
+    std::printf("clicks: ratio %.2f (goal 0.7)\n", oursSeconds / soxSeconds);
     return largestError == 0 && allClicks ? 0 : 1;
 }

@@ -4,11 +4,12 @@
 // ours is this program with --render, the reference is
 //   fluidsynth -ni -R 0 -C 0 -r 44100 -g 1.0 -F ref.wav TimGM6mb.sf2 same.mid
 // where same.mid holds the notes with 441 ticks per quarter at 10,000 µs per quarter (one tick is
-// one sample). Best of three wall times each; the last line is "soundfont: ratio R (goal 1.2)".
+// one sample). Best of three wall times each; the last line is "soundfont: ratio R (goal 0.6)".
 
 #include "core/audio/wav_format.h"
 #include "features/practice/dsp/loop_sf.h"
 #include "core/soundfont/soundfont_engine.h"
+#include "peak_memory.h"
 #include "sf_midi.h"
 
 #include <QCoreApplication>
@@ -70,8 +71,8 @@ int renderOnce(const QString& bank, const QString& out)
         std::fprintf(stderr, "soundfont: cannot write %s\n", qPrintable(out));
         return 1;
     }
-    std::printf("%lld %lld %zu\n", static_cast<long long>(startMs), static_cast<long long>(clock.elapsed() - startMs),
-                samples->size());
+    std::printf("%lld %lld %zu %.0f\n", static_cast<long long>(startMs), static_cast<long long>(clock.elapsed() - startMs),
+                samples->size(), peakMemoryMb());
     return 0;
 }
 
@@ -137,12 +138,17 @@ int main(int argc, char** argv)
 
     qint64 bestOurs = -1, bestRef = -1, startMs = 0, renderMs = 0;
     QString samples;
+    QString oursPeakMb;
+    double refPeakMb = 0.0;
     for (int run = 0; run < kRuns; ++run) {
-        const Timed o = timeProcess(app.applicationFilePath(), {QStringLiteral("--render"), ours});
+        // The reference runs first: until ours has run, the largest child is fluidsynth.
         const Timed r = timeProcess(cli, {QStringLiteral("-ni"), QStringLiteral("-R"), QStringLiteral("0"),
                                           QStringLiteral("-C"), QStringLiteral("0"), QStringLiteral("-r"),
                                           QStringLiteral("44100"), QStringLiteral("-g"), QStringLiteral("1.0"),
                                           QStringLiteral("-F"), ref, bank, mid});
+        if (run == 0)
+            refPeakMb = peakMemoryMb(RUSAGE_CHILDREN);
+        const Timed o = timeProcess(app.applicationFilePath(), {QStringLiteral("--render"), ours});
         if (o.wallMs < 0 || r.wallMs < 0)
             return 1;
         if (bestOurs < 0 || o.wallMs < bestOurs) {
@@ -151,6 +157,7 @@ int main(int argc, char** argv)
             startMs = parts.value(0).toLongLong();
             renderMs = parts.value(1).toLongLong();
             samples = parts.value(2).trimmed();
+            oursPeakMb = parts.value(3).trimmed();
         }
         if (bestRef < 0 || r.wallMs < bestRef)
             bestRef = r.wallMs;
@@ -161,6 +168,7 @@ int main(int argc, char** argv)
                 qPrintable(samples), static_cast<long long>(bestRef));
     // Both sides really played the notes: their levels agree (mono average against stereo).
     std::printf("soundfont: level ours %.1f dBFS, fluidsynth %.1f dBFS\n", rmsDb(ours), rmsDb(ref));
-    std::printf("soundfont: ratio %.2f (goal 1.2)\n", ratio);
+    std::printf("peak memory: ours %s MB, fluidsynth %.0f MB\n", qPrintable(oursPeakMb), refPeakMb);
+    std::printf("soundfont: ratio %.2f (goal 0.6)\n", ratio);
     return 0;
 }

@@ -3,8 +3,8 @@
 // 500-ms head and tail trims on every other layer, 200-ms fades, volumes 0.5-1.0, pans on eight
 // layers (so the mixdown is stereo), one layer muted, no effects. Ours: a fresh mixer over an engine
 // without a device and an emptied private folder, wall time of the stem prepare (16 stems rendered
-// and loaded) plus the mixdown prepare for recording, median of 3. Reference: sox -m of the 16 stems
-// our prepare wrote, into the same folder, median of 3. Also timed, outside the ratio: a third
+// and loaded) plus the mixdown prepare for recording, median of 5. Reference: sox -m of the 16 stems
+// our prepare wrote, into the same folder, median of 5. Also timed, outside the ratio: a third
 // prepare after changing only volumes and pans, which must render no stem.
 
 #include "core/clock.h"
@@ -13,6 +13,7 @@
 #include "features/practice/mixer/demo_mixer.h"
 #include "platform/playback/audio_mixer.h"
 #include "platform/playback/media_player.h"
+#include "../peak_memory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,7 @@ namespace {
 constexpr int kLayers = 16;
 constexpr int kRate = 44'100;
 constexpr int kSeconds = 180;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 double median(std::vector<double> v)
 {
@@ -230,7 +231,10 @@ int main(int argc, char** argv)
         const double ratio = median(ours) / median(sox);
         std::printf("ours (median of %d): %.3f s\nsox -m (median of %d): %.3f s\n", kRuns, median(ours), kRuns,
                     median(sox));
-        std::printf("demo-mix: ratio %.2f (goal 1.0)\n", ratio);
+        // Only ours: sox runs forked from this process once it holds the stems, and a forked child
+        // starts out counting its parent's pages.
+        std::printf("peak memory: ours %.0f MB\n", peakMemoryMb());
+        std::printf("demo-mix: ratio %.2f (goal 0.5)\n", ratio);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "demo-mix: %s\n", e.what());

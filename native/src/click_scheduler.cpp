@@ -384,11 +384,27 @@ void ClickScheduler::mix(float* out, int frames, int channels)
         // Frames before the click's onset are skipped; the voice ends with its sample.
         const std::int64_t first = std::max<std::int64_t>(0, -static_cast<std::int64_t>(voice.position));
         const std::int64_t last = std::min<std::int64_t>(frames, static_cast<std::int64_t>(voice.length) - voice.position);
-        for (std::int64_t i = first; i < last; ++i) {
-            const float value = voice.sample[voice.position + i] * gain;
-            float* frame = out + static_cast<std::size_t>(i) * static_cast<std::size_t>(channels);
-            for (int c = 0; c < channels; ++c)
-                frame[c] += value;
+        // The channel count is fixed for the callback: one loop per common count, so none of them
+        // loops over channels inside the sample loop and each vectorises.
+        const float* sample = voice.sample + (voice.position + first);
+        const std::int64_t n = last - first;
+        float* at = out + static_cast<std::size_t>(first) * static_cast<std::size_t>(channels);
+        if (channels == 2) {
+            for (std::int64_t i = 0; i < n; ++i) {
+                const float value = sample[i] * gain;
+                at[2 * i] += value;
+                at[2 * i + 1] += value;
+            }
+        } else if (channels == 1) {
+            for (std::int64_t i = 0; i < n; ++i)
+                at[i] += sample[i] * gain;
+        } else {
+            for (std::int64_t i = 0; i < n; ++i) {
+                const float value = sample[i] * gain;
+                float* frame = at + static_cast<std::size_t>(i) * static_cast<std::size_t>(channels);
+                for (int c = 0; c < channels; ++c)
+                    frame[c] += value;
+            }
         }
         voice.position += frames;
         if (voice.position >= voice.length)

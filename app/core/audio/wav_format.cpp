@@ -1,5 +1,7 @@
 #include "core/audio/wav_format.h"
 
+#include "core/audio/large_buffer.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -34,7 +36,7 @@ bool tagIs(std::span<const std::uint8_t> b, std::uint64_t at, const char (&tag)[
 
 std::vector<std::uint8_t> header(int sampleRate, int channels, std::size_t pcmBytes)
 {
-    std::vector<std::uint8_t> out(kWavHeaderBytes + pcmBytes);
+    std::vector<std::uint8_t> out = largeBuffer<std::uint8_t>(kWavHeaderBytes + pcmBytes);
     writeWavHeader(std::span<std::uint8_t, kWavHeaderBytes>(out.data(), kWavHeaderBytes), sampleRate, channels, pcmBytes);
     return out;
 }

@@ -1,6 +1,7 @@
 #include "features/metronome/click_track.h"
 
 #include "click_synthesis.h"
+#include "core/audio/parallel_for.h"
 #include "core/audio/wav_format.h"
 
 #include <QtEndian>
@@ -157,34 +158,34 @@ QByteArray barLoopWav(int beatsPerBar, int bpm, ClickSound sound, int subdivisio
     }
 
     // Mixed a block at a time: the longest loop the controls allow is some 76 million frames, far
-    // too many to hold as doubles, while every click is short.
+    // too many to hold as doubles, while every click is short. The blocks are independent (each sums
+    // its clicks in their order), so they are mixed on every core.
     constexpr std::size_t kBlock = 1 << 16;
     const std::size_t fade = std::min<std::size_t>(frames, 64);
     QByteArray out = wavOfFrames(frames);
-    std::vector<double> mix(kBlock);
-    std::size_t firstLive = 0;
-    for (std::size_t from = 0; from < frames; from += kBlock) {
-        const std::size_t to = std::min(frames, from + kBlock);
-        std::fill(mix.begin(), mix.end(), 0.0);
-        // Clicks start in order, so one that ends before this block even at the longest length
-        // cannot reach any later block either.
-        while (firstLive < clicks.size() && static_cast<std::size_t>(clicks[firstLive].start) + longest <= from)
-            ++firstLive;
-        for (std::size_t c = firstLive; c < clicks.size() && static_cast<std::size_t>(clicks[c].start) < to; ++c) {
-            const ClickAt& click = clicks[c];
+    parallelForChunks(frames, kBlock, renderThreads(), [&](std::size_t from, std::size_t to) {
+        std::vector<double> mix(to - from, 0.0);
+        // Clicks start in order, so those that end before this block even at the longest length
+        // are a prefix of the list.
+        const auto live = std::partition_point(clicks.begin(), clicks.end(), [&](const ClickAt& click) {
+            return static_cast<std::size_t>(click.start) + longest <= from;
+        });
+        for (auto it = live; it != clicks.end() && static_cast<std::size_t>(it->start) < to; ++it) {
+            const ClickAt& click = *it;
             const auto start = static_cast<std::size_t>(click.start);
             const std::size_t end = std::min(to, start + click.samples->size());
             for (std::size_t f = std::max(from, start); f < end; ++f)
                 mix[f - from] += click.gain * (*click.samples)[f - start];
         }
-        for (std::size_t f = from; f < to; ++f) {
-            double v = mix[f - from];
+        // Only the last frames fade, so the loop over the rest has no fade test per sample.
+        const std::size_t fadeFrom = std::clamp(frames - fade, from, to);
+        for (std::size_t f = from; f < fadeFrom; ++f)
+            putSample(out, f, wav16Sample(mix[f - from]));
+        for (std::size_t f = fadeFrom; f < to; ++f) {
             const std::size_t fromEnd = frames - 1 - f;
-            if (fromEnd < fade)
-                v *= static_cast<double>(fromEnd) / static_cast<double>(fade);
-            putSample(out, f, wav16Sample(v));
+            putSample(out, f, wav16Sample(mix[f - from] * (static_cast<double>(fromEnd) / static_cast<double>(fade))));
         }
-    }
+    });
     return out;
 }
 
@@ -196,17 +197,27 @@ QByteArray clickTrackWav(int bpm, qint64 lengthMs)
         const std::vector<double> normal = clickSamples(0, false);
         const std::vector<double> accent = clickSamples(0, true);
         const double beatFrames = 2'646'000.0 / bpm;
-        for (qint64 beat = 0;; ++beat) {
-            const qint64 start = roundHalfAway(beatFrames * static_cast<double>(beat));
-            if (start >= static_cast<qint64>(frames))
-                break;
-            const std::vector<double>& click = beat % 4 == 0 ? accent : normal;
-            const std::size_t end = std::min(frames, static_cast<std::size_t>(start) + click.size());
-            for (std::size_t f = static_cast<std::size_t>(start); f < end; ++f) {
-                const qint64 add = roundHalfAway(click[f - static_cast<std::size_t>(start)] * 0.8 * 32767.0);
-                track[f] = static_cast<std::int16_t>(std::clamp<qint64>(track[f] + add, -32768, 32767));
+        const auto beatStart = [&](qint64 beat) { return roundHalfAway(beatFrames * static_cast<double>(beat)); };
+        const auto longest = static_cast<qint64>(std::max(normal.size(), accent.size()));
+        // Stretches of the track are filled on every core; within one, the beats that reach it are
+        // added in their order, as one pass over the whole track adds them.
+        parallelForChunks(frames, std::size_t{1} << 16, renderThreads(), [&](std::size_t from, std::size_t to) {
+            // The first beat that can still sound at from, found from an estimate a beat early.
+            qint64 beat = std::max<qint64>(0, static_cast<qint64>((static_cast<double>(from) - static_cast<double>(longest)) / beatFrames) - 1);
+            while (beat > 0 && beatStart(beat) + longest > static_cast<qint64>(from))
+                --beat;
+            for (;; ++beat) {
+                const qint64 start = beatStart(beat);
+                if (start >= static_cast<qint64>(to))
+                    break;
+                const std::vector<double>& click = beat % 4 == 0 ? accent : normal;
+                const std::size_t end = std::min(to, static_cast<std::size_t>(start) + click.size());
+                for (std::size_t f = std::max(from, static_cast<std::size_t>(start)); f < end; ++f) {
+                    const qint64 add = roundHalfAway(click[f - static_cast<std::size_t>(start)] * 0.8 * 32767.0);
+                    track[f] = static_cast<std::int16_t>(std::clamp<qint64>(track[f] + add, -32768, 32767));
+                }
             }
-        }
+        });
     }
     return encodeWav16Pcm(track);
 }

@@ -372,6 +372,38 @@ TEST(ClickRamps, SetTempoEndsARamp)
     EXPECT_EQ(d.snapshot().tempoMicroBpm, 90'000'000);
 }
 
+// The mixer has one loop per common channel count: each must put exactly the mono samples in every
+// channel, with overlapping voices (fast subdivisions and a polyrhythm) and blocks that cut clicks.
+TEST(ClickMix, EveryChannelCountCarriesTheMonoSamples)
+{
+    MnConfig config = baseConfig();
+    config.tempoMicroBpm = 240'000'000;
+    config.subdivision = 4;
+    config.polyCount = 3;
+    const auto render = [&](int channels) {
+        ClickScheduler scheduler;
+        scheduler.rebuildSamples(48000);
+        scheduler.post(command(ClickScheduler::Start, config));
+        std::vector<float> audio;
+        std::vector<float> block(333 * static_cast<std::size_t>(channels));
+        for (int b = 0; b < 300; ++b) {
+            scheduler.render(block.data(), 333, channels);
+            audio.insert(audio.end(), block.begin(), block.end());
+        }
+        return audio;
+    };
+    const std::vector<float> mono = render(1);
+    ASSERT_GT(std::count_if(mono.begin(), mono.end(), [](float v) { return v != 0.0f; }), 10'000);
+    for (const int channels : {2, 3, 6}) {
+        const std::vector<float> audio = render(channels);
+        ASSERT_EQ(audio.size(), mono.size() * static_cast<std::size_t>(channels));
+        for (std::size_t f = 0; f < mono.size(); ++f)
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ(audio[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)], mono[f])
+                    << channels << " channels, frame " << f << ", channel " << c;
+    }
+}
+
 TEST(ClickTransport, StopFadesTheSoundingTailsInOneBuffer)
 {
     Driver d;

@@ -1,5 +1,7 @@
 #include "features/practice/dsp/audio_files.h"
 
+#include "core/audio/large_buffer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +36,7 @@ std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path)
     File f(std::fopen(path.c_str(), "rb"));
     if (!f)
         return std::nullopt;
-    std::vector<std::uint8_t> bytes(size);
+    std::vector<std::uint8_t> bytes = largeBuffer<std::uint8_t>(size);
     if (size > 0 && std::fread(bytes.data(), 1, size, f.get()) != size)
         return std::nullopt;
     return bytes;

@@ -3,18 +3,18 @@
 #include "core/audio/wav_format.h"
 #include "features/practice/dsp/audio_files.h"
 #include "core/audio/audio_units.h"
+#include "core/audio/large_buffer.h"
+#include "core/audio/parallel_for.h"
 #include "features/practice/dsp/dsp.h"
 #include "features/practice/dsp/mastering.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <mutex>
+#include <filesystem>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -54,7 +54,7 @@ Samples toMono(const WavData& wav)
 {
     const auto channels = static_cast<std::size_t>(wav.channels);
     const std::size_t frames = wav.pcm.size() / (2 * channels);
-    Samples out(frames);
+    Samples out = largeBuffer<std::int16_t>(frames);
     std::int64_t total = 0;
     for (std::size_t f = 0; f < frames; ++f) {
         std::int64_t sum = 0;
@@ -125,64 +125,50 @@ std::optional<Samples> decodeShaped(const std::string& path, const EffectSetting
     return samples;
 }
 
-// Interleaved bus sums to 16 bits: copied when they fit, otherwise limited under kBusCeiling and dithered.
-Samples quantiseBus(const std::vector<std::int64_t>& bus, int channels)
+// Samples per stretch of work when a pass over the whole bus is spread over the cores.
+constexpr std::size_t kChunk = 1 << 16;
+
+// Interleaved bus sums to 16 bits, given their largest magnitude: copied when they fit, otherwise
+// limited under kBusCeiling and dithered.
+std::unique_ptr<std::int16_t[]> quantiseBus(std::span<const std::int64_t> bus, std::int64_t peak, int channels)
 {
-    std::int64_t peak = 0;
-    for (const std::int64_t v : bus)
-        peak = std::max(peak, v < 0 ? -v : v);
-    Samples out(bus.size());
+    auto out = largeArrayForOverwrite<std::int16_t>(bus.size());
     if (peak <= 32767) {
-        std::copy(bus.begin(), bus.end(), out.begin());
+        parallelForChunks(bus.size(), kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+            std::copy(bus.begin() + static_cast<std::ptrdiff_t>(from), bus.begin() + static_cast<std::ptrdiff_t>(to),
+                      out.get() + from);
+        });
         return out;
     }
-    std::vector<double> x(bus.size());
-    for (std::size_t i = 0; i < bus.size(); ++i)
-        x[i] = static_cast<double>(bus[i]) / 32768.0;
+    DitherAhead dither(bus.size());
+    const std::unique_ptr<double[]> reals = largeArrayForOverwrite<double>(bus.size());
+    const std::span<double> x(reals.get(), bus.size());
+    parallelForChunks(bus.size(), kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            x[i] = static_cast<double>(bus[i]) / 32768.0;
+    });
     limitLinkedInPlace(x, channels, kEngineRate, kBusCeiling);
-    TpdfDither dither;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        out[i] = toSample16(x[i] * 32768.0 + dither.next());
+    ditherTo16(x, 32768.0, dither.values(), {out.get(), bus.size()});
     return out;
 }
 
-// Layers shaped at once at most: each holds its file, a real working buffer and a reverb send, so this
-// bounds the job's peak memory while using the cores of a typical machine.
-constexpr std::size_t kMaxShapingThreads = 4;
+// What shaping one layer holds at its peak, from its file's size: the file, its mono samples, the
+// working reals with their tail and a reverb send (about ten times a mono 16-bit file).
+constexpr std::uintmax_t kShapingBytesPerFileByte = 10;
+// Layers are shaped on every core as long as their working sets together stay under this.
+constexpr std::uintmax_t kShapingMemoryBudget = std::uintmax_t{2} << 30;
 
-// Runs work(i) for every i below count on up to kMaxShapingThreads threads; the first error is rethrown
-// once all have finished. Layers are shaped independently, so their order of completion changes nothing.
-template<class F>
-void forEachInParallel(std::size_t count, F work)
+std::size_t shapingThreads(const std::vector<std::string>& paths)
 {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min({count, cores, kMaxShapingThreads});
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            work(i);
-        return;
+    std::uintmax_t largest = 0;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec)
+            largest = std::max(largest, size);
     }
-    std::atomic<std::size_t> next{0};
-    std::mutex errorLock;
-    std::exception_ptr error;
-    const auto drain = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            try {
-                work(i);
-            } catch (...) {
-                const std::lock_guard lock(errorLock);
-                if (!error)
-                    error = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(drain);
-    drain();
-    pool.clear();
-    if (error)
-        std::rethrow_exception(error);
+    const std::uintmax_t perLayer = std::max<std::uintmax_t>(1, largest * kShapingBytesPerFileByte);
+    return static_cast<std::size_t>(std::clamp<std::uintmax_t>(kShapingMemoryBudget / perLayer, 1, renderThreads()));
 }
 
 struct PlacedLayer {
@@ -195,6 +181,33 @@ struct PlacedLayer {
     std::int64_t playedLength() const { return static_cast<std::int64_t>(samples.size() - from); }
 };
 
+// Adds the layer's share of bus frames [begin, end). The gains are fixed for the layer, so each
+// loop has no branch per sample and vectorises.
+void addLayer(const PlacedLayer& layer, std::int64_t begin, std::int64_t end, int channels, std::int64_t* bus)
+{
+    const std::int64_t first = std::max<std::int64_t>(begin - layer.start, 0);
+    const std::int64_t last = std::min(end - layer.start, layer.playedLength());
+    if (first >= last)
+        return;
+    const std::int16_t* src = layer.samples.data() + layer.from;
+    std::int64_t* dst = bus + layer.start * channels;
+    if (channels == 2) {
+        const double theta = (layer.pan + 1.0) * kPi / 4.0;
+        const double left = std::cos(theta) * layer.volume;
+        const double right = layer.volume * std::sin(theta);
+        for (std::int64_t k = first; k < last; ++k) {
+            dst[2 * k] += roundAway(left * src[k]);
+            dst[2 * k + 1] += roundAway(right * src[k]);
+        }
+    } else if (layer.volume >= 0.999) {
+        for (std::int64_t k = first; k < last; ++k)
+            dst[k] += src[k];
+    } else {
+        for (std::int64_t k = first; k < last; ++k)
+            dst[k] += roundAway(src[k] * layer.volume);
+    }
+}
+
 } // namespace
 
 std::vector<std::int16_t> hqResampleToLength(std::span<const std::int16_t> samples, std::int64_t length, double step)
@@ -206,23 +219,28 @@ std::vector<std::int16_t> hqResampleToLength(std::span<const std::int16_t> sampl
     const double window = static_cast<double>(half) * cutoff;
     const auto last = static_cast<std::int64_t>(samples.size()) - 1;
 
-    Samples out(static_cast<std::size_t>(length));
-    for (std::int64_t i = 0; i < length; ++i) {
-        const double p = static_cast<double>(i) * step;
-        const double b = std::floor(p);
-        const double frac = p - b;
-        const auto base = static_cast<std::int64_t>(b);
-        double acc = 0.0;
-        double weights = 0.0;
-        for (std::int64_t j = 1 - half; j <= half; ++j) {
-            const double t = (static_cast<double>(j) - frac) * cutoff;
-            const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
-            const double w = sinc * (0.5 + 0.5 * std::cos(kPi * t / window));
-            acc += w * samples[static_cast<std::size_t>(std::clamp<std::int64_t>(base + j, 0, last))];
-            weights += w;
+    Samples out = largeBuffer<std::int16_t>(static_cast<std::size_t>(length));
+    // Every output sample is its own weighted sum (some two dozen sines and cosines each), so stretches
+    // of the output are worked out on every core.
+    const auto outputSamples = static_cast<std::size_t>(length);
+    parallelForChunks(outputSamples, kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+        for (auto i = static_cast<std::int64_t>(from); i < static_cast<std::int64_t>(to); ++i) {
+            const double p = static_cast<double>(i) * step;
+            const double b = std::floor(p);
+            const double frac = p - b;
+            const auto base = static_cast<std::int64_t>(b);
+            double acc = 0.0;
+            double weights = 0.0;
+            for (std::int64_t j = 1 - half; j <= half; ++j) {
+                const double t = (static_cast<double>(j) - frac) * cutoff;
+                const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+                const double w = sinc * (0.5 + 0.5 * std::cos(kPi * t / window));
+                acc += w * samples[static_cast<std::size_t>(std::clamp<std::int64_t>(base + j, 0, last))];
+                weights += w;
+            }
+            out[static_cast<std::size_t>(i)] = weights == 0.0 ? 0 : toSample16(acc / weights);
         }
-        out[static_cast<std::size_t>(i)] = weights == 0.0 ? 0 : toSample16(acc / weights);
-    }
+    });
     return out;
 }
 
@@ -233,7 +251,7 @@ std::string mixTracksToWav(const MixJob& job)
     checkLength("volumes", job.volumes.size(), count);
 
     std::vector<std::optional<Samples>> shapedLayers(count);
-    forEachInParallel(count, [&](std::size_t i) {
+    parallelFor(count, shapingThreads(job.paths), [&](std::size_t i) {
         shapedLayers[i] = decodeShaped(job.paths[i], entryOr(job.effects, i, EffectSettings{}),
                                        entryOr<std::int64_t>(job.fadeIns, i, 0), entryOr<std::int64_t>(job.fadeOuts, i, 0),
                                        entryOr<std::int64_t>(job.trimEnds, i, 0),
@@ -273,31 +291,29 @@ std::string mixTracksToWav(const MixJob& job)
         frames = kEngineRate / 10;
 
     const int channels = stereo ? 2 : 1;
-    std::vector<std::int64_t> bus(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0);
-    for (const PlacedLayer& layer : layers) {
-        const std::int16_t* src = layer.samples.data() + layer.from;
-        const std::int64_t n = layer.playedLength();
-        std::int64_t* dst = bus.data() + layer.start * channels;
-        if (stereo) {
-            const double theta = (layer.pan + 1.0) * kPi / 4.0;
-            const double left = std::cos(theta) * layer.volume;
-            const double right = layer.volume * std::sin(theta);
-            for (std::int64_t k = 0; k < n; ++k) {
-                dst[2 * k] += roundAway(left * src[k]);
-                dst[2 * k + 1] += roundAway(right * src[k]);
-            }
-        } else if (layer.volume >= 0.999) {
-            for (std::int64_t k = 0; k < n; ++k)
-                dst[k] += src[k];
-        } else {
-            for (std::int64_t k = 0; k < n; ++k)
-                dst[k] += roundAway(src[k] * layer.volume);
-        }
-    }
+    const std::size_t busLength = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
+    const std::unique_ptr<std::int64_t[]> bus = largeArrayForOverwrite<std::int64_t>(busLength);
+    // The bus is cut into stretches of frames cleared and summed on every core; within a stretch the
+    // layers are added in list order, and the sums are exact integers, so the cut changes no sample.
+    const std::size_t stretches = (static_cast<std::size_t>(frames) - 1) / kChunk + 1;
+    std::vector<std::int64_t> peaks(stretches, 0);
+    parallelFor(stretches, renderThreads(), [&](std::size_t stretch) {
+        const std::size_t from = stretch * kChunk;
+        const std::size_t to = std::min(static_cast<std::size_t>(frames), from + kChunk);
+        const auto ch = static_cast<std::size_t>(channels);
+        std::fill(bus.get() + from * ch, bus.get() + to * ch, 0);
+        for (const PlacedLayer& layer : layers)
+            addLayer(layer, static_cast<std::int64_t>(from), static_cast<std::int64_t>(to), channels, bus.get());
+        std::int64_t peak = 0;
+        for (std::size_t i = from * ch; i < to * ch; ++i)
+            peak = std::max(peak, bus[i] < 0 ? -bus[i] : bus[i]);
+        peaks[stretch] = peak;
+    });
     layers.clear();
 
-    const Samples out = quantiseBus(bus, channels);
-    writeFileBytes(job.outPath, buildWav(kEngineRate, channels, std::span<const std::int16_t>(out)));
+    const std::unique_ptr<std::int16_t[]> out =
+        quantiseBus({bus.get(), busLength}, *std::max_element(peaks.begin(), peaks.end()), channels);
+    writeFileBytes(job.outPath, buildWav(kEngineRate, channels, std::span<const std::int16_t>(out.get(), busLength)));
     return job.outPath;
 }
 

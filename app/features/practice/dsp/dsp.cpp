@@ -1,6 +1,7 @@
 #include "features/practice/dsp/dsp.h"
 
 #include "core/audio/audio_units.h"
+#include "core/audio/large_buffer.h"
 
 #include <algorithm>
 #include <array>
@@ -227,36 +228,47 @@ public:
 
     void processInPlace(std::span<double> buffer)
     {
-        std::vector<double> send(buffer.begin(), buffer.end());
+        std::vector<double> send;
+        reserveLarge(send, buffer.size());
+        send.assign(buffer.begin(), buffer.end());
         Cascade sendFilter;
         sendFilter.add(Biquad::highPass(140.0, 0.707));
         sendFilter.add(Biquad::lowPass(7200.0, 0.707));
         sendFilter.processInPlace(send);
         const double dry = 1.0 - 0.35 * m_wet;
         const double wet = m_wet * 3.0;
-        for (std::size_t i = 0; i < buffer.size(); ++i) {
-            const double in = (i < m_preDelay ? 0.0 : send[i - m_preDelay]) * 0.015;
-            double sum = 0.0;
-            for (Comb& c : m_combs) {
-                const double o = c.buffer[c.index];
-                c.state = o * (1.0 - m_damp) + c.state * m_damp;
-                c.buffer[c.index] = in + c.state * m_roomSize;
-                if (++c.index == c.buffer.size())
-                    c.index = 0;
-                sum += o;
-            }
-            for (Allpass& a : m_allpass) {
-                const double o = a.buffer[a.index];
-                a.buffer[a.index] = sum + o * 0.5;
-                if (++a.index == a.buffer.size())
-                    a.index = 0;
-                sum = o - sum;
-            }
-            buffer[i] = buffer[i] * dry + sum * wet;
-        }
+        // The send enters after the pre-delay: the samples before it get silence, so the loop over
+        // the rest has no pre-delay test per sample.
+        const std::size_t silentUntil = std::min(m_preDelay, buffer.size());
+        for (std::size_t i = 0; i < silentUntil; ++i)
+            buffer[i] = buffer[i] * dry + roomStep(0.0) * wet;
+        for (std::size_t i = silentUntil; i < buffer.size(); ++i)
+            buffer[i] = buffer[i] * dry + roomStep(send[i - m_preDelay] * 0.015) * wet;
     }
 
 private:
+    // One sample of the room: the combs in parallel, then the allpasses in series.
+    double roomStep(double in)
+    {
+        double sum = 0.0;
+        for (Comb& c : m_combs) {
+            const double o = c.buffer[c.index];
+            c.state = o * (1.0 - m_damp) + c.state * m_damp;
+            c.buffer[c.index] = in + c.state * m_roomSize;
+            if (++c.index == c.buffer.size())
+                c.index = 0;
+            sum += o;
+        }
+        for (Allpass& a : m_allpass) {
+            const double o = a.buffer[a.index];
+            a.buffer[a.index] = sum + o * 0.5;
+            if (++a.index == a.buffer.size())
+                a.index = 0;
+            sum = o - sum;
+        }
+        return sum;
+    }
+
     struct Comb {
         std::vector<double> buffer;
         std::size_t index = 0;
@@ -318,7 +330,7 @@ std::vector<std::int16_t> applyTrackEffects(std::vector<std::int16_t> samples, c
         return samples;
 
     const std::size_t inputLength = samples.size();
-    std::vector<double> buffer(inputLength + tailLength(fx), 0.0);
+    std::vector<double> buffer = largeBuffer<double>(inputLength + tailLength(fx));
     for (std::size_t i = 0; i < inputLength; ++i)
         buffer[i] = samples[i] / 32768.0;
 
@@ -344,6 +356,7 @@ std::vector<std::int16_t> applyTrackEffects(std::vector<std::int16_t> samples, c
         --length;
 
     // The input list is reused for the result when it is long enough; otherwise it grows once.
+    reserveLarge(samples, length);
     samples.resize(length);
     for (std::size_t i = 0; i < length; ++i)
         samples[i] = toSample16(softClip(buffer[i]) * 32767.0);

@@ -2,11 +2,14 @@
 
 #include "core/audio/wav_format.h"
 #include "core/audio/audio_units.h"
+#include "core/audio/parallel_for.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <random>
 
 namespace {
@@ -416,8 +419,11 @@ std::vector<std::uint8_t> renderChordPad(const BassLineJob& job) { return encode
 std::vector<std::uint8_t> renderLoopPreview(const LoopPreviewJob& job)
 {
     const std::int64_t length = roundHalfAway(4.0 * beatSamples(job.bpm)) * clampBars(job.bars);
-    std::vector<double> mix(static_cast<std::size_t>(length));
-    // One part at a time, so a long preview holds at most two buffers.
+    struct Part {
+        std::function<std::vector<double>()> render;
+        double gain;
+    };
+    std::vector<Part> parts;
     if (job.drumStyle) {
         const DrumLoopJob drums{.style = *job.drumStyle,
                                 .bpm = job.bpm,
@@ -426,7 +432,7 @@ std::vector<std::uint8_t> renderLoopPreview(const LoopPreviewJob& job)
                                 .swing = job.swing,
                                 .introBars = 0,
                                 .ending = kEndingNone};
-        addPart(mix, drumLoopSamples(drums), job.drumVol);
+        parts.push_back({[drums] { return drumLoopSamples(drums); }, job.drumVol});
     }
     if (!job.bassChords.empty()) {
         const BassLineJob bass{.chords = job.bassChords,
@@ -435,11 +441,26 @@ std::vector<std::uint8_t> renderLoopPreview(const LoopPreviewJob& job)
                                .style = job.bassStyle,
                                .lanes = job.lanes,
                                .ending = kEndingNone};
-        addPart(mix, bassLineSamples(bass), job.bassVol);
+        parts.push_back({[bass] { return bassLineSamples(bass); }, job.bassVol});
     }
     if (!job.padChords.empty()) {
         const BassLineJob pad{.chords = job.padChords, .bpm = job.bpm, .bars = job.bars, .style = 0, .lanes = std::nullopt, .ending = kEndingNone};
-        addPart(mix, padSamples(pad), job.padVol);
+        parts.push_back({[pad] { return padSamples(pad); }, job.padVol});
+    }
+
+    std::vector<double> mix(static_cast<std::size_t>(length));
+    // The parts are independent, so a preview of up to some 95 seconds renders them on a core each
+    // (at most four buffers of 32 MB) and adds them in their usual order; a longer one renders one
+    // part at a time, so it holds at most two buffers.
+    constexpr std::int64_t kPartsTogetherUpTo = std::int64_t{1} << 22;
+    if (length <= kPartsTogetherUpTo) {
+        std::vector<std::vector<double>> rendered(parts.size());
+        parallelFor(parts.size(), parts.size(), [&](std::size_t i) { rendered[i] = parts[i].render(); });
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            addPart(mix, rendered[i], parts[i].gain);
+    } else {
+        for (const Part& part : parts)
+            addPart(mix, part.render(), part.gain);
     }
     return encode(mix);
 }

@@ -3,6 +3,8 @@
 #include "core/audio/wav_format.h"
 #include "features/practice/dsp/audio_files.h"
 #include "core/audio/audio_units.h"
+#include "core/audio/large_buffer.h"
+#include "core/audio/parallel_for.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +13,11 @@
 namespace {
 
 constexpr double kTruePeakCeiling = 0.891;
+// Samples per stretch of work when a pass over a whole file is spread over the cores.
+constexpr std::size_t kChunk = 1 << 16;
 
-// Inter-sample peak by four-times Catmull-Rom oversampling of each channel.
+// Inter-sample peak by four-times Catmull-Rom oversampling of each channel. The frames are cut into
+// stretches checked on every core; a maximum does not depend on the order it is taken in.
 double truePeak(std::span<const double> samples, int channels)
 {
     const std::size_t ch = static_cast<std::size_t>(channels);
@@ -23,9 +28,14 @@ double truePeak(std::span<const double> samples, int channels)
         const auto f = std::clamp<std::ptrdiff_t>(frame, 0, static_cast<std::ptrdiff_t>(frames) - 1);
         return samples[static_cast<std::size_t>(f) * ch + c];
     };
-    double peak = 0.0;
-    for (std::size_t c = 0; c < ch; ++c) {
-        for (std::size_t e = 0; e < frames; ++e) {
+    const std::size_t stretches = (frames - 1) / kChunk + 1;
+    std::vector<double> peaks(stretches * ch, 0.0);
+    parallelFor(stretches * ch, renderThreads(), [&](std::size_t job) {
+        const std::size_t c = job % ch;
+        const std::size_t from = job / ch * kChunk;
+        const std::size_t to = std::min(frames, from + kChunk);
+        double peak = 0.0;
+        for (std::size_t e = from; e < to; ++e) {
             const auto i = static_cast<std::ptrdiff_t>(e);
             const double p0 = at(c, i - 1), p1 = at(c, i), p2 = at(c, i + 1), p3 = at(c, i + 2);
             peak = std::max(peak, std::abs(p1));
@@ -36,8 +46,17 @@ double truePeak(std::span<const double> samples, int channels)
                 peak = std::max(peak, std::abs(y));
             }
         }
-    }
-    return peak;
+        peaks[job] = peak;
+    });
+    return *std::max_element(peaks.begin(), peaks.end());
+}
+
+void scaleInPlace(std::span<double> x, double factor)
+{
+    parallelForChunks(x.size(), kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            x[i] *= factor;
+    });
 }
 
 bool normalizeWavInPlace(const std::string& path, double targetRms, double maxGain)
@@ -53,34 +72,59 @@ bool normalizeWavInPlace(const std::string& path, double targetRms, double maxGa
     if (count / static_cast<std::size_t>(c) == 0)
         return false;
 
-    std::vector<double> x(count);
+    DitherAhead dither(count);
+    const std::unique_ptr<double[]> samples = largeArrayForOverwrite<double>(count);
+    const std::span<double> x(samples.get(), count);
+    parallelForChunks(count, kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            x[i] = wavSampleAt(wav->pcm, i) / 32768.0;
+    });
+    // One running sum in sample order, as the level has always been measured.
     double sumSquares = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        x[i] = wavSampleAt(wav->pcm, i) / 32768.0;
-        sumSquares += x[i] * x[i];
-    }
+    for (const double v : x)
+        sumSquares += v * v;
     const double rms = std::sqrt(sumSquares / static_cast<double>(count));
     if (rms == 0.0)
         return false;
 
     const double gain = std::clamp(targetRms / rms, 1.0, maxGain);
-    for (double& v : x)
-        v *= gain;
+    scaleInPlace(x, gain);
     limitLinkedInPlace(x, c, wav->sampleRate, kTruePeakCeiling);
     const double peak = truePeak(x, c);
     if (peak > kTruePeakCeiling)
-        for (double& v : x)
-            v *= kTruePeakCeiling / peak;
+        scaleInPlace(x, kTruePeakCeiling / peak);
 
-    TpdfDither dither;
-    std::vector<std::int16_t> out(count);
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = toSample16(x[i] * 32767.0 + dither.next());
-    writeFileBytes(path, buildWav(wav->sampleRate, wav->channels, std::span<const std::int16_t>(out)));
+    const std::unique_ptr<std::int16_t[]> out = largeArrayForOverwrite<std::int16_t>(count);
+    ditherTo16(x, 32767.0, dither.values(), {out.get(), count});
+    writeFileBytes(path, buildWav(wav->sampleRate, wav->channels, std::span<const std::int16_t>(out.get(), count)));
     return true;
 }
 
 } // namespace
+
+DitherAhead::DitherAhead(std::size_t count)
+    : m_count(count), m_values(largeArrayForOverwrite<double>(count)), m_maker([this] {
+          TpdfDither dither;
+          for (std::size_t i = 0; i < m_count; ++i)
+              m_values[i] = dither.next();
+      })
+{
+}
+
+std::span<const double> DitherAhead::values()
+{
+    if (m_maker.joinable())
+        m_maker.join();
+    return {m_values.get(), m_count};
+}
+
+void ditherTo16(std::span<const double> x, double scale, std::span<const double> dither, std::span<std::int16_t> out)
+{
+    parallelForChunks(x.size(), kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            out[i] = toSample16(x[i] * scale + dither[i]);
+    });
+}
 
 void limitLinkedInPlace(std::span<double> samples, int channels, int sampleRate, double ceiling)
 {

@@ -4,9 +4,12 @@
 // look-ahead limiter and the triangular dither used wherever limited reals become 16-bit samples.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 // Triangular (TPDF) dither over −1..1 LSB from a generator seeded with 24301. Each job makes its own,
 // so every job starts the same sequence and its output depends on its inputs alone (a thread-local
@@ -27,6 +30,24 @@ private:
 
     std::mt19937 m_rng{24301};
 };
+
+// The first count values of a fresh TpdfDither, drawn on a thread of their own from construction on:
+// the sequence is serial, so it is made while the caller limits the signal, which is serial too.
+class DitherAhead
+{
+public:
+    explicit DitherAhead(std::size_t count);
+    // Waits for the values.
+    std::span<const double> values();
+
+private:
+    std::size_t m_count;
+    std::unique_ptr<double[]> m_values;
+    std::jthread m_maker;
+};
+
+// out[i] = the 16-bit sample of x[i] × scale + dither[i], on every core; the same numbers as one pass.
+void ditherTo16(std::span<const double> x, double scale, std::span<const double> dither, std::span<std::int16_t> out);
 
 // Limits interleaved reals in place so no frame's peak exceeds ceiling: a 1.5 ms linear look-ahead
 // ramp down ahead of every peak, an immediate drop, a 50 ms release, one gain for all channels of a frame.
