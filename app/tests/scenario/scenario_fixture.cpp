@@ -394,6 +394,13 @@ std::optional<QJsonObject> ScenarioTest::storeEntry(const QString& name, const Q
     return std::nullopt;
 }
 
+QByteArray ScenarioTest::programStderr()
+{
+    if (m_program)
+        m_stderr += m_program->readAllStandardError();
+    return m_stderr;
+}
+
 std::string ScenarioTest::diagnostics()
 {
     if (m_program)

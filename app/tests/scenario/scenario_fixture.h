@@ -100,6 +100,8 @@ protected:
     // The first entry of the store whose field has that value.
     std::optional<QJsonObject> storeEntry(const QString& store, const QString& field, const QString& value) const;
 
+    // What the program has written to stderr so far.
+    QByteArray programStderr();
     // The program's stderr, its log, the last UI report: what a failure shows.
     std::string diagnostics();
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <memory>
 #include <vector>
@@ -99,6 +100,38 @@ TEST_F(StudioScenario, TheSampleGrooveIsHeardAndExported)
     }));
     EXPECT_TRUE(exported.format.contains(QLatin1String("mp4"))) << exported.format.toStdString();
     EXPECT_NEAR(exported.seconds, kGrooveSeconds, 0.5);
+}
+
+// Closing "Recording sync" and opening a layer's rename dialog once printed a Qt font warning per
+// repaint; a warning is a fault, so the sequence must print none.
+TEST_F(StudioScenario, SyncThenRenameKeepsTheConsoleFreeOfQtWarnings)
+{
+    ASSERT_EQ(audio_io_test::useAudioRig(), "");
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(passTour());
+    ASSERT_TRUE(click(QStringLiteral("rootShell.bar.1")));
+    ASSERT_TRUE(waitUntil(QStringLiteral("the groove's three layers in"), [this]() {
+        for (const QJsonValue& v : ui().json.value(QStringLiteral("widgets")).toArray())
+            if (v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("projectCard.facts") &&
+                v.toObject().value(QStringLiteral("text")).toString().startsWith(QLatin1String("3 layers")))
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(clickText(QStringLiteral("projectCard.title"), QStringLiteral("Sample groove — press play")));
+    ASSERT_TRUE(waitForRoute(QStringLiteral("demoProject")));
+    ASSERT_TRUE(click(QStringLiteral("studio.more")));
+    ASSERT_TRUE(click(QStringLiteral("popupMenu.item.sync")));
+    ASSERT_TRUE(click(QStringLiteral("syncDialog.done")));
+    ASSERT_TRUE(waitUntil(QStringLiteral("the sync dialog closed"), [this]() { return !ui().widget(QStringLiteral("syncDialog")); }));
+    ASSERT_TRUE(click(QStringLiteral("layerCard.0.menu")));
+    ASSERT_TRUE(click(QStringLiteral("popupMenu.item.rename")));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("promptDialog")));
+    ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(type(QStringLiteral("Kick\n")));
+    ASSERT_TRUE(waitUntil(QStringLiteral("the layer renamed"),
+        [this]() { return ui().text(QStringLiteral("layerCard.0.name")) == QLatin1String("Kick"); }));
+    const QStringList warnings = QString::fromUtf8(programStderr()).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("\\bQ[A-Za-z]+::[A-Za-z]+: ")));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
