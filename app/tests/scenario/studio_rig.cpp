@@ -43,7 +43,25 @@ Probed probe(const QString& path)
     return out;
 }
 
-using StudioScenario = ScenarioTest;
+class StudioScenario : public ScenarioTest
+{
+protected:
+    // From Home to the sample groove's studio, through the Studio space.
+    void openSampleGroove()
+    {
+        ASSERT_TRUE(click(QStringLiteral("rootShell.bar.1")));
+        // The groove is rendered on the first visit, and its card shows before its layers are in.
+        ASSERT_TRUE(waitUntil(QStringLiteral("the groove's three layers in"), [this]() {
+            for (const QJsonValue& v : ui().json.value(QStringLiteral("widgets")).toArray())
+                if (v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("projectCard.facts") &&
+                    v.toObject().value(QStringLiteral("text")).toString().startsWith(QLatin1String("3 layers")))
+                    return true;
+            return false;
+        }));
+        ASSERT_TRUE(clickText(QStringLiteral("projectCard.title"), QStringLiteral("Sample groove — press play")));
+        ASSERT_TRUE(waitForRoute(QStringLiteral("demoProject")));
+    }
+};
 
 TEST_F(StudioScenario, TheSampleGrooveIsHeardAndExported)
 {
@@ -56,17 +74,7 @@ TEST_F(StudioScenario, TheSampleGrooveIsHeardAndExported)
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(passTour());
 
-    ASSERT_TRUE(click(QStringLiteral("rootShell.bar.1")));
-    // The groove is rendered on the first visit, and its card shows before its layers are in.
-    ASSERT_TRUE(waitUntil(QStringLiteral("the groove's three layers in"), [this]() {
-        for (const QJsonValue& v : ui().json.value(QStringLiteral("widgets")).toArray())
-            if (v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("projectCard.facts") &&
-                v.toObject().value(QStringLiteral("text")).toString().startsWith(QLatin1String("3 layers")))
-                return true;
-        return false;
-    }));
-    ASSERT_TRUE(clickText(QStringLiteral("projectCard.title"), QStringLiteral("Sample groove — press play")));
-    ASSERT_TRUE(waitForRoute(QStringLiteral("demoProject")));
+    ASSERT_NO_FATAL_FAILURE(openSampleGroove());
 
     // Play: the groove sounds on the rig while the button offers Stop.
     const std::size_t before = tape.recorded();
@@ -109,16 +117,7 @@ TEST_F(StudioScenario, SyncThenRenameKeepsTheConsoleFreeOfQtWarnings)
     ASSERT_EQ(audio_io_test::useAudioRig(), "");
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(passTour());
-    ASSERT_TRUE(click(QStringLiteral("rootShell.bar.1")));
-    ASSERT_TRUE(waitUntil(QStringLiteral("the groove's three layers in"), [this]() {
-        for (const QJsonValue& v : ui().json.value(QStringLiteral("widgets")).toArray())
-            if (v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("projectCard.facts") &&
-                v.toObject().value(QStringLiteral("text")).toString().startsWith(QLatin1String("3 layers")))
-                return true;
-        return false;
-    }));
-    ASSERT_TRUE(clickText(QStringLiteral("projectCard.title"), QStringLiteral("Sample groove — press play")));
-    ASSERT_TRUE(waitForRoute(QStringLiteral("demoProject")));
+    ASSERT_NO_FATAL_FAILURE(openSampleGroove());
     ASSERT_TRUE(click(QStringLiteral("studio.more")));
     ASSERT_TRUE(click(QStringLiteral("popupMenu.item.sync")));
     ASSERT_TRUE(click(QStringLiteral("syncDialog.done")));
