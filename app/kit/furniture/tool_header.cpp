@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -158,24 +159,63 @@ QPixmap ToolHeader::renderBackdrop() const
     return backdrop;
 }
 
+// Everything renderBackdrop draws from.
+QString ToolHeader::backdropKey(double ratio) const
+{
+    const LinearGradient& fill = gradient();
+    const CornerRadii radii = cornerRadii();
+    QString key = QStringLiteral("toolHeader %1 %2 %3 %4x%5 %6 %7,%8 %9")
+                      .arg(m_toolId, m_watermarkGlyph)
+                      .arg(m_fadeWatermark)
+                      .arg(width())
+                      .arg(height())
+                      .arg(ratio)
+                      .arg(m_watermark->x())
+                      .arg(m_watermark->y())
+                      .arg(m_watermark->width());
+    key += QStringLiteral(" %1,%2,%3,%4 %5,%6-%7,%8")
+               .arg(radii.topLeft)
+               .arg(radii.topRight)
+               .arg(radii.bottomRight)
+               .arg(radii.bottomLeft)
+               .arg(fill.begin.x)
+               .arg(fill.begin.y)
+               .arg(fill.end.x)
+               .arg(fill.end.y);
+    for (Argb colour : fill.colors)
+        key += QStringLiteral(" c") + QString::number(colour, 16);
+    for (double stop : fill.stops)
+        key += QStringLiteral(" s") + QString::number(stop);
+    return key;
+}
+
 void ToolHeader::paintEvent(QPaintEvent* event)
 {
     if (gradient().colors.empty() || size().isEmpty())
         return;
     const double ratio = devicePixelRatioF();
     if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != ratio) {
-        m_backdrop = renderBackdrop();
+        // Every page of a tool at one size shows the same backdrop: it is drawn once for all of them.
+        const QString key = backdropKey(ratio);
+        if (!QPixmapCache::find(key, &m_backdrop)) {
+            m_backdrop = renderBackdrop();
+            QPixmapCache::insert(key, m_backdrop);
+        }
         // The full-width rows without corners hold no transparency: kept without an alpha
         // channel they are copied instead of blended.
         const QRegion opaque = opaqueRegion();
         m_solidRows = opaque.isEmpty() ? QRect() : *std::max_element(opaque.begin(), opaque.end(),
             [](const QRect& a, const QRect& b) { return a.width() < b.width(); });
-        m_solidBackdrop = m_solidRows.isEmpty()
-            ? QPixmap()
-            : QPixmap::fromImage(m_backdrop.toImage()
-                      .copy(QRect(m_solidRows.topLeft() * ratio, m_solidRows.size() * ratio))
-                      .convertToFormat(QImage::Format_RGB32));
-        m_solidBackdrop.setDevicePixelRatio(ratio);
+        const QString solidKey = key + QStringLiteral(" solid");
+        if (m_solidRows.isEmpty())
+            m_solidBackdrop = QPixmap();
+        else if (!QPixmapCache::find(solidKey, &m_solidBackdrop)) {
+            m_solidBackdrop = QPixmap::fromImage(m_backdrop.toImage()
+                    .copy(QRect(m_solidRows.topLeft() * ratio, m_solidRows.size() * ratio))
+                    .convertToFormat(QImage::Format_RGB32));
+            m_solidBackdrop.setDevicePixelRatio(ratio);
+            QPixmapCache::insert(solidKey, m_solidBackdrop);
+        }
     }
     QPainter p(this);
     // A few plain rectangles clip far faster than the region they make up.

@@ -59,6 +59,7 @@ private:
     void applyColour();
     void placeWatermark();
     QPixmap renderBackdrop() const;
+    QString backdropKey(double ratio) const;
 
     QString m_toolId;
     std::optional<ToolInfo> m_tool;

@@ -4,6 +4,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 ToolScaffold::ToolScaffold(const ToolLookup& tools, const QString& toolId, QWidget* body, ToolHeaderParts parts,
@@ -36,13 +37,39 @@ void ToolScaffold::prepareGlow()
         - m_header->opaqueRegion().translated(box.topLeft());
     m_glowArea = m_glowShows.boundingRect();
     const double ratio = devicePixelRatioF();
+    // Every page of a tool at one size glows alike: the picture is drawn once for all of them.
+    QString key = QStringLiteral("toolGlow %1,%2 %3x%4 %5x%6 %7 %8 %9")
+                      .arg(box.x())
+                      .arg(box.y())
+                      .arg(box.width())
+                      .arg(box.height())
+                      .arg(width())
+                      .arg(height())
+                      .arg(glow.colour.rgba(), 8, 16)
+                      .arg(glow.blurRadius)
+                      .arg(ratio);
+    const CornerRadii radii = m_header->cornerRadii();
+    key += QStringLiteral(" %1,%2 %3 %4,%5,%6,%7")
+               .arg(glow.offset.x())
+               .arg(glow.offset.y())
+               .arg(glow.spread)
+               .arg(radii.topLeft)
+               .arg(radii.topRight)
+               .arg(radii.bottomRight)
+               .arg(radii.bottomLeft);
+    for (const QRect& part : m_glowShows)
+        key += QStringLiteral(" %1,%2,%3,%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height());
+    if (QPixmapCache::find(key, &m_glow))
+        return;
     m_glow = QPixmap(m_glowArea.size() * ratio);
     m_glow.setDevicePixelRatio(ratio);
     m_glow.fill(Qt::transparent);
     QPainter p(&m_glow);
     p.translate(-m_glowArea.topLeft());
     p.setClipRegion(m_glowShows);
-    paintBoxShadow(p, QRectF(box), m_header->cornerRadii(), glow);
+    paintBoxShadow(p, QRectF(box), radii, glow);
+    p.end();
+    QPixmapCache::insert(key, m_glow);
 }
 
 void ToolScaffold::paintEvent(QPaintEvent* event)

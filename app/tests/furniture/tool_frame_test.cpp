@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTabBar>
 #include <QTest>
 
@@ -178,6 +179,51 @@ TEST_F(ToolFrameTest, AfterAChangeTheHeaderAndGlowLookAsOnAPageMadeAfterIt)
         EXPECT_EQ(after, picture(fresh));
         delete changed;
         delete fresh;
+    }
+    UiTheme::instance().setTheme(classicLightTheme());
+}
+
+// Pages alike share their header and glow pictures: a page must never show what a page of
+// another tool, size or colour left behind.
+TEST_F(ToolFrameTest, EachPageShowsItsOwnHeaderAndGlowAfterOtherPagesWereDrawn)
+{
+    struct Page {
+        const char* tool;
+        int width;
+        QRgb accent;
+    };
+    struct Case {
+        const char* name;
+        Page earlier;
+        Page page;
+    };
+    constexpr QRgb blue = 0xFF4D7CFE, green = 0xFF2E7D32;
+    const Case cases[] = {
+        {"another tool", {"tuner", 800, blue}, {"chords", 800, blue}},
+        {"no tool after a tool", {"tuner", 800, blue}, {"nope", 800, blue}},
+        {"narrower", {"nope", 800, blue}, {"nope", 640, blue}},
+        {"another accent", {"nope", 800, blue}, {"nope", 800, green}},
+    };
+    const auto picture = [this](const Page& shown) {
+        UiTheme::instance().setTheme(AppTheme::light(QColor::fromRgba(shown.accent)));
+        auto* page = new ToolScaffold(lookup, QString::fromLatin1(shown.tool), new QWidget);
+        page->setParent(firstPage);
+        page->resize(shown.width, 400);
+        page->setAutoFillBackground(true);
+        page->show();
+        settle();
+        QImage shot = page->grab(QRect(0, 0, page->width(), page->header()->height() + 48)).toImage();
+        QPainter(&shot).fillRect(page->header()->backButton()->geometry(), Qt::black);
+        delete page;
+        return shot;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPixmapCache::clear();
+        picture(c.earlier);
+        const QImage shown = picture(c.page);
+        QPixmapCache::clear();
+        EXPECT_EQ(shown, picture(c.page));
     }
     UiTheme::instance().setTheme(classicLightTheme());
 }
