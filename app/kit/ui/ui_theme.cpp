@@ -1,6 +1,7 @@
 #include "kit/ui/ui_theme.h"
 
 #include "kit/theme/app_theme.h"
+#include "kit/ui/scroll_bar_style.h"
 #include "kit/ui/theme_override.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ void UiTheme::setTheme(const Theme& theme, bool applyToApplication)
 {
     m_theme = theme;
     if (applyToApplication && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        installScrollBarStyle();
         QApplication::setPalette(theme.palette());
         qApp->setStyleSheet(theme.styleSheet());
     }

@@ -9,12 +9,16 @@
 #include "kit/ui/chip.h"
 #include "kit/ui/gradient_box.h"
 #include "kit/ui/motion.h"
+#include "kit/ui/scroll_bar_style.h"
 #include "kit/ui/shadow_layer.h"
 #include "kit/ui/ui_theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -113,6 +117,75 @@ TEST_F(PaintingTest, AGradientBoxFillsItsStopsRoundsItsCornersAndClipsItsChildre
     delete box;
     settle();
     EXPECT_EQ(host.findChild<ShadowLayer*>(), nullptr);
+}
+
+TEST_F(PaintingTest, AScrollBarPaintedBandByBandShowsWhatItsStyleDrawsAtOnce)
+{
+    struct Case {
+        const char* name;
+        Qt::Orientation orientation;
+        QSize size;
+        int value;
+        double ratio = 1;
+        QStyle::SubControl active = QStyle::SC_None;
+        QStyle::State state = {};
+        QRect clip = {}; // an area the painter was already clipped to
+        QPoint at = {}; // where the bar lies on the canvas
+    };
+    const Case cases[] = {
+        {"tall, at the top", Qt::Vertical, {14, 700}, 0},
+        {"tall, in the middle, on a dense screen", Qt::Vertical, {14, 700}, 50, 2},
+        {"handle dragged", Qt::Vertical, {14, 500}, 70, 1, QStyle::SC_ScrollBarSlider, QStyle::State_Sunken},
+        {"handle hovered", Qt::Vertical, {14, 500}, 70, 1, QStyle::SC_ScrollBarSlider, QStyle::State_MouseOver},
+        {"at the end", Qt::Vertical, {14, 500}, 100},
+        {"only part repainted", Qt::Vertical, {14, 700}, 30, 1, QStyle::SC_None, {}, QRect(0, 150, 14, 300)},
+        {"at the right of a window", Qt::Vertical, {14, 600}, 20, 1, QStyle::SC_None, {}, {}, {1266, 87}},
+        {"short", Qt::Vertical, {14, 60}, 10},
+        {"wide", Qt::Horizontal, {700, 14}, 40},
+    };
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+    const ScrollBarStyle banded(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QScrollBar bar(c.orientation);
+        bar.resize(c.size);
+        const auto paint = [&](const QStyle& style) {
+            QStyleOptionSlider option;
+            option.initFrom(&bar);
+            option.rect = QRect(QPoint(), c.size);
+            option.orientation = c.orientation;
+            if (c.orientation == Qt::Horizontal)
+                option.state |= QStyle::State_Horizontal;
+            option.state |= c.state;
+            option.minimum = 0;
+            option.maximum = 100;
+            option.pageStep = 20;
+            option.singleStep = 1;
+            option.sliderPosition = option.sliderValue = c.value;
+            option.subControls = QStyle::SC_All;
+            option.activeSubControls = c.active;
+            QImage image((c.size + QSize(c.at.x(), c.at.y())) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.translate(c.at);
+            if (!c.clip.isEmpty())
+                p.setClipRect(c.clip);
+            style.drawComplexControl(QStyle::CC_ScrollBar, &option, &p, &bar);
+            return image;
+        };
+        // The style itself draws a line of the groove past a clip set on the painter (a widget's
+        // paint region still holds it): only the clipped area is compared.
+        const QRect compared = c.clip.isEmpty() ? QRect(c.at * c.ratio, c.size * c.ratio)
+                                                : QRect((c.clip.topLeft() + c.at) * c.ratio, c.clip.size() * c.ratio);
+        const QImage expected = paint(*plain).copy(compared);
+        QImage blank(expected.size(), expected.format());
+        blank.fill(Qt::transparent);
+        ASSERT_NE(expected, blank);
+        // Drawn, then drawn again from the picture kept of it.
+        EXPECT_EQ(paint(banded).copy(compared), expected);
+        EXPECT_EQ(paint(banded).copy(compared), expected);
+    }
 }
 
 TEST(RoundedRegion, TallOutlinesCoverWhatTheirWholePolygonCovers)
