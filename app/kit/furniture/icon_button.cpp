@@ -6,6 +6,7 @@
 
 #include <QFocusEvent>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace {
 constexpr int buttonSize = 48;
@@ -70,6 +71,15 @@ QPixmap IconButton::overlayDisc(const QColor& colour) const
     const double ratio = devicePixelRatioF();
     if (m_disc.isNull() || m_discColour != colour || m_disc.size() != size() * ratio
         || m_disc.devicePixelRatio() != ratio) {
+        // Buttons alike share the disc, so a page made again does not smooth it again.
+        const QString key = QStringLiteral("iconButtonDisc %1 %2x%3@%4")
+                                .arg(quint64(colour.rgba64()), 16, 16)
+                                .arg(width())
+                                .arg(height())
+                                .arg(ratio);
+        m_discColour = colour;
+        if (QPixmapCache::find(key, &m_disc))
+            return m_disc;
         m_disc = QPixmap(size() * ratio);
         m_disc.setDevicePixelRatio(ratio);
         m_disc.fill(Qt::transparent);
@@ -79,7 +89,8 @@ QPixmap IconButton::overlayDisc(const QColor& colour) const
         p.setBrush(colour);
         p.drawEllipse(QRectF((width() - overlayDiameter) / 2, (height() - overlayDiameter) / 2, overlayDiameter,
             overlayDiameter));
-        m_discColour = colour;
+        p.end();
+        QPixmapCache::insert(key, m_disc);
     }
     return m_disc;
 }
