@@ -8,6 +8,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
+#include <QCache>
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -90,18 +91,27 @@ QStringList wrapped(const QString& text, const QFont& font, int width)
     return lines;
 }
 
+// A line laid out once in this font; kept across lists, so hits shown again are not shaped anew.
+QStaticText shaped(const QString& line, const QFont& font)
+{
+    static QCache<QString, QStaticText> kept(4000);
+    const QString key = font.key() + u'\n' + line;
+    if (const QStaticText* text = kept.object(key))
+        return *text;
+    QStaticText text(line);
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), font);
+    kept.insert(key, new QStaticText(text));
+    return text;
+}
+
 // Lines laid out once, when their card is first painted, then painted from their glyphs.
 const QList<QStaticText>& prepared(QList<QStaticText>& texts, const QStringList& lines, const QFont& font)
 {
-    if (texts.isEmpty()) {
-        for (const QString& line : lines) {
-            QStaticText text(line);
-            text.setTextFormat(Qt::PlainText);
-            text.setPerformanceHint(QStaticText::AggressiveCaching);
-            text.prepare(QTransform(), font);
-            texts << text;
-        }
-    }
+    if (texts.isEmpty())
+        for (const QString& line : lines)
+            texts << shaped(line, font);
     return texts;
 }
 
