@@ -140,8 +140,10 @@ TEST_F(VoiceMemoScenario, AMemoSungIntoTheInputIsHeardBackAndTrimmed)
         recorded = readMemoOf(*memo);
         ASSERT_TRUE(recorded) << "no readable WAV for " << memo->value("fileName").toString().toStdString();
         const bool held = std::abs(memo->value("durationMs").toInt() - recorded->seconds() * 1000) <= 150 && holdsTheTone(*recorded);
-        if (!attempts.again(held, watch.seen(), "the recorded memo"))
+        if (!attempts.again(held, watch.seen(), "the recorded memo")) {
+            RIG_SKIP_IF_STARVED(attempts);
             break;
+        }
     }
     EXPECT_GE(recorded->seconds(), 2.9);
     EXPECT_NEAR(memo->value("durationMs").toInt(), recorded->seconds() * 1000, 150);

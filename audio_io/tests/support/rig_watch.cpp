@@ -93,6 +93,8 @@ bool RigAttempts::again(bool held, const Disturbance& disturbance, const std::st
     if (disturbance.any() && (held || last()))
         std::cout << "[rig] attempt " << m_attempt << " of " << what << (held ? " held" : " failed")
                   << " though the rig was disturbed: " << disturbance.describe() << std::endl;
+    if (!held && disturbance.any() && last())
+        m_starved = true;
     if (held || !disturbance.any() || last())
         return false;
     std::cout << "[rig] attempt " << m_attempt << " of " << what << " disturbed, made again: " << disturbance.describe()

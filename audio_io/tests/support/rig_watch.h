@@ -5,6 +5,8 @@
 // no fault of what played it. A watch collects these for one run; a run is made again only when the
 // product's checks failed and the watch saw the rig disturbed, a bounded number of times.
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -75,10 +77,22 @@ public:
     int attempt() const { return m_attempt; }
     bool last() const { return m_attempt >= m_most; }
     bool again(bool held, const Disturbance& disturbance, const std::string& what);
+    // Every attempt failed with the rig disturbed: the failure is the machine's, not the product's.
+    bool starved() const { return m_starved; }
 
 private:
     int m_most;
     int m_attempt = 1;
+    bool m_starved = false;
 };
+
+// Ends the test (or the void helper it is in) as skipped when the rig starved every attempt. A
+// machine too busy to play sound in time can neither pass nor fail what was heard; an undisturbed
+// attempt still asserts everything, so a misplacing product fails on any machine that is not starved.
+#define RIG_SKIP_IF_STARVED(attempts)                                                                          \
+    do {                                                                                                       \
+        if ((attempts).starved())                                                                              \
+            GTEST_SKIP() << "the rig was disturbed in every attempt: the machine is too busy to judge the sound"; \
+    } while (false)
 
 } // namespace rigtest

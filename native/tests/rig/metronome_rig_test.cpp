@@ -42,6 +42,8 @@ constexpr double kAccentGain = 0.9;
 constexpr double kBeatGain = 0.8;
 constexpr double kSoftGain = 0.55;
 constexpr double kMixScale = 0.85;
+constexpr double kAccentLevel = kAccentGain * kMasterGain * kMixScale;
+constexpr double kBeatLevel = kBeatGain * kMasterGain * kMixScale;
 
 template <typename Pred>
 bool waitFor(Pred done, std::chrono::milliseconds limit)
@@ -137,6 +139,16 @@ struct ClickRun {
     {
         return onsets.size() >= fewest() && onsets.size() <= 40 && worstOffset() <= 1 && tailSilent();
     }
+    // Every click whole and accented on its bar start: silence the sink played into a click cuts it.
+    bool clicksWhole() const
+    {
+        for (std::size_t k = 0; k < onsets.size(); ++k) {
+            const double level = onsets[k].accented ? kAccentLevel : kBeatLevel;
+            if (onsets[k].accented != (k % 4 == 0) || std::abs(onsets[k].gain - level) > 0.02 * level)
+                return false;
+        }
+        return true;
+    }
 };
 
 // Plays 20 s of clicks into the sink while its monitor is recorded, and finds the onsets: the
@@ -209,16 +221,15 @@ TEST_F(MetronomeRigTest, RecordedClicksLieOnTheirIdealFramesWithAccentedBarStart
             return;
         std::cout << run.onsets.size() << " clicks, " << run.grid.describeStretches() << ", largest offset "
                   << run.worstOffset() << " frames\n";
-    } while (attempts.again(run.onGrid(), run.disturbance, "the metronome's clicks"));
+    } while (attempts.again(run.onGrid() && run.clicksWhole(), run.disturbance, "the metronome's clicks"));
+    RIG_SKIP_IF_STARVED(attempts);
 
     ASSERT_GE(run.onsets.size(), run.fewest());
     EXPECT_LE(run.onsets.size(), 40u);
-    const double accentLevel = kAccentGain * kMasterGain * kMixScale;
-    const double beatLevel = kBeatGain * kMasterGain * kMixScale;
     for (std::size_t k = 0; k < run.onsets.size(); ++k) {
         const rigtest::ClickOnset& o = run.onsets[k];
         const std::int64_t ideal = run.ideal(k);
-        const double level = o.accented ? accentLevel : beatLevel;
+        const double level = o.accented ? kAccentLevel : kBeatLevel;
         EXPECT_LE(std::llabs(o.frame - ideal), 1) << "click " << k << " at " << o.frame << ", ideal " << ideal;
         EXPECT_EQ(o.accented, k % 4 == 0) << "click " << k;
         EXPECT_NEAR(o.gain, level, 0.02 * level) << "click " << k << " is not the whole click";

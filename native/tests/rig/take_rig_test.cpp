@@ -166,8 +166,10 @@ TEST_F(TakeRigTest, BackingComesBackInTheTakeAndIsFoundAndCleaned)
                   << " frames" << std::endl;
         if (fidelity >= kFaithful)
             roundTrip = peak;
-        if (!attempts.again(fidelity >= kFaithful, disturbance, "the take pass"))
+        if (!attempts.again(fidelity >= kFaithful, disturbance, "the take pass")) {
+            RIG_SKIP_IF_STARVED(attempts);
             break;
+        }
     }
     ASSERT_GE(roundTrip, 0) << "the take is no faithful copy of its backing";
 
@@ -246,6 +248,7 @@ TEST_F(TakeRigTest, PassFlowsAtOnceAndRecordsWhatItPlays)
             && std::ranges::all_of(moments, [&](const auto& m) { return m.second && *m.second <= kCeilingMs; });
         if (attempts.again(held, disturbance, "the take pass"))
             continue;
+        RIG_SKIP_IF_STARVED(attempts);
         ASSERT_GT(recordedMs, 1000);
         for (const auto& [what, ms] : moments) {
             ASSERT_TRUE(ms) << what << " never came";

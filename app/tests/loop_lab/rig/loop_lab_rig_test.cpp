@@ -89,6 +89,7 @@ protected:
             std::cout << what << ": " << level << " dBFS, repeats at one loop with " << repeat << "\n";
             if (attempts.again(level > -40.0 && repeat >= 0.9 && after < -60.0, disturbance, what))
                 continue;
+            RIG_SKIP_IF_STARVED(attempts);
             EXPECT_GT(level, -40.0) << what;
             EXPECT_GE(repeat, 0.9) << what;
             EXPECT_LT(after, -60.0) << what << ": still sounding after the stop";

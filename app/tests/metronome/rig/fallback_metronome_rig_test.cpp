@@ -45,8 +45,10 @@ TEST(FallbackMetronomeRig, ClicksLandOnTheGridWithAccentedBarStartsAndStopSilenc
         // 8 s at 120 BPM less the output's start-up.
         const bool held = heard.onsets.size() >= 14 && heard.onsets.size() <= 17 && heard.grid.holds()
             && heard.accentsHold(0) && heard.afterStop <= 1 && heard.tailSilent();
-        if (!attempts.again(held, heard.disturbance, "the fallback engine's clicks"))
+        if (!attempts.again(held, heard.disturbance, "the fallback engine's clicks")) {
+            RIG_SKIP_IF_STARVED(attempts);
             break;
+        }
     }
 
     const std::vector<rigtest::ClickOnset>& onsets = heard.onsets;

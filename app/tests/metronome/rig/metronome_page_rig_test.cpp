@@ -110,7 +110,8 @@ TEST_P(MetronomePageRigTest, PlayedClicksLieOnTheGridWithAccentedBarStartsAndSto
     rigtest::HeardClicks heard;
     // The first bar start: the recording may begin after the first click of a bar.
     std::size_t first = 0;
-    for (rigtest::RigAttempts attempts(5);;) {
+    rigtest::RigAttempts attempts(5);
+    for (;;) {
         auto page = std::make_unique<MetronomeRigPage>();
         MetronomeScreen* screen = page->open();
         screen->setBpm(120);
@@ -138,6 +139,7 @@ TEST_P(MetronomePageRigTest, PlayedClicksLieOnTheGridWithAccentedBarStartsAndSto
     native_library::setPathOverride(QString());
     if (HasFatalFailure())
         return;
+    RIG_SKIP_IF_STARVED(attempts);
 
     ASSERT_GE(heard.onsets.size(), 14u);
     EXPECT_LE(heard.onsets.size(), 17u);

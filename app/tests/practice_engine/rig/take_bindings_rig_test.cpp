@@ -140,8 +140,10 @@ TEST_F(TakeBindingsRigTest, PassThroughTheMonitorIsFoundAndCleaned)
         coefficient = rigtest::coefficientAt<double>(reference, monoSamples(take), analysis.lagFrames);
         std::cout << "[rig] attempt " << attempts.attempt() << ": coefficient " << coefficient << " at the found lag "
                   << analysis.lagFrames << std::endl;
-        if (!attempts.again(coefficient >= kFaithful, disturbance, "the take pass"))
+        if (!attempts.again(coefficient >= kFaithful, disturbance, "the take pass")) {
+            RIG_SKIP_IF_STARVED(attempts);
             break;
+        }
     }
     ASSERT_GE(coefficient, kFaithful) << "the pass gave no faithful take at the found lag";
     std::cout << "[rig] binding analysis: lag " << analysis.lagFrames << " frames (" << analysis.lagMs

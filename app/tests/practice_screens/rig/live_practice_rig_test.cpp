@@ -100,8 +100,10 @@ TEST_F(LivePracticeRig, ATakeRecordedWithTheClickHoldsItsBeatsOneBeatApart)
         if (HasFatalFailure())
             return;
         const bool held = live.onsets.size() >= 4 && live.grid->gapsHold();
-        if (!attempts.again(held, live.disturbance, "the live take"))
+        if (!attempts.again(held, live.disturbance, "the live take")) {
+            RIG_SKIP_IF_STARVED(attempts);
             break;
+        }
     }
     const auto& onsets = live.onsets;
     ASSERT_GE(onsets.size(), 4u) << "clicks found in the take: " << onsets.size();

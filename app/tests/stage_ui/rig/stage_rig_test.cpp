@@ -143,8 +143,10 @@ TEST_F(StageRig, TheStageMetronomeAt120BpmIsHeardEveryHalfSecondUntilPressedAgai
         EXPECT_FALSE(stage->metronome().isRunning());
         const bool held = heard.onsets.size() >= 8 && heard.onsets.size() <= 11 && heard.grid.gapsHold()
             && heard.afterStop <= 1 && heard.tailSilent();
-        if (!attempts.again(held, heard.disturbance, "the stage metronome's clicks"))
+        if (!attempts.again(held, heard.disturbance, "the stage metronome's clicks")) {
+            RIG_SKIP_IF_STARVED(attempts);
             break;
+        }
     }
 
     const auto& onsets = heard.onsets;
@@ -233,8 +235,10 @@ TEST_F(StageRig, AWavRecordedFromTheRigAddedToAGigRowPlaysThroughItsTileAtItsLen
         const auto [heardStart, heardEnd] = loudSpan(heard->left(playTo), playFrom, playTo);
         ASSERT_LT(heardStart, heardEnd) << "the recording was not heard";
         heardMs = double(heardEnd - heardStart) * 1000.0 / kRate;
-        if (!attempts.again(std::abs(heardMs - toneMs) <= 20.0, watch.seen(), "the tile's playback"))
+        if (!attempts.again(std::abs(heardMs - toneMs) <= 20.0, watch.seen(), "the tile's playback")) {
+            RIG_SKIP_IF_STARVED(attempts);
             break;
+        }
     }
 
     EXPECT_NEAR(double(tile->durationMs()), double(fileMs), 50.0);

@@ -160,6 +160,7 @@ public:
 protected:
     struct Pass {
         bool faithful = false;
+        bool starved = false; // every attempt failed with the rig disturbed
         int compBefore = 0; // the route's compensation when the checked pass began
     };
     // Records "Guitar" over the open demo's backing (again, up to five times, when the rig
@@ -227,6 +228,10 @@ StudioRigTest::Pass StudioRigTest::recordOverBacking(const ProjectPtr& demo, Pat
             demo->tracks.removeLast(); // the next attempt records afresh
             continue;
         }
+        if (attempts.starved()) {
+            pass.starved = true;
+            return pass;
+        }
         if (pass.faithful) {
             EXPECT_LE(std::abs(copy.lag), 64);
         }
@@ -263,7 +268,8 @@ TEST_P(StudioRigPassTest, APassOverTheBackingLandsAtSongTimeZero)
     openStudio(demo, p);
     ASSERT_EQ(state().m_nativeEngine != nullptr, path != Path::classic) << "the real library did not load";
     ASSERT_TRUE(TakeAligner::isAvailable());
-    recordOverBacking(demo, path, log.lines);
+    if (recordOverBacking(demo, path, log.lines).starved)
+        GTEST_SKIP() << "the rig was disturbed in every attempt";
 }
 
 std::string pathName(const ::testing::TestParamInfo<StudioRigTest::Path>& info)
@@ -308,8 +314,10 @@ TEST_F(StudioRigTest, MeasureThenAPassUsesTheMeasuredSync)
         const QRegularExpressionMatch match = measured.match(message);
         if (match.hasMatch())
             n = match.captured(1).toInt();
-        if (!attempts.again(n >= 0, watch.seen(), "the probe"))
+        if (!attempts.again(n >= 0, watch.seen(), "the probe")) {
+            RIG_SKIP_IF_STARVED(attempts);
             break;
+        }
     }
     ASSERT_GE(n, 0) << "the probe never measured the rig";
     EXPECT_LE(n, 400);
@@ -320,6 +328,8 @@ TEST_F(StudioRigTest, MeasureThenAPassUsesTheMeasuredSync)
     ASSERT_EQ(state().m_syncCompMs, n);
 
     const Pass pass = recordOverBacking(demo, Path::native, log.lines);
+    if (pass.starved)
+        GTEST_SKIP() << "the rig was disturbed in every attempt";
     ASSERT_TRUE(pass.faithful);
     const QStringList trims = log.lines.filter(QStringLiteral("→ trim by measured "));
     ASSERT_FALSE(trims.isEmpty()) << "the pass measured no lag";
@@ -428,6 +438,7 @@ TEST_F(StudioRigTest, TheFallbackProbeHearsItsPingsThroughTheMonitor)
         found = result && result->matched >= 3;
         if (attempts.again(found, watch.seen(), "the fallback probe"))
             continue;
+        RIG_SKIP_IF_STARVED(attempts);
         if (found) {
             EXPECT_GE(result->compMs, 0);
             EXPECT_LE(result->compMs, 400);

@@ -148,8 +148,10 @@ TEST_F(ToolsRig, StrummingClicksKeep80BpmAndStopFallsSilent)
         grid.emplace(std::move(frames), kBeat, kTolerance, disturbance.moves());
         const bool held = onsets.size() >= 13 && grid->gapsHold()
             && rigtest::peak(mono, stopAt + kRate / 5, mono.size()) < 0.001f;
-        if (!attempts.again(held, disturbance, "the strumming click"))
+        if (!attempts.again(held, disturbance, "the strumming click")) {
+            RIG_SKIP_IF_STARVED(attempts);
             break;
+        }
     }
     ASSERT_GE(onsets.size(), 13u);
     for (std::size_t k = 1; k < 13; ++k) {

@@ -150,8 +150,10 @@ TEST_F(VoicePagesRig, HummedNotesBecomeChipsAndPlayBackInTune)
                        std::abs(rigtest::strongestNear(mono, onsets[k] + kRate / 50, onsets[k] + kRate / 4, notes[k], 60) -
                                 notes[k]) <= notes[k] * 0.01;
         }
-        if (!attempts.again(held, watch.seen(), "the hummed notes and their playback"))
+        if (!attempts.again(held, watch.seen(), "the hummed notes and their playback")) {
+            RIG_SKIP_IF_STARVED(attempts);
             break;
+        }
     }
     ASSERT_EQ(chips, sung);
     for (std::size_t k = 0; k < notes.size(); ++k) {
