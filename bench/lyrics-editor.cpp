@@ -3,8 +3,9 @@
 // end of the repaint it caused, after posted events ran. Ours: the lyrics-and-chords editor in a
 // scrolling page of a 1280×720 offscreen window, chord sheet open, writing rail shown, caret mid
 // text. Reference: a bare QPlainTextEdit of the page's size with the same text and caret. The
-// highlighter alone (the bare box with ChordHighlighter) is printed for information. The last
-// line is "lyrics-editor: ratio R (goal 3.0)", R = our median ÷ the reference's.
+// highlighter alone (the bare box with ChordHighlighter) is printed for information, and our p99
+// per key against its 8 ms budget. The last line is "lyrics-editor: ratio R (goal 3.0)", R = our
+// median ÷ the reference's.
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/preferences.h"
@@ -36,6 +37,7 @@
 namespace {
 
 constexpr int kLines = 2000;
+constexpr double kKeyBudgetMs = 8;
 
 QString makeLyric()
 {
@@ -87,12 +89,14 @@ std::vector<std::pair<Qt::Key, QChar>> makeKeys()
 struct Stats {
     double median = 0;
     double p95 = 0;
+    double p99 = 0;
 };
 
 Stats stats(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 95 / 100)]};
+    const auto at = [&v](std::size_t percent) { return v[std::min(v.size() - 1, v.size() * percent / 100)]; };
+    return {v[v.size() / 2], at(95), at(99)};
 }
 
 Stats type(QWidget* field, const std::vector<std::pair<Qt::Key, QChar>>& keys)
@@ -204,6 +208,7 @@ int main(int argc, char** argv)
     std::printf("reference (bare QPlainTextEdit): median %.3f ms, p95 %.3f ms\n", reference.median, reference.p95);
     std::printf("highlighter alone (bare box + ChordHighlighter): median %.3f ms, p95 %.3f ms\n", highlighter.median,
                 highlighter.p95);
+    std::printf("p99 per key, %d lines: ours %.3f ms (budget %.0f ms)\n", kLines, ours.p99, kKeyBudgetMs);
     std::printf("lyrics-editor: ratio %.2f (goal 3.0)\n", ours.median / reference.median);
     return 0;
 }

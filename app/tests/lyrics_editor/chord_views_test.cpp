@@ -278,31 +278,36 @@ TEST_F(ChordViewsTest, SectionsRestartChordIndicesAndPlainBodiesStayText)
 // with a sheet that measured the same text from scratch.
 TEST_F(ChordViewsTest, EditedSheetsAgreeWithFreshOnes)
 {
-    QString text = QStringLiteral("[Verse 1]\n[G]one two [C]three\n\n[Am]four [F]five\n[Chorus]\n[D]six seven\n");
-    ChordSheet* edited = sheet(text);
-    const QStringList pieces{"a", " ", "\n", "[Am]", "[G7]x ", "la la\n[C]", "\n\n"};
-    std::mt19937 rng(5);
-    for (int step = 0; step < 80; ++step) {
-        const auto at = qsizetype(rng() % (text.size() + 1));
-        if (rng() % 3 == 0 && !text.isEmpty()) {
-            const auto length = std::min<qsizetype>(1 + rng() % 12, text.size() - std::min(at, text.size() - 1));
-            text.remove(std::min(at, text.size() - 1), length);
-        } else {
-            text.insert(at, pieces[qsizetype(rng() % pieces.size())]);
+    // A short lyric, and one long enough that an edit leaves long stretches alike on both sides.
+    const QString verse = QStringLiteral("[Verse 1]\n[G]one two [C]three\n\n[Am]four [F]five\n[Chorus]\n[D]six seven\n");
+    for (const int repeats : {1, 12}) {
+        QString text = verse.repeated(repeats);
+        ChordSheet* edited = sheet(text);
+        const QStringList pieces{"a", " ", "\n", "[Am]", "[G7]x ", "la la\n[C]", "\n\n"};
+        std::mt19937 rng(5);
+        for (int step = 0; step < 80; ++step) {
+            const auto at = qsizetype(rng() % (text.size() + 1));
+            if (rng() % 3 == 0 && !text.isEmpty()) {
+                const auto length = std::min<qsizetype>(1 + rng() % 12, text.size() - std::min(at, text.size() - 1));
+                text.remove(std::min(at, text.size() - 1), length);
+            } else {
+                text.insert(at, pieces[qsizetype(rng() % pieces.size())]);
+            }
+            SCOPED_TRACE(text.toStdString());
+            edited->setText(text);
+            edited->setGeometry(0, 0, 600, edited->heightForWidth(600));
+            ChordSheet* fresh = sheet(text);
+            ASSERT_EQ(edited->heightForWidth(600), fresh->heightForWidth(600));
+            ASSERT_EQ(edited->chordCount(), fresh->chordCount());
+            for (int i = 0; i < fresh->chordCount(); ++i) {
+                ASSERT_EQ(edited->chordAt(i), fresh->chordAt(i)) << i;
+                ASSERT_EQ(edited->chordRect(i), fresh->chordRect(i)) << i;
+            }
+            for (qsizetype offset = 0; offset <= text.size(); ++offset)
+                ASSERT_EQ(edited->wordRect(offset), fresh->wordRect(offset)) << offset;
+            delete fresh;
         }
-        SCOPED_TRACE(text.toStdString());
-        edited->setText(text);
-        edited->setGeometry(0, 0, 600, edited->heightForWidth(600));
-        ChordSheet* fresh = sheet(text);
-        ASSERT_EQ(edited->heightForWidth(600), fresh->heightForWidth(600));
-        ASSERT_EQ(edited->chordCount(), fresh->chordCount());
-        for (int i = 0; i < fresh->chordCount(); ++i) {
-            ASSERT_EQ(edited->chordAt(i), fresh->chordAt(i)) << i;
-            ASSERT_EQ(edited->chordRect(i), fresh->chordRect(i)) << i;
-        }
-        for (qsizetype offset = 0; offset <= text.size(); ++offset)
-            ASSERT_EQ(edited->wordRect(offset), fresh->wordRect(offset)) << offset;
-        delete fresh;
+        delete edited;
     }
 }
 

@@ -241,6 +241,43 @@ TEST_F(LyricsChordEditorTest, TextRoundTripsThroughTheBoxUntouched)
     EXPECT_EQ(writes->count(), 1) << "one keystroke, one write";
 }
 
+// The box says where the caret went before it says what the text became; the controller must
+// still hear one keystroke as one change, its text and caret together.
+TEST_F(LyricsChordEditorTest, AKeystrokeMidTextIsOneWriteOfItsTextAndCaret)
+{
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        QString typed;
+        QString expected;
+        qsizetype caret;
+    };
+    const Case cases[] = {
+        {"a letter at a line's end", Qt::Key_S, "s", "salt and [Am]ropes\nferry [G]home", 18},
+        {"a backspace at a line's end", Qt::Key_Backspace, {}, "salt and [Am]rop\nferry [G]home", 16},
+        {"a line break", Qt::Key_Return, "\r", "salt and [Am]rope\n\nferry [G]home", 18},
+    };
+    for (const Case& c : cases) {
+        LyricsChordEditor* editor = makeEditor(QStringLiteral("salt and [Am]rope\nferry [G]home"));
+        LyricsField* field = editor->field();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        settle();
+        writes->clear();
+        // Every write as the editor's listeners see it.
+        QList<std::pair<QString, TextSelection>> seen;
+        QObject::connect(controller.get(), &ChordHighlightController::changed, field,
+                         [&] { seen.append({controller->text(), controller->selection()}); });
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.typed);
+        QApplication::sendEvent(field, &press);
+        settle();
+        ASSERT_EQ(seen.size(), 1) << c.what;
+        EXPECT_EQ(seen[0].first, c.expected) << c.what;
+        EXPECT_EQ(seen[0].second, TextSelection::collapsed(c.caret)) << c.what;
+        delete editor;
+    }
+}
+
 TEST_F(LyricsChordEditorTest, EveryKindOfEditReachesTheControllerAsTheBoxHoldsIt)
 {
     makeEditor(QStringLiteral("[Verse 1]\nsalt on the [Am]window\nharbour\u00A0night 🎸\n").repeated(6));
@@ -406,6 +443,95 @@ TEST_F(LyricsChordEditorTest, AnEditRepaintsWhereTheLineRanBeforeAndRunsNow)
         }
         if (c.narrow) {
             EXPECT_LT(dirty.right(), field->viewport()->width() / 2) << c.name;
+        }
+        delete editor;
+    }
+}
+
+// Edits that change a line's height or reach past its line: everything drawn differently
+// afterwards, where it was and where it is, is painted again.
+TEST_F(LyricsChordEditorTest, AnEditThatReshapesLinesRepaintsWhatMovedOrChanged)
+{
+    struct Paints : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    };
+    const QString words = QStringLiteral("salt and rope on the [Am]harbour wall ").repeated(3);
+    struct Case {
+        const char* what;
+        QString text;
+        int block;    // the caret's line, at its end
+        int selectUp; // characters selected back from the caret
+        std::vector<std::pair<Qt::Key, QString>> keys; // an unknown key pastes its text
+    };
+    const Case cases[] = {
+        {"a line typed until it wraps", words.left(92) + QStringLiteral("\nferry [G]home\nlast"), 0, 0,
+         std::vector<std::pair<Qt::Key, QString>>(12, {Qt::Key_W, "w"})},
+        {"a wrapped line taken back to one", words.left(100) + QStringLiteral("\nferry [G]home\nlast"), 0, 0,
+         std::vector<std::pair<Qt::Key, QString>>(12, {Qt::Key_Backspace, {}})},
+        {"a backspace over a line of chords", QStringLiteral("rope [F]\n[C]ferry [G]home\n[Am]last"), 0, 0,
+         {{Qt::Key_Backspace, {}}}},
+        {"two lines pasted over two", QStringLiteral("salt [Am]rope\n[F]ferry home\nlast"), 1, 20,
+         {{Qt::Key_unknown, QStringLiteral("x\n[D]y")}}},
+    };
+    for (const Case& c : cases) {
+        LyricsChordEditor* editor = makeEditor(c.text);
+        editor->setFixedWidth(520);
+        LyricsField* field = editor->field();
+        field->setFocus();
+        settle();
+        QTextCursor cursor(field->document()->findBlockByNumber(c.block));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.setPosition(cursor.position() - c.selectUp, QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
+        settle();
+        // Each line's text as drawn: its characters, formats and where its lines stand (the
+        // caret's place at the line's start gives where the box draws the line).
+        const auto drawn = [field] {
+            std::vector<std::pair<QString, QRect>> lines;
+            for (QTextBlock block = field->document()->firstBlock(); block.isValid(); block = block.next()) {
+                const QTextLine first = block.layout()->lineAt(0);
+                const QRect caret = field->cursorRect(QTextCursor(block));
+                const QPointF box(caret.left() - first.cursorToX(0), caret.top() - first.y());
+                QRectF text;
+                for (int i = 0; i < block.layout()->lineCount(); ++i)
+                    text |= block.layout()->lineAt(i).naturalTextRect().adjusted(2, 2, -2, -2);
+                QString formats;
+                for (const QTextLayout::FormatRange& range : block.layout()->formats())
+                    formats += QStringLiteral("%1+%2 ").arg(range.start).arg(range.length);
+                lines.emplace_back(block.text() + u'|' + formats, text.translated(box).toAlignedRect());
+            }
+            return lines;
+        };
+        for (const auto& [key, text] : c.keys) {
+            const auto before = drawn();
+            Paints paints;
+            field->viewport()->installEventFilter(&paints);
+            if (key == Qt::Key_unknown) {
+                field->insertPlainText(text);
+            } else {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+                QApplication::sendEvent(field, &press);
+            }
+            settle();
+            field->viewport()->removeEventFilter(&paints);
+            const auto after = drawn();
+            const QRect shown = field->viewport()->rect();
+            for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+                if (i < before.size() && i < after.size() && before[i] == after[i])
+                    continue;
+                for (const auto* lines : {&before, &after}) {
+                    if (i < lines->size()) {
+                        EXPECT_TRUE(paints.region.contains((*lines)[i].second & shown))
+                            << c.what << ": line " << i << " " << (*lines)[i].first.toStdString();
+                    }
+                }
+            }
         }
         delete editor;
     }

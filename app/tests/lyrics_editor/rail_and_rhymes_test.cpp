@@ -308,6 +308,8 @@ TEST_F(RailTest, TargetChipsFollowTheTypedLine)
     EXPECT_EQ(chipNames(), (QStringList{"moon", "soon", "wet"}));
     auto* wet = window.findChild<QWidget*>(QStringLiteral("rhymePanel.target.wet"));
     ASSERT_NE(wet, nullptr);
+    // The relabelled chip took the room its longer word needs.
+    EXPECT_EQ(wet->size(), wet->sizeHint());
     QTest::mouseClick(wet, Qt::LeftButton);
     EXPECT_EQ(editor->rhymePanel()->field()->text(), "wet");
 

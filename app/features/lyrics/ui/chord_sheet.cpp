@@ -13,12 +13,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr double kLineSpacing = 8;
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// A keystroke in a long lyric leaves tens of thousands of characters alike on either side of it:
+// they are compared a block at a time, then the differing block character by character.
+constexpr qsizetype kBlock = 256;
+
+qsizetype commonPrefix(QStringView a, QStringView b, qsizetype most)
+{
+    qsizetype same = 0;
+    while (same + kBlock <= most && std::memcmp(a.data() + same, b.data() + same, kBlock * sizeof(QChar)) == 0)
+        same += kBlock;
+    return std::mismatch(a.begin() + same, a.begin() + most, b.begin() + same).first - a.begin();
+}
+
+qsizetype commonSuffix(QStringView a, QStringView b, qsizetype most)
+{
+    qsizetype same = 0;
+    while (same + kBlock <= most
+           && std::memcmp(a.data() + a.size() - same - kBlock, b.data() + b.size() - same - kBlock, kBlock * sizeof(QChar)) == 0)
+        same += kBlock;
+    return std::mismatch(a.rbegin() + same, a.rbegin() + most, b.rbegin() + same).first - a.rbegin();
+}
 
 } // namespace
 
@@ -299,9 +321,8 @@ void ChordSheet::remeasureChangedLines() const
     const QStringView before(m_measuredText);
     const QStringView after(m_text);
     const qsizetype shortest = std::min(before.size(), after.size());
-    const qsizetype prefix = std::mismatch(before.begin(), before.begin() + shortest, after.begin()).first - before.begin();
-    const qsizetype suffix = std::mismatch(before.rbegin(), before.rbegin() + (shortest - prefix), after.rbegin()).first
-        - before.rbegin();
+    const qsizetype prefix = commonPrefix(before, after, shortest);
+    const qsizetype suffix = commonSuffix(before, after, shortest - prefix);
     const qsizetype lineStart = prefix == 0 ? 0 : before.lastIndexOf(u'\n', prefix - 1) + 1;
     // Lines know where they start: the edited one is found without counting breaks.
     const auto firstLine = std::size_t(std::partition_point(m_lines.begin(), m_lines.end(),

@@ -32,6 +32,8 @@ using Span = LyricsField::LineSpan;
 // unchanged, is reported as that line alone: it is laid out and repainted by itself.
 class LineChangeLayout final : public QPlainTextDocumentLayout
 {
+    static constexpr int kFewLines = 3;
+
 public:
     explicit LineChangeLayout(QTextDocument* document)
         : QPlainTextDocumentLayout(document), m_blocks(document->blockCount())
@@ -57,6 +59,19 @@ public:
     {
         m_spanBlock = -1;
         m_before.reset();
+        m_rectBlock = -1;
+    }
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override
+    {
+        // The base asks where the changed line stood before it lays the line out; the change has
+        // already emptied the line's layout, so answering by layout would lay it out twice.
+        if (m_rectBefore && block.layout()->lineCount() == 0 && block.blockNumber() == m_rectBeforeBlock) {
+            const QRectF before = *m_rectBefore;
+            m_rectBefore.reset();
+            return before;
+        }
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
     }
 
 protected:
@@ -66,16 +81,45 @@ protected:
         const int blocks = doc->blockCount();
         const QTextBlock block = doc->findBlock(from);
         const bool oneLine = blocks == m_blocks && added > 0 && block == doc->findBlock(from + added - 1);
+        const int reported = oneLine ? 0 : removed;
+        // The base lays a change inside one line out in place, the others from scratch.
+        const bool inPlace = blocks == m_blocks && block.isValid() && block.length() > 0
+            && block == doc->findBlock(std::max(0, from + reported + added - 1));
+        // A backspace at a line's end restyles the line under it too: a few lines laid out in
+        // place cost less than the whole box repainted. The change runs [from, from + added) now.
+        if (blocks == m_blocks && !inPlace && block.isValid() && added > 0) {
+            const QTextBlock last = doc->findBlock(from + added - 1);
+            if (last.isValid() && last.blockNumber() - block.blockNumber() < kFewLines) {
+                for (QTextBlock line = block;; line = line.next()) {
+                    documentChanged(line.position(), 0, line.length());
+                    if (line == last)
+                        return;
+                }
+            }
+        }
+        const int number = inPlace ? block.blockNumber() : -1;
         m_blocks = blocks;
         // Only the one line's own repaint that follows may use what it was.
         m_before.reset();
-        if (oneLine && m_spanBlock >= 0 && block.blockNumber() == m_spanBlock) {
+        if (m_spanBlock >= 0 && number == m_spanBlock) {
             m_before = m_span;
             m_beforeBlock = m_spanBlock;
             m_beforeLines = m_spanLines;
         }
         m_spanBlock = -1;
-        QPlainTextDocumentLayout::documentChanged(from, oneLine ? 0 : removed, added);
+        // Where the line stood is known from its last change while it keeps its line count.
+        if (inPlace && number == m_rectBlock && block.lineCount() == m_rectLines) {
+            m_rectBefore = m_rect;
+            m_rectBeforeBlock = number;
+        }
+        m_rectBlock = -1;
+        QPlainTextDocumentLayout::documentChanged(from, reported, added);
+        m_rectBefore.reset();
+        if (inPlace && block.layout()->lineCount() > 0) {
+            m_rect = QPlainTextDocumentLayout::blockBoundingRect(block);
+            m_rectBlock = number;
+            m_rectLines = block.lineCount();
+        }
     }
 
 private:
@@ -86,6 +130,12 @@ private:
     std::optional<Span> m_before;
     int m_beforeBlock = -1;
     int m_beforeLines = 0;
+    // The bounds of the line last laid out in place, with its line count then.
+    int m_rectBlock = -1;
+    QRectF m_rect;
+    int m_rectLines = 0;
+    mutable std::optional<QRectF> m_rectBefore;
+    int m_rectBeforeBlock = -1;
 };
 
 Span spanOf(const QTextBlock& block)
@@ -140,7 +190,6 @@ LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
         if (onContextMenu)
             onContextMenu(viewport()->mapFromGlobal(QCursor::pos()));
     });
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_textDirty = true; });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         pushToController();
         grow();
@@ -157,7 +206,10 @@ LyricsField::LyricsField(ChordHighlightController& controller, QWidget* parent)
     // bar's signals blocked; it does announce the repaint.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followOwnScroll(); });
     connect(this, &QPlainTextEdit::updateRequest, this, [this] { followOwnScroll(); });
+    // The caret's signal comes between the change and the text's: a keystroke reaches the
+    // controller once, with its new text and caret together.
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
+        m_textDirty = true;
         followChange(from, removed, added);
         if (from < m_anchorPosition)
             forgetAnchor();

@@ -41,10 +41,13 @@ public:
     void setLabel(const QString& label, bool selected)
     {
         if (label != m_label) {
+            const QSize before = sizeHint();
             m_label = label;
             m_hint = QSize();
             setAccessibleName(label);
-            updateGeometry();
+            // A label as wide as the last keeps the row as it is laid out.
+            if (sizeHint() != before)
+                updateGeometry();
         } else if (selected == m_selected) {
             return;
         }
