@@ -35,32 +35,60 @@ std::array<int, 3> boxesFor(double sigma)
     return sizes;
 }
 
-// One box blur of radius r over rows (horizontal) or columns of an 8-bit image; outside is 0.
+// One box blur of radius r over rows (horizontal) or columns of an 8-bit image; outside is 0. It
+// runs on every card's first paint, so it walks the image in memory order: columns are summed side
+// by side, a row at a time, with the same sums as one column after another.
 void boxBlur(QImage& image, int r, bool horizontal)
 {
     if (r <= 0)
         return;
     const int w = image.width(), h = image.height();
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
-    std::vector<int> line(length);
+    const qsizetype stride = image.bytesPerLine();
+    uchar* bits = image.bits();
     const int window = 2 * r + 1;
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> uchar& {
-            return horizontal ? image.scanLine(l)[i] : image.scanLine(i)[l];
-        };
-        for (int i = 0; i < length; ++i)
-            line[i] = at(i);
-        int sum = 0;
-        for (int i = 0; i <= std::min(r, length - 1); ++i)
-            sum += line[i];
-        for (int i = 0; i < length; ++i) {
-            at(i) = uchar((sum + window / 2) / window);
-            const int add = i + r + 1, drop = i - r;
-            if (add < length)
-                sum += line[add];
-            if (drop >= 0)
-                sum -= line[drop];
+    if (horizontal) {
+        std::vector<int> line(w);
+        for (int y = 0; y < h; ++y) {
+            uchar* row = bits + y * stride;
+            std::copy(row, row + w, line.begin());
+            int sum = 0;
+            for (int i = 0; i <= std::min(r, w - 1); ++i)
+                sum += line[i];
+            for (int i = 0; i < w; ++i) {
+                row[i] = uchar((sum + window / 2) / window);
+                const int add = i + r + 1, drop = i - r;
+                if (add < w)
+                    sum += line[add];
+                if (drop >= 0)
+                    sum -= line[drop];
+            }
+        }
+        return;
+    }
+    std::vector<uchar> source(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::copy(bits + y * stride, bits + y * stride + w, source.begin() + std::ptrdiff_t(y) * w);
+    const auto sourceRow = [&](int y) { return source.data() + std::ptrdiff_t(y) * w; };
+    std::vector<int> sums(w, 0);
+    for (int y = 0; y <= std::min(r, h - 1); ++y) {
+        const uchar* in = sourceRow(y);
+        for (int x = 0; x < w; ++x)
+            sums[x] += in[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* row = bits + y * stride;
+        for (int x = 0; x < w; ++x)
+            row[x] = uchar((sums[x] + window / 2) / window);
+        const int add = y + r + 1, drop = y - r;
+        if (add < h) {
+            const uchar* in = sourceRow(add);
+            for (int x = 0; x < w; ++x)
+                sums[x] += in[x];
+        }
+        if (drop >= 0) {
+            const uchar* in = sourceRow(drop);
+            for (int x = 0; x < w; ++x)
+                sums[x] -= in[x];
         }
     }
 }

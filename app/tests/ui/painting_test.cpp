@@ -77,6 +77,44 @@ TEST_F(PaintingTest, AShadowIsBlurredOncePerSizeAndColourAndFallsBelowTheBox)
     EXPECT_NEAR(qAlpha(canvas.pixel(90, 138)), qAlpha(canvas.pixel(209, 138)), 1) << "symmetric left and right";
 }
 
+// A square-cornered box on whole pixels is an exactly symmetric mask, so any shift in the blur's
+// running sums (rows or columns, near the edges or where the blur is wider than the box) shows as
+// a difference between mirrored pixels or a rise towards the outside.
+TEST_F(PaintingTest, AShadowBlursEvenlyEveryWayFromItsBox)
+{
+    struct Case {
+        QSize box;
+        double blur;
+    };
+    const Case cases[] = {{{100, 60}, 18}, {{3, 80}, 12}, {{80, 1}, 30}, {{9, 9}, 40}, {{41, 17}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 × %2, blur %3").arg(c.box.width()).arg(c.box.height()).arg(c.blur).toStdString());
+        const BoxShadow shadow{QColor(0, 0, 0, 200), {}, c.blur, 0};
+        const QMargins outset = shadowOutset(shadow).toMargins();
+        QImage canvas(c.box.grownBy(outset) + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter p(&canvas);
+            paintBoxShadow(p, QRectF(QPointF(outset.left() + 1, outset.top() + 1), QSizeF(c.box)), CornerRadii::all(0), shadow);
+        }
+        const int w = canvas.width(), h = canvas.height();
+        int asymmetric = 0, rising = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int a = qAlpha(canvas.pixel(x, y));
+                asymmetric += a != qAlpha(canvas.pixel(w - 1 - x, y)) || a != qAlpha(canvas.pixel(x, h - 1 - y));
+                if (x > 0 && x <= w / 2)
+                    rising += a < qAlpha(canvas.pixel(x - 1, y));
+                if (y > 0 && y <= h / 2)
+                    rising += a < qAlpha(canvas.pixel(x, y - 1));
+            }
+        }
+        EXPECT_EQ(asymmetric, 0);
+        EXPECT_EQ(rising, 0) << "the shadow only fades away from the box";
+        EXPECT_GT(qAlpha(canvas.pixel(w / 2, h / 2)), 0);
+    }
+}
+
 TEST_F(PaintingTest, AGradientBoxFillsItsStopsRoundsItsCornersAndClipsItsChildren)
 {
     QWidget host;
