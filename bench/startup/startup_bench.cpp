@@ -1,7 +1,7 @@
 // Time to the first painted frame of the program against a bare Qt window, under one virtual
 // display this benchmark starts: a fresh home with an empty library, and one whose notes.json
 // holds the stores benchmark's 10,000 songs (which must not delay the first frame). Median of 11
-// alternating runs per case; the last line is "startup: ratio R (goal 2.0)" with the worse ratio.
+// alternating runs per case; the last line is "startup: ratio R (goal 1.25)" with the worse ratio.
 #include "../song_generator.h"
 
 #include "build_tree.h"
@@ -120,6 +120,6 @@ int main(int argc, char** argv)
     }
     xvfb.terminate();
     xvfb.waitForFinished(5000);
-    std::printf("startup: ratio %.2f (goal 2.0)\n", worst);
+    std::printf("startup: ratio %.2f (goal 1.25)\n", worst);
     return 0;
 }
