@@ -9,7 +9,19 @@
 #include <QVariantAnimation>
 #include <QWindow>
 
+#include <cstring>
+#include <utility>
+
 namespace {
+
+// The memory of the last old look, kept for the next one: a fresh picture the size of a window
+// costs a page fault for every 4 KB on first touch, which on a loaded machine was most of the
+// time taking it.
+QImage& spareLook()
+{
+    static QImage spare;
+    return spare;
+}
 
 // The old look, painted over the target at a falling opacity.
 class FadingPicture final : public QWidget
@@ -22,6 +34,7 @@ public:
         setObjectName(QStringLiteral("crossFade"));
         setGeometry(target->rect());
     }
+    ~FadingPicture() override { spareLook() = m_picture.toImage(); }
     void setOpacity(double opacity)
     {
         m_opacity = opacity;
@@ -90,6 +103,23 @@ const QImage* paintedFrame(QWidget* window)
     return frame;
 }
 
+// rect of frame, copied into the spare memory when it fits.
+QImage copyOf(const QImage& frame, const QRect& rect)
+{
+    if (!frame.rect().contains(rect) || frame.depth() % 8 != 0)
+        return frame.copy(rect);
+    QImage out = std::exchange(spareLook(), QImage());
+    if (out.size() != rect.size() || out.format() != frame.format() || !out.isDetached())
+        out = QImage(rect.size(), frame.format());
+    if (out.isNull())
+        return frame.copy(rect);
+    const int pixelBytes = frame.depth() / 8;
+    for (int y = 0; y < rect.height(); ++y)
+        std::memcpy(out.scanLine(y), frame.constScanLine(rect.y() + y) + qsizetype(rect.x()) * pixelBytes,
+            std::size_t(rect.width()) * pixelBytes);
+    return out;
+}
+
 } // namespace
 
 QPixmap shownLook(QWidget* target)
@@ -102,7 +132,7 @@ QPixmap shownLook(QWidget* target)
     const double ratio = frame->devicePixelRatio();
     const QRect inWindow(target->mapTo(window, QPoint(0, 0)), target->size());
     const QRect device((QPointF(inWindow.topLeft()) * ratio).toPoint(), (QSizeF(inWindow.size()) * ratio).toSize());
-    QImage look = frame->copy(device);
+    QImage look = copyOf(*frame, device);
     look.setDevicePixelRatio(ratio);
     if (!hidden.isEmpty())
         target->render(&look, hidden.boundingRect().topLeft(), hidden);
