@@ -3,9 +3,11 @@
 #include "platform/capture_pump.h"
 
 #include "audio_io/context.h"
+#include "core/async.h"
 
 #include <QFile>
 #include <QMetaObject>
+#include <QPointer>
 
 namespace {
 
@@ -23,31 +25,32 @@ constexpr int kPeriodMs = 10;
 } // namespace
 
 LinuxMicrophoneRecording::LinuxMicrophoneRecording(std::vector<audio_io::Backend> backends, QObject* parent)
-    : MicrophoneRecording(parent)
-    , m_backends(backends.empty() ? std::vector<audio_io::Backend>(std::begin(kRealBackends), std::end(kRealBackends))
-                                  : std::move(backends))
+    : MicrophoneRecording(parent), m_audio(std::make_shared<Audio>())
 {
+    m_audio->backends = backends.empty() ? std::vector<audio_io::Backend>(std::begin(kRealBackends), std::end(kRealBackends))
+                                         : std::move(backends);
 }
 
 LinuxMicrophoneRecording::~LinuxMicrophoneRecording() { closeNow(); }
 
-audio_io::Context& LinuxMicrophoneRecording::context()
+audio_io::Context& LinuxMicrophoneRecording::Audio::get()
 {
     // Made on first need and kept; a failed attempt is repeated next time (a device plugged in).
-    if (!m_context) {
-        const audio_io::Result r = audio_io::Context::create(m_context, m_backends);
-        if (r != audio_io::Result::Success || !m_context)
+    if (!context) {
+        const audio_io::Result r = audio_io::Context::create(context, backends);
+        if (r != audio_io::Result::Success || !context)
             throw CaptureError(QStringLiteral("no audio backend with a capture device: %1").arg(resultText(r)));
     }
-    return *m_context;
+    return *context;
 }
 
 bool LinuxMicrophoneRecording::isOpen() const { return m_stream != nullptr; }
 
 QList<CaptureDevice> LinuxMicrophoneRecording::captureDevices()
 {
+    const std::lock_guard lock(m_audio->lock);
     std::vector<audio_io::Device> devices;
-    if (const audio_io::Result r = context().devices(audio_io::Direction::Capture, devices); r != audio_io::Result::Success)
+    if (const audio_io::Result r = m_audio->get().devices(audio_io::Direction::Capture, devices); r != audio_io::Result::Success)
         throw CaptureError(QStringLiteral("listing capture devices failed: %1").arg(resultText(r)));
     QList<CaptureDevice> out;
     for (std::size_t i = 0; i < devices.size(); ++i)
@@ -57,11 +60,58 @@ QList<CaptureDevice> LinuxMicrophoneRecording::captureDevices()
 
 QCoro::Task<> LinuxMicrophoneRecording::open(int deviceId, CaptureFormat format)
 {
-    if (m_stream)
+    if (m_stream || m_opening)
         throw CaptureError(QStringLiteral("the capture device is already open"));
     if (format.channels < 1 || format.channels > audio_io::kMaxChannels || format.sampleRate <= 0)
         throw CaptureError(QStringLiteral("unusable capture format (%1 Hz, %2 channels)").arg(format.sampleRate).arg(format.channels));
-    audio_io::Context& ctx = context();
+
+    auto pump = std::make_unique<CapturePump>(format, [this](std::vector<std::uint8_t> bytes) {
+        // Pump thread (the facility outlives its pump): hand the chunk to the UI thread.
+        const quint64 generation = m_streamGeneration.load(std::memory_order_acquire);
+        QByteArray chunk(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, chunk = std::move(chunk)]() {
+                if (m_streaming && m_streamGeneration.load(std::memory_order_relaxed) == generation)
+                    emit this->chunk(chunk);
+            },
+            Qt::QueuedConnection);
+    });
+
+    // Starting a backend probes its servers and cards for tens of milliseconds: a worker does it,
+    // and the stream it opens comes back here. Declared before the stream, the context outlives
+    // it even when the facility goes while the worker works.
+    const QPointer<LinuxMicrophoneRecording> self(this);
+    struct Opening {
+        QPointer<LinuxMicrophoneRecording> facility;
+        ~Opening()
+        {
+            if (facility)
+                facility->m_opening = false;
+        }
+    };
+    m_opening = true;
+    const Opening opening{self};
+    const quint64 closes = m_closes;
+    const std::shared_ptr<Audio> audio = m_audio;
+    auto openStream = [audio, deviceId, format, user = pump.get()] {
+        const std::lock_guard held(audio->lock);
+        return openCaptureStream(*audio, deviceId, format, user);
+    };
+    std::unique_ptr<audio_io::Stream> stream = co_await runOnWorker(std::move(openStream));
+    if (!self)
+        co_return;
+    if (m_closes != closes)
+        throw CaptureError(QStringLiteral("the capture device was closed while it opened"));
+    pump->startThread();
+    m_pump = std::move(pump);
+    m_stream = std::move(stream);
+}
+
+std::unique_ptr<audio_io::Stream> LinuxMicrophoneRecording::openCaptureStream(Audio& audio, int deviceId,
+    CaptureFormat format, CapturePump* pump)
+{
+    audio_io::Context& ctx = audio.get();
     std::vector<audio_io::Device> devices;
     if (const audio_io::Result r = ctx.devices(audio_io::Direction::Capture, devices); r != audio_io::Result::Success)
         throw CaptureError(QStringLiteral("listing capture devices failed: %1").arg(resultText(r)));
@@ -78,29 +128,13 @@ QCoro::Task<> LinuxMicrophoneRecording::open(int deviceId, CaptureFormat format)
     config.captureChannels = format.channels;
     config.sampleRate = format.sampleRate;
     config.periodFrames = format.sampleRate * kPeriodMs / 1000;
-
-    auto pump = std::make_unique<CapturePump>(format, [this](std::vector<std::uint8_t> bytes) {
-        // Pump thread (the facility outlives its pump): hand the chunk to the UI thread.
-        const quint64 generation = m_streamGeneration.load(std::memory_order_acquire);
-        QByteArray chunk(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, chunk = std::move(chunk)]() {
-                if (m_streaming && m_streamGeneration.load(std::memory_order_relaxed) == generation)
-                    emit this->chunk(chunk);
-            },
-            Qt::QueuedConnection);
-    });
     config.onData = &CapturePump::onData;
-    config.user = pump.get();
+    config.user = pump;
 
     std::unique_ptr<audio_io::Stream> stream;
     if (const audio_io::Result r = ctx.open(config, stream); r != audio_io::Result::Success || !stream)
         throw CaptureError(QStringLiteral("opening the capture device failed: %1").arg(resultText(r)));
-    pump->startThread();
-    m_pump = std::move(pump);
-    m_stream = std::move(stream);
-    co_return;
+    return stream;
 }
 
 QCoro::Task<> LinuxMicrophoneRecording::startCapture()
@@ -155,6 +189,7 @@ QCoro::Task<> LinuxMicrophoneRecording::close()
 
 void LinuxMicrophoneRecording::closeNow()
 {
+    ++m_closes;
     m_streaming = false;
     // The stream first: once it is gone no callback touches the pump.
     m_stream.reset();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace audio_io {
@@ -36,14 +37,25 @@ public:
     QList<CaptureDevice> captureDevices() override;
 
 private:
-    audio_io::Context& context();
+    // The backends and their context, shared with the worker that opens a stream so that they
+    // outlive the facility while it works; lock guards the context.
+    struct Audio {
+        std::mutex lock;
+        std::vector<audio_io::Backend> backends;
+        std::unique_ptr<audio_io::Context> context;
+        audio_io::Context& get();
+    };
+    static std::unique_ptr<audio_io::Stream> openCaptureStream(Audio& audio, int deviceId, CaptureFormat format,
+        CapturePump* pump);
     void closeNow();
 
-    std::vector<audio_io::Backend> m_backends;
-    std::unique_ptr<audio_io::Context> m_context;
+    std::shared_ptr<Audio> m_audio;
     std::unique_ptr<CapturePump> m_pump;
     std::unique_ptr<audio_io::Stream> m_stream;
     bool m_streaming = false;
+    bool m_opening = false;
+    // Counts closes: an open that a close overtook does not keep its stream.
+    quint64 m_closes = 0;
     // Chunks still on their way from an earlier stream carry an older generation.
     std::atomic<quint64> m_streamGeneration{0};
 };

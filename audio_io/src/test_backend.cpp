@@ -4,6 +4,7 @@
 #include "test_backend_impl.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -37,6 +38,8 @@ struct Script {
     Result enumerationResult = Result::Success;
     Result nextOpen = Result::Success;
     Result nextStart = Result::Success;
+    bool holdOpens = false;
+    std::condition_variable opensReleased;
     std::vector<std::shared_ptr<TestStreamState>> streams;
 };
 
@@ -108,6 +111,10 @@ public:
 
     Result open(const StreamConfig& config, std::unique_ptr<Stream>& out) override
     {
+        {
+            std::unique_lock lock(script().mutex);
+            script().opensReleased.wait(lock, [] { return !script().holdOpens; });
+        }
         std::vector<BackendDevice> capture;
         std::vector<BackendDevice> playback;
         if (Result r = list(Direction::Capture, capture); r != Result::Success)
@@ -197,7 +204,9 @@ void TestBackend::reset()
     script().enumerationResult = Result::Success;
     script().nextOpen = Result::Success;
     script().nextStart = Result::Success;
+    script().holdOpens = false;
     script().streams.clear();
+    script().opensReleased.notify_all();
 }
 
 void TestBackend::setDevices(Direction direction, std::vector<TestDevice> devices)
@@ -222,6 +231,13 @@ void TestBackend::failNextOpen(Result result)
 {
     std::lock_guard lock(script().mutex);
     script().nextOpen = result;
+}
+
+void TestBackend::holdOpens(bool held)
+{
+    std::lock_guard lock(script().mutex);
+    script().holdOpens = held;
+    script().opensReleased.notify_all();
 }
 
 void TestBackend::failNextStart(Result result)

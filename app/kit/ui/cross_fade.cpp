@@ -2,10 +2,26 @@
 
 #include "kit/ui/motion.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <QWindow>
+
+#include <cstring>
+#include <utility>
 
 namespace {
+
+// The memory of the last old look, kept for the next one: a fresh picture the size of a window
+// costs a page fault for every 4 KB on first touch, which on a loaded machine was most of the
+// time taking it.
+QImage& spareLook()
+{
+    static QImage spare;
+    return spare;
+}
 
 // The old look, painted over the target at a falling opacity.
 class FadingPicture final : public QWidget
@@ -18,6 +34,7 @@ public:
         setObjectName(QStringLiteral("crossFade"));
         setGeometry(target->rect());
     }
+    ~FadingPicture() override { spareLook() = m_picture.toImage(); }
     void setOpacity(double opacity)
     {
         m_opacity = opacity;
@@ -37,12 +54,95 @@ private:
     double m_opacity = 1.0;
 };
 
+// Where the window's frame does not show the target as grab() would, in the target's
+// coordinates: what its ancestors clip away, and what widgets stacked above it paint over (their
+// mask when they have one, their effect's reach when they have one).
+QRegion hiddenInFrame(const QWidget* target)
+{
+    const QRect own = target->rect();
+    QRegion shown(own);
+    QRegion covered;
+    for (const QWidget* w = target; !w->isWindow(); w = w->parentWidget()) {
+        // An effect or a mask on the way up changes how the frame shows everything beneath it.
+        if (const QGraphicsEffect* effect = w->graphicsEffect(); (effect && effect->isEnabled()) || !w->mask().isEmpty())
+            return own;
+        const QWidget* parent = w->parentWidget();
+        const QPoint toTarget = target->mapFrom(parent, QPoint(0, 0));
+        shown &= parent->rect().translated(toTarget);
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size(); ++i) {
+            const auto* above = qobject_cast<const QWidget*>(siblings[i]);
+            if (!above || above->isWindow() || !above->isVisible())
+                continue;
+            QRegion reach = above->mask().isEmpty() ? QRegion(above->rect()) : above->mask();
+            if (const QGraphicsEffect* effect = above->graphicsEffect(); effect && effect->isEnabled())
+                reach += effect->boundingRect().toAlignedRect();
+            covered += reach.translated(above->pos() + toTarget);
+        }
+    }
+    return (QRegion(own) - shown) + (covered & own);
+}
+
+// The window's painted frame when it is a plain image that is up to date, else nullptr.
+const QImage* paintedFrame(QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    QBackingStore* store = window->backingStore();
+    if (!handle || !handle->isExposed() || !store)
+        return nullptr;
+    // Paint what is waiting to be painted, as the event loop would next.
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    const auto* frame = static_cast<const QImage*>(device);
+    const double ratio = window->devicePixelRatioF();
+    if (frame->isNull() || frame->devicePixelRatio() != ratio
+        || !QRect(QPoint(0, 0), frame->size()).contains(QRect(QPoint(0, 0), window->size() * ratio)))
+        return nullptr;
+    return frame;
+}
+
+// rect of frame, copied into the spare memory when it fits.
+QImage copyOf(const QImage& frame, const QRect& rect)
+{
+    if (!frame.rect().contains(rect) || frame.depth() % 8 != 0)
+        return frame.copy(rect);
+    QImage out = std::exchange(spareLook(), QImage());
+    if (out.size() != rect.size() || out.format() != frame.format() || !out.isDetached())
+        out = QImage(rect.size(), frame.format());
+    if (out.isNull())
+        return frame.copy(rect);
+    const int pixelBytes = frame.depth() / 8;
+    for (int y = 0; y < rect.height(); ++y)
+        std::memcpy(out.scanLine(y), frame.constScanLine(rect.y() + y) + qsizetype(rect.x()) * pixelBytes,
+            std::size_t(rect.width()) * pixelBytes);
+    return out;
+}
+
 } // namespace
+
+QPixmap shownLook(QWidget* target)
+{
+    QWidget* window = target->window();
+    const QRegion hidden = hiddenInFrame(target);
+    const QImage* frame = (QRegion(target->rect()) - hidden).isEmpty() ? nullptr : paintedFrame(window);
+    if (!frame)
+        return target->grab();
+    const double ratio = frame->devicePixelRatio();
+    const QRect inWindow(target->mapTo(window, QPoint(0, 0)), target->size());
+    const QRect device((QPointF(inWindow.topLeft()) * ratio).toPoint(), (QSizeF(inWindow.size()) * ratio).toSize());
+    QImage look = copyOf(*frame, device);
+    look.setDevicePixelRatio(ratio);
+    if (!hidden.isEmpty())
+        target->render(&look, hidden.boundingRect().topLeft(), hidden);
+    return QPixmap::fromImage(std::move(look));
+}
 
 CrossFade::CrossFade(QWidget* target) : m_target(target)
 {
     if (!reducedMotion() && target && target->isVisible() && !target->size().isEmpty())
-        m_before = target->grab();
+        m_before = shownLook(target);
 }
 
 void CrossFade::run(int durationMs)

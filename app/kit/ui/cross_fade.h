@@ -17,3 +17,8 @@ private:
     QPointer<QWidget> m_target;
     QPixmap m_before;
 };
+
+// The widget as grab() paints it, taken where it can be from the frame its window has already
+// painted: only the parts hidden there (under widgets stacked above it, clipped by its parents)
+// are painted again.
+QPixmap shownLook(QWidget* target);

@@ -258,6 +258,27 @@ TEST_F(LinuxCapture, OpeningFailsWithAReason)
     EXPECT_THROW(await(capture.open(-1, CaptureFormat{})), CaptureError) << "one device per process";
 }
 
+TEST_F(LinuxCapture, WhileTheDeviceOpensAnotherOpenIsRefusedAndACloseDropsTheStream)
+{
+    // The device opens on a worker, held there while the test acts.
+    TestBackend::instance().holdOpens(true);
+    QCoro::Task<> opening = capture.open(1, CaptureFormat{});
+    EXPECT_THROW(await(capture.open(1, CaptureFormat{})), CaptureError) << "one device per process";
+    await(capture.close());
+    TestBackend::instance().holdOpens(false);
+    try {
+        await(std::move(opening));
+        ADD_FAILURE() << "opened after the close";
+    } catch (const CaptureError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("closed while it opened"))) << e.what();
+    }
+    EXPECT_FALSE(capture.isOpen());
+    EXPECT_TRUE(TestBackend::instance().lastStream().isClosed());
+
+    await(capture.open(1, CaptureFormat{}));
+    EXPECT_TRUE(capture.isOpen()) << "a later open works";
+}
+
 TEST_F(LinuxCapture, ARecordingHoldsExactlyWhatTheDeviceDeliveredWhileItRan)
 {
     await(capture.open(1, CaptureFormat{}));

@@ -66,6 +66,9 @@ public:
     void failNextOpen(Result result);
     // The next start of any test stream fails with `result`, once.
     void failNextStart(Result result);
+    // While held, opens wait on their own thread until the hold ends: an open that is still
+    // under way when the test acts.
+    void holdOpens(bool held);
 
     // Streams opened since the last reset, oldest first.
     std::vector<TestStream> streams() const;
