@@ -283,7 +283,7 @@ TEST_F(ChordViewsTest, EditedSheetsAgreeWithFreshOnes)
     for (const int repeats : {1, 12}) {
         QString text = verse.repeated(repeats);
         ChordSheet* edited = sheet(text);
-        const QStringList pieces{"a", " ", "\n", "[Am]", "[G7]x ", "la la\n[C]", "\n\n"};
+        const QStringList fragments{"a", " ", "\n", "[Am]", "[G7]x ", "la la\n[C]", "\n\n"};
         std::mt19937 rng(5);
         for (int step = 0; step < 80; ++step) {
             const auto at = qsizetype(rng() % (text.size() + 1));
@@ -291,7 +291,7 @@ TEST_F(ChordViewsTest, EditedSheetsAgreeWithFreshOnes)
                 const auto length = std::min<qsizetype>(1 + rng() % 12, text.size() - std::min(at, text.size() - 1));
                 text.remove(std::min(at, text.size() - 1), length);
             } else {
-                text.insert(at, pieces[qsizetype(rng() % pieces.size())]);
+                text.insert(at, fragments[qsizetype(rng() % fragments.size())]);
             }
             SCOPED_TRACE(text.toStdString());
             edited->setText(text);
