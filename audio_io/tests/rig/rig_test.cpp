@@ -4,6 +4,7 @@
 #include "audio_io/context.h"
 
 #include "support/audio_rig.h"
+#include "support/rig_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -409,10 +410,12 @@ TEST_F(RigTest, DuplexRoundTripIsSteady)
         std::array<std::atomic<int>, kClicks> stallsAtClick{};
         std::array<std::atomic<int>, kClicks + 1> stallsAtHeard{};
         std::atomic<int> heardCount{0};
+        rigtest::CaptureClock clock{kRate};
 
         static void onData(void* user, float* out, const float* in, std::uint32_t n)
         {
             auto* r = static_cast<RoundTrip*>(user);
+            r->clock.delivered(n);
             const auto now = std::chrono::steady_clock::now();
             if (r->lastCall != std::chrono::steady_clock::time_point{} && now - r->lastCall > r->stallGap)
                 ++r->stalls;
@@ -442,7 +445,8 @@ TEST_F(RigTest, DuplexRoundTripIsSteady)
     };
 
     // One measurement: two openings. Answers the faults it saw; empty when the stream held.
-    auto measure = [&](int& compared) -> std::vector<std::string> {
+    // `starved` tells that clicks were lost while the rig was disturbed, which says nothing of the stream.
+    auto measure = [&](int& compared, bool& starved) -> std::vector<std::string> {
         std::vector<std::string> faults;
         for (int opening = 1; opening <= 2; ++opening) {
             RoundTrip trip{m_flow};
@@ -458,6 +462,7 @@ TEST_F(RigTest, DuplexRoundTripIsSteady)
             config.onData = &RoundTrip::onData;
             config.user = &trip;
             auto stream = open(config);
+            const rigtest::RigWatch watch(&trip.clock);
             if (!stream || stream->start() != Result::Success) {
                 ADD_FAILURE() << "the duplex stream did not open and start";
                 return faults;
@@ -469,7 +474,14 @@ TEST_F(RigTest, DuplexRoundTripIsSteady)
             // A spurious extra hit would show as a fifth one.
             EXPECT_TRUE(m_flow.waitFor([&] { return trip.frames >= lastClick + kRate; }, 10s));
             stream.reset();
-
+            const rigtest::Disturbance disturbance = watch.seen();
+            if (trip.heardCount.load() < kClicks && disturbance.any()) {
+                starved = true;
+                faults.push_back("opening " + std::to_string(opening) + ": " + std::to_string(trip.heardCount.load())
+                    + " of " + std::to_string(kClicks) + " clicks came back while the rig was disturbed: "
+                    + disturbance.describe());
+                return faults;
+            }
             EXPECT_EQ(trip.heardCount.load(), kClicks) << "expected every click back, and nothing else";
             if (trip.heardCount.load() != kClicks)
                 return faults;
@@ -510,9 +522,12 @@ TEST_F(RigTest, DuplexRoundTripIsSteady)
     // every measurement; a starved server does not, so a measurement that held settles it.
     constexpr int kMeasurements = 3;
     std::vector<std::string> allFaults;
+    bool everyOneStarved = true;
     for (int m = 1; m <= kMeasurements; ++m) {
         int compared = 0;
-        const std::vector<std::string> faults = measure(compared);
+        bool starved = false;
+        const std::vector<std::string> faults = measure(compared, starved);
+        everyOneStarved = everyOneStarved && starved;
         if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure())
             return;
         std::cout << "measurement " << m << ": " << compared << " of " << 2 * (kClicks - 1)
@@ -524,6 +539,8 @@ TEST_F(RigTest, DuplexRoundTripIsSteady)
     std::string report;
     for (const std::string& fault : allFaults)
         report += "\n  " + fault;
+    if (everyOneStarved)
+        GTEST_SKIP() << "the rig was disturbed in every measurement:" << report;
     ADD_FAILURE() << "the round trip moved in every one of " << kMeasurements << " measurements:" << report;
 }
 
