@@ -16,6 +16,7 @@
 #include "platform/playback/fake_playback_engine.h"
 #include "support/await.h"
 #include "ui_fixture.h"
+#include "painted_region.h"
 #include "wait_for.h"
 
 #include <QAbstractButton>
@@ -154,15 +155,6 @@ TEST_F(ChordViewsTest, AnEditedSheetMatchesOneBuiltFromItsText)
 TEST_F(ChordViewsTest, AnEditRepaintsItsLinesAndEverythingThatMoved)
 {
     // The painted region is recorded; what an edit changed or moved must lie inside it.
-    struct Paints : QObject {
-        QRegion region;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    };
     const QString text = QStringLiteral("[Am]Salt on the [F]window\n[C]Harbour [G]night\nrope and [Em]tide\n[D]home");
     struct Case {
         const char* what;
@@ -178,7 +170,7 @@ TEST_F(ChordViewsTest, AnEditRepaintsItsLinesAndEverythingThatMoved)
     for (const Case& c : cases) {
         ChordSheet* s = sheet(text, 18, std::nullopt, 400);
         const QRect oldLast = s->chordRect(s->chordCount() - 1);
-        Paints paints;
+        PaintedRegion paints;
         s->installEventFilter(&paints);
         s->setText(c.edited);
         s->setGeometry(0, 0, 400, std::max(s->height(), s->heightForWidth(400)));

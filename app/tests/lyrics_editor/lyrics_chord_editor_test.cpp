@@ -12,6 +12,7 @@
 #include "kit/ui/snack_bar_host.h"
 #include "platform/fakes/fake_speech_to_text.h"
 #include "ui_fixture.h"
+#include "painted_region.h"
 #include "wait_for.h"
 
 #include <QAbstractButton>
@@ -452,15 +453,6 @@ TEST_F(LyricsChordEditorTest, AnEditRepaintsWhereTheLineRanBeforeAndRunsNow)
 // afterwards, where it was and where it is, is painted again.
 TEST_F(LyricsChordEditorTest, AnEditThatReshapesLinesRepaintsWhatMovedOrChanged)
 {
-    struct Paints : QObject {
-        QRegion region;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    };
     const QString words = QStringLiteral("salt and rope on the [Am]harbour wall ").repeated(3);
     struct Case {
         const char* what;
@@ -510,7 +502,7 @@ TEST_F(LyricsChordEditorTest, AnEditThatReshapesLinesRepaintsWhatMovedOrChanged)
         };
         for (const auto& [key, text] : c.keys) {
             const auto before = drawn();
-            Paints paints;
+            PaintedRegion paints;
             field->viewport()->installEventFilter(&paints);
             if (key == Qt::Key_unknown) {
                 field->insertPlainText(text);
