@@ -341,6 +341,13 @@ TEST_F(MixEngine, StemIsTheShapedLayerPlacedOnTheTimeline)
     std::filesystem::remove(job.outPath);
     EXPECT_EQ(renderStemToWav(job), 0);
     EXPECT_FALSE(std::filesystem::exists(job.outPath));
+
+    // A stored offset past what a WAV file can size (about 13.5 hours of mono) fails the job instead
+    // of writing hours of silence.
+    job.offsetMs = 14LL * 3'600'000;
+    EXPECT_THROW(renderStemToWav(job), std::length_error);
+    EXPECT_FALSE(std::filesystem::exists(job.outPath));
+    EXPECT_FALSE(std::filesystem::exists(job.outPath + ".part"));
 }
 
 TEST_F(MixEngine, UnreadableOrEmptyStemAnswersZeroAndWritesNothing)

@@ -127,28 +127,29 @@ std::optional<Samples> decodeShaped(const std::string& path, const EffectSetting
 
 // Samples per stretch of work when a pass over the whole bus is spread over the cores.
 constexpr std::size_t kChunk = 1 << 16;
+// 16-bit samples a WAV data chunk can size.
+constexpr std::size_t kWavMaxSamples = (std::size_t{0xFFFFFFFF} - 36) / 2;
 
 // Interleaved bus sums to 16 bits, given their largest magnitude: copied when they fit, otherwise
-// limited under kBusCeiling and dithered.
-std::unique_ptr<std::int16_t[]> quantiseBus(std::span<const std::int64_t> bus, std::int64_t peak, int channels)
+// limited under kBusCeiling and dithered. The sums are whole numbers far inside a double's exact
+// range, so the bus is scaled to reals in place.
+std::unique_ptr<std::int16_t[]> quantiseBus(std::span<double> bus, double peak, int channels)
 {
     auto out = largeArrayForOverwrite<std::int16_t>(bus.size());
     if (peak <= 32767) {
         parallelForChunks(bus.size(), kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
-            std::copy(bus.begin() + static_cast<std::ptrdiff_t>(from), bus.begin() + static_cast<std::ptrdiff_t>(to),
-                      out.get() + from);
+            for (std::size_t i = from; i < to; ++i)
+                out[i] = static_cast<std::int16_t>(bus[i]);
         });
         return out;
     }
     DitherAhead dither(bus.size());
-    const std::unique_ptr<double[]> reals = largeArrayForOverwrite<double>(bus.size());
-    const std::span<double> x(reals.get(), bus.size());
     parallelForChunks(bus.size(), kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
-            x[i] = static_cast<double>(bus[i]) / 32768.0;
+            bus[i] /= 32768.0;
     });
-    limitLinkedInPlace(x, channels, kEngineRate, kBusCeiling);
-    ditherTo16(x, 32768.0, dither.values(), {out.get(), bus.size()});
+    limitLinkedInPlace(bus, channels, kEngineRate, kBusCeiling);
+    ditherTo16(bus, 32768.0, dither.values(), {out.get(), bus.size()});
     return out;
 }
 
@@ -183,28 +184,28 @@ struct PlacedLayer {
 
 // Adds the layer's share of bus frames [begin, end). The gains are fixed for the layer, so each
 // loop has no branch per sample and vectorises.
-void addLayer(const PlacedLayer& layer, std::int64_t begin, std::int64_t end, int channels, std::int64_t* bus)
+void addLayer(const PlacedLayer& layer, std::int64_t begin, std::int64_t end, int channels, double* bus)
 {
     const std::int64_t first = std::max<std::int64_t>(begin - layer.start, 0);
     const std::int64_t last = std::min(end - layer.start, layer.playedLength());
     if (first >= last)
         return;
     const std::int16_t* src = layer.samples.data() + layer.from;
-    std::int64_t* dst = bus + layer.start * channels;
+    double* dst = bus + layer.start * channels;
     if (channels == 2) {
         const double theta = (layer.pan + 1.0) * kPi / 4.0;
         const double left = std::cos(theta) * layer.volume;
         const double right = layer.volume * std::sin(theta);
         for (std::int64_t k = first; k < last; ++k) {
-            dst[2 * k] += roundAway(left * src[k]);
-            dst[2 * k + 1] += roundAway(right * src[k]);
+            dst[2 * k] += static_cast<double>(roundAway(left * src[k]));
+            dst[2 * k + 1] += static_cast<double>(roundAway(right * src[k]));
         }
     } else if (layer.volume >= 0.999) {
         for (std::int64_t k = first; k < last; ++k)
             dst[k] += src[k];
     } else {
         for (std::int64_t k = first; k < last; ++k)
-            dst[k] += roundAway(src[k] * layer.volume);
+            dst[k] += static_cast<double>(roundAway(src[k] * layer.volume));
     }
 }
 
@@ -292,28 +293,28 @@ std::string mixTracksToWav(const MixJob& job)
 
     const int channels = stereo ? 2 : 1;
     const std::size_t busLength = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
-    const std::unique_ptr<std::int64_t[]> bus = largeArrayForOverwrite<std::int64_t>(busLength);
+    const std::unique_ptr<double[]> bus = largeArrayForOverwrite<double>(busLength);
     // The bus is cut into stretches of frames cleared and summed on every core; within a stretch the
     // layers are added in list order, and the sums are exact integers, so the cut changes no sample.
     const std::size_t stretches = (static_cast<std::size_t>(frames) - 1) / kChunk + 1;
-    std::vector<std::int64_t> peaks(stretches, 0);
+    std::vector<double> peaks(stretches, 0.0);
     parallelFor(stretches, renderThreads(), [&](std::size_t stretch) {
         const std::size_t from = stretch * kChunk;
         const std::size_t to = std::min(static_cast<std::size_t>(frames), from + kChunk);
         const auto ch = static_cast<std::size_t>(channels);
-        std::fill(bus.get() + from * ch, bus.get() + to * ch, 0);
+        std::fill(bus.get() + from * ch, bus.get() + to * ch, 0.0);
         for (const PlacedLayer& layer : layers)
             addLayer(layer, static_cast<std::int64_t>(from), static_cast<std::int64_t>(to), channels, bus.get());
-        std::int64_t peak = 0;
+        double peak = 0.0;
         for (std::size_t i = from * ch; i < to * ch; ++i)
-            peak = std::max(peak, bus[i] < 0 ? -bus[i] : bus[i]);
+            peak = std::max(peak, std::abs(bus[i]));
         peaks[stretch] = peak;
     });
     layers.clear();
 
     const std::unique_ptr<std::int16_t[]> out =
         quantiseBus({bus.get(), busLength}, *std::max_element(peaks.begin(), peaks.end()), channels);
-    writeFileBytes(job.outPath, buildWav(kEngineRate, channels, std::span<const std::int16_t>(out.get(), busLength)));
+    writeWavFile(job.outPath, kEngineRate, channels, {out.get(), busLength});
     return job.outPath;
 }
 
@@ -322,16 +323,21 @@ std::int64_t renderStemToWav(const StemJob& job)
     auto shaped = decodeShaped(job.sourcePath, job.effects, job.fadeInMs, job.fadeOutMs, job.trimEndMs, job.trimStartMs);
     if (!shaped || shaped->empty())
         return 0;
-    Samples& s = *shaped;
+    std::span<const std::int16_t> s(*shaped);
     const std::int64_t position = msToSamples(addMs(job.trimStartMs, job.offsetMs));
+    // A late start is written as silence ahead of the samples rather than moved into a longer copy.
+    std::size_t lead = 0;
     if (position < 0)
-        s.erase(s.begin(), s.begin() + std::min<std::int64_t>(-position, static_cast<std::int64_t>(s.size())));
-    else if (position > 0)
-        s.insert(s.begin(), static_cast<std::size_t>(position), 0);
+        s = s.subspan(static_cast<std::size_t>(std::min<std::int64_t>(-position, static_cast<std::int64_t>(s.size()))));
+    else
+        lead = static_cast<std::size_t>(position);
     if (s.empty())
         return 0;
-    writeFileBytes(job.outPath, buildWav(kEngineRate, 1, std::span<const std::int16_t>(s)));
-    return samplesToMs(static_cast<std::int64_t>(s.size()));
+    // A WAV file cannot hold more, and a wild stored offset must not fill the disk with silence.
+    if (lead > kWavMaxSamples - s.size())
+        throw std::length_error("stem of " + job.sourcePath + " starts too late for a WAV file");
+    writeWavFile(job.outPath, kEngineRate, 1, s, lead);
+    return samplesToMs(static_cast<std::int64_t>(lead + s.size()));
 }
 
 std::int64_t alignWavHead(const AlignJob& job)

@@ -96,7 +96,7 @@ bool normalizeWavInPlace(const std::string& path, double targetRms, double maxGa
 
     const std::unique_ptr<std::int16_t[]> out = largeArrayForOverwrite<std::int16_t>(count);
     ditherTo16(x, 32767.0, dither.values(), {out.get(), count});
-    writeFileBytes(path, buildWav(wav->sampleRate, wav->channels, std::span<const std::int16_t>(out.get(), count)));
+    writeWavFile(path, wav->sampleRate, wav->channels, {out.get(), count});
     return true;
 }
 
@@ -137,23 +137,33 @@ void limitLinkedInPlace(std::span<double> samples, int channels, int sampleRate,
     const double attack = std::clamp(std::round(0.0015 * sampleRate), 1.0, 512.0);
     const double release = std::exp(-1.0 / (0.05 * sampleRate));
 
-    std::vector<double> gains(frames);
+    // Only the two gain curves are serial; reading the frames' peaks and applying the gains, the
+    // passes over every sample, run on every core.
+    const std::unique_ptr<double[]> gains = largeArrayForOverwrite<double>(frames);
+    parallelForChunks(frames, kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t f = from; f < to; ++f) {
+            double peak = 0.0;
+            for (std::size_t c = 0; c < ch; ++c)
+                peak = std::max(peak, std::abs(samples[f * ch + c]));
+            gains[f] = peak > ceiling ? ceiling / peak : 1.0;
+        }
+    });
     double g = 1.0;
     for (std::size_t f = frames; f-- > 0;) {
-        double peak = 0.0;
-        for (std::size_t c = 0; c < ch; ++c)
-            peak = std::max(peak, std::abs(samples[f * ch + c]));
-        const double needed = peak > ceiling ? ceiling / peak : 1.0;
-        g = std::min(std::min(g + 1.0 / attack, needed), 1.0);
+        g = std::min(std::min(g + 1.0 / attack, gains[f]), 1.0);
         gains[f] = g;
     }
     double follow = 1.0;
     for (std::size_t f = 0; f < frames; ++f) {
         const double stored = gains[f];
         follow = stored >= follow ? follow + (stored - follow) * (1.0 - release) : stored;
-        for (std::size_t c = 0; c < ch; ++c)
-            samples[f * ch + c] *= follow;
+        gains[f] = follow;
     }
+    parallelForChunks(frames, kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t f = from; f < to; ++f)
+            for (std::size_t c = 0; c < ch; ++c)
+                samples[f * ch + c] *= gains[f];
+    });
 }
 
 bool masterWavInPlace(const std::string& path) { return normalizeWavInPlace(path, 0.17, 4.0); }
