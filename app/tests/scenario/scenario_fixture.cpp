@@ -205,10 +205,22 @@ void ScenarioTest::writeSong(const QString& title, const QString& lyrics)
 void ScenarioTest::chooseFile(const QString& path)
 {
     ASSERT_TRUE(waitForFocus(QStringLiteral("fileNameEdit")));
-    ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(type(path));
-    ASSERT_TRUE(waitUntil(QStringLiteral("the path in the name field"),
-        [&]() { return ui().text(QStringLiteral("fileNameEdit")) == path; }));
+    // When the dialog reads the typed path's folder late (a loaded machine), it can put the name of
+    // the file it then selects in its list in place of the typed path; a person types it again.
+    const auto typed = [&]() { return ui().text(QStringLiteral("fileNameEdit")) == path; };
+    for (int attempt = 1;; ++attempt) {
+        ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(type(path));
+        if (attempt == 3) {
+            ASSERT_TRUE(waitUntil(QStringLiteral("the path in the name field"), typed));
+            break;
+        }
+        const QDeadlineTimer retype(10000);
+        while (!typed() && !retype.hasExpired() && m_program->state() != QProcess::NotRunning)
+            m_program->waitForFinished(25);
+        if (typed())
+            break;
+    }
     // The field completes paths as they are typed, and its list can come up late, as the folder is
     // read: a Return while the list is up only closes it, so a person presses Return again.
     const auto listUp = [this]() {

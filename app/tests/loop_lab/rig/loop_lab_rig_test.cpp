@@ -146,7 +146,10 @@ TEST_F(LoopLabRig, TheJamPadAt200BpmIsHeardAndItsPlayheadMoves)
     std::set<int> seen;
     QObject::connect(&screen.player(), &JamPadPlayer::changed, &screen, [&] { seen.insert(screen.player().playheadSlot()); });
     hearLoop(screen.findChild<QAbstractButton*>(QStringLiteral("jamPad.play")),
-        [&] { return screen.player().playing() && !screen.player().preparing(); }, 211'680, "jam pad");
+        // Not preparing is also the state before the engine is up; the playhead stands on a slot
+        // only once the loop sounds.
+        [&] { return screen.player().playing() && !screen.player().preparing() && screen.player().playheadSlot() >= 0; },
+        211'680, "jam pad");
     EXPECT_GE(seen.size(), 4u) << "the playhead did not walk the slots";
 }
 
