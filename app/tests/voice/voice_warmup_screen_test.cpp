@@ -80,11 +80,16 @@ protected:
         ScreenWake::resetForTest();
     }
 
-    VoiceWarmupScreen* open()
+    // Opens the page; unless its engine is to fail, also waits for the engine, which starts on a
+    // worker.
+    VoiceWarmupScreen* open(bool engineStarts = true)
     {
         fireAndForget(scope.tools->openTool(firstPage, QStringLiteral("warmup")));
         settle();
-        return window.findChild<VoiceWarmupScreen*>();
+        auto* screen = window.findChild<VoiceWarmupScreen*>();
+        if (screen && engineStarts)
+            settleUntil([screen] { return screen->isReady(); });
+        return screen;
     }
     void storeRange(const char* prefix, int low, int high)
     {
@@ -94,6 +99,7 @@ protected:
     // Presses start and waits until the routine's sounds are prepared.
     void startRoutine(VoiceWarmupScreen* screen)
     {
+        ASSERT_TRUE(screen->isReady());
         clickPart(screen, QStringLiteral("warmup.start"));
         settleUntil([screen] { return !screen->isPreparing(); });
         ASSERT_TRUE(screen->isPlaying());
@@ -402,7 +408,7 @@ TEST_F(VoiceWarmupScreenTest, AnEngineThatCannotStartKeepsTheProgressIndicator)
 {
     ConsoleCapture console;
     playback->failStart(std::string("no output device"));
-    auto* screen = open();
+    auto* screen = open(false);
     settle();
     EXPECT_FALSE(screen->isReady());
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("warmup.loading"))->isVisibleTo(screen));
@@ -453,7 +459,7 @@ TEST_F(VoiceWarmupScreenTest, ReviewPictures)
     for (const ReviewLook& look : kClassicLooks) {
         applyLook(look);
         playback->failStart(std::string("held for the picture"));
-        open();
+        open(false);
         saveReview(QStringLiteral("voice-warmup-loading-") + QLatin1String(look.name));
         navigator->pop();
         settle();
