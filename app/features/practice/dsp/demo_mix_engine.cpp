@@ -133,7 +133,9 @@ constexpr std::size_t kWavMaxSamples = (std::size_t{0xFFFFFFFF} - 36) / 2;
 // Interleaved bus sums to 16 bits, given their largest magnitude: copied when they fit, otherwise
 // limited under kBusCeiling and dithered. The sums are whole numbers far inside a double's exact
 // range, so the bus is scaled to reals in place.
-std::unique_ptr<std::int16_t[]> quantiseBus(std::span<double> bus, double peak, int channels)
+// dither: started ahead for this bus, or null to start it here when needed.
+std::unique_ptr<std::int16_t[]> quantiseBus(std::span<double> bus, double peak, int channels,
+                                            std::unique_ptr<DitherAhead> dither)
 {
     auto out = largeArrayForOverwrite<std::int16_t>(bus.size());
     if (peak <= 32767) {
@@ -143,13 +145,14 @@ std::unique_ptr<std::int16_t[]> quantiseBus(std::span<double> bus, double peak, 
         });
         return out;
     }
-    DitherAhead dither(bus.size());
+    if (!dither)
+        dither = std::make_unique<DitherAhead>(bus.size());
     parallelForChunks(bus.size(), kChunk, renderThreads(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
             bus[i] /= 32768.0;
     });
     limitLinkedInPlace(bus, channels, kEngineRate, kBusCeiling);
-    ditherTo16(bus, 32768.0, dither.values(), {out.get(), bus.size()});
+    ditherTo16(bus, 32768.0, dither->values(), {out.get(), bus.size()});
     return out;
 }
 
@@ -207,6 +210,29 @@ void addLayer(const PlacedLayer& layer, std::int64_t begin, std::int64_t end, in
         for (std::int64_t k = first; k < last; ++k)
             dst[k] += static_cast<double>(roundAway(src[k] * layer.volume));
     }
+}
+
+// Whether the layers' peaks, at their gains, could sum past the 16-bit range: false means the bus
+// surely fits.
+bool mayClip(const std::vector<PlacedLayer>& layers, bool stereo)
+{
+    std::vector<double> reach(layers.size(), 0.0);
+    parallelFor(layers.size(), renderThreads(), [&](std::size_t i) {
+        const PlacedLayer& layer = layers[i];
+        int peak = 0;
+        for (std::size_t k = layer.from; k < layer.samples.size(); ++k)
+            peak = std::max(peak, std::abs(int{layer.samples[k]}));
+        const double theta = (layer.pan + 1.0) * kPi / 4.0;
+        const double gain = stereo                  ? std::max(std::cos(theta), std::sin(theta)) * layer.volume
+                            : layer.volume >= 0.999 ? 1.0
+                                                    : layer.volume;
+        // Each added sample is rounded, so by up to half a step.
+        reach[i] = gain * peak + 0.5;
+    });
+    double sum = 0.0;
+    for (const double r : reach)
+        sum += r;
+    return sum > 32767.0;
 }
 
 } // namespace
@@ -293,6 +319,11 @@ std::string mixTracksToWav(const MixJob& job)
 
     const int channels = stereo ? 2 : 1;
     const std::size_t busLength = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
+    // The dither's serial draw is the longest step of a bus that clips, so when the layers' peaks
+    // could add up past full scale it starts now, beside the sum.
+    std::unique_ptr<DitherAhead> dither;
+    if (mayClip(layers, stereo))
+        dither = std::make_unique<DitherAhead>(busLength);
     const std::unique_ptr<double[]> bus = largeArrayForOverwrite<double>(busLength);
     // The bus is cut into stretches of frames cleared and summed on every core; within a stretch the
     // layers are added in list order, and the sums are exact integers, so the cut changes no sample.
@@ -313,7 +344,7 @@ std::string mixTracksToWav(const MixJob& job)
     layers.clear();
 
     const std::unique_ptr<std::int16_t[]> out =
-        quantiseBus({bus.get(), busLength}, *std::max_element(peaks.begin(), peaks.end()), channels);
+        quantiseBus({bus.get(), busLength}, *std::max_element(peaks.begin(), peaks.end()), channels, std::move(dither));
     writeWavFile(job.outPath, kEngineRate, channels, {out.get(), busLength});
     return job.outPath;
 }

@@ -103,10 +103,13 @@ bool normalizeWavInPlace(const std::string& path, double targetRms, double maxGa
 } // namespace
 
 DitherAhead::DitherAhead(std::size_t count)
-    : m_count(count), m_values(largeArrayForOverwrite<double>(count)), m_maker([this] {
+    : m_count(count), m_values(largeArrayForOverwrite<double>(count)), m_maker([this](std::stop_token stop) {
           TpdfDither dither;
-          for (std::size_t i = 0; i < m_count; ++i)
+          for (std::size_t i = 0; i < m_count; ++i) {
+              if (i % 65'536 == 0 && stop.stop_requested())
+                  return;
               m_values[i] = dither.next();
+          }
       })
 {
 }

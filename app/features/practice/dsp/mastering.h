@@ -32,7 +32,8 @@ private:
 };
 
 // The first count values of a fresh TpdfDither, drawn on a thread of their own from construction on:
-// the sequence is serial, so it is made while the caller limits the signal, which is serial too.
+// the sequence is serial, so it is made while the caller works on the signal. One dropped unused
+// stops drawing.
 class DitherAhead
 {
 public:
