@@ -76,6 +76,7 @@ struct Tape {
         const std::size_t take = std::min<std::size_t>(n, room);
         std::copy_n(in, take * t->channels, t->data.begin() + static_cast<std::ptrdiff_t>(at * t->channels));
         t->frames.store(at + take, std::memory_order_release);
+        t->clock.delivered(n);
         ++t->calls;
         t->flow.poke();
     }
@@ -110,6 +111,7 @@ struct Tape {
     std::atomic<std::size_t> frames{0};
     std::atomic<std::int64_t> calls{0};
     Notes notes;
+    rigtest::CaptureClock clock{kRate};
 };
 
 // Plays a stereo signal once after half a second of silence, then silence. The lead-in keeps the
@@ -291,63 +293,85 @@ TEST_F(RigTest, OpenChecksTheFreshListAndTheFormat)
     }
 }
 
+// A starved server plays silence for what its client could not hand over in time, which no stream
+// of ours can prevent: a run the rig watch saw disturbed is made again, and the test is skipped only
+// when every run was.
 TEST_F(RigTest, NoisePlayedIntoTheSinkComesBackSampleExact)
 {
-    Tape tape(m_flow, 2, 20);
-    auto capture = startTape(tape, 2);
-    ASSERT_TRUE(capture);
-    Player player(m_flow, noise(20240601, false));
-    auto playback = open(player.config());
-    ASSERT_TRUE(playback);
-    EXPECT_EQ(playback->sampleRate(), kRate);
-    const std::size_t before = tape.recorded();
-    ASSERT_EQ(playback->start(), Result::Success);
-    ASSERT_TRUE(m_flow.waitFor([&] { return tape.recorded() >= before + 3 * kRate; }));
-    playback.reset();
-    capture.reset();
+    const std::vector<float> signal = noise(20240601, false);
+    for (rigtest::RigAttempts attempts(3);; ) {
+        Tape tape(m_flow, 2, 20);
+        auto capture = startTape(tape, 2);
+        ASSERT_TRUE(capture);
+        const rigtest::RigWatch watch(&tape.clock);
+        Player player(m_flow, signal);
+        auto playback = open(player.config());
+        ASSERT_TRUE(playback);
+        EXPECT_EQ(playback->sampleRate(), kRate);
+        const std::size_t before = tape.recorded();
+        ASSERT_EQ(playback->start(), Result::Success);
+        ASSERT_TRUE(m_flow.waitFor([&] { return tape.recorded() >= before + 3 * kRate; }));
+        playback.reset();
+        capture.reset();
+        const rigtest::Disturbance disturbance = watch.seen();
 
-    const std::optional<std::size_t> at = findSignal(tape, player.signal, 2 * kQuantum);
-    ASSERT_TRUE(at) << "the noise is not in the monitor's capture";
-    std::size_t off = 0;
-    float worst = 0;
-    for (std::size_t i = 0; i < player.signal.size(); ++i) {
-        const float d = std::fabs(tape.data[2 * *at + i] - player.signal[i]);
-        worst = std::max(worst, d);
-        off += d > 2 * kQuantum;
+        const std::optional<std::size_t> at = findSignal(tape, signal, 2 * kQuantum);
+        std::size_t off = 0;
+        float worst = 0;
+        for (std::size_t i = 0; at && i < signal.size(); ++i) {
+            const float d = std::fabs(tape.data[2 * *at + i] - signal[i]);
+            worst = std::max(worst, d);
+            off += d > 2 * kQuantum;
+        }
+        if (attempts.again(at && off == 0, disturbance, "the noise through the sink"))
+            continue;
+        RIG_SKIP_IF_STARVED(attempts);
+        ASSERT_TRUE(at) << "the noise is not in the monitor's capture";
+        EXPECT_EQ(off, 0u) << "samples off by more than 2/32768; worst " << worst * 32768 << "/32768";
+        std::cout << "signal match: " << signal.size() << " samples found at capture frame " << *at
+                  << ", worst difference " << worst * 32768 << "/32768\n";
+        EXPECT_EQ(tape.notes.stopped + player.notes.stopped, 0);
+        return;
     }
-    EXPECT_EQ(off, 0u) << "samples off by more than 2/32768; worst " << worst * 32768 << "/32768";
-    std::cout << "signal match: " << player.signal.size() << " samples found at capture frame " << *at
-              << ", worst difference " << worst * 32768 << "/32768\n";
-    EXPECT_EQ(tape.notes.stopped + player.notes.stopped, 0);
 }
 
 TEST_F(RigTest, AntiphaseStereoRecordedMonoIsSilence)
 {
-    Tape stereo(m_flow, 2, 20);
-    Tape mono(m_flow, 1, 20);
-    auto stereoCapture = startTape(stereo, 2);
-    auto monoCapture = startTape(mono, 1);
-    ASSERT_TRUE(stereoCapture && monoCapture);
-    EXPECT_EQ(monoCapture->deviceChannels(), 2);
-    Player player(m_flow, noise(77, true));
-    auto playback = open(player.config());
-    ASSERT_TRUE(playback);
-    const std::size_t monoBefore = mono.recorded();
-    const std::size_t stereoBefore = stereo.recorded();
-    ASSERT_EQ(playback->start(), Result::Success);
-    ASSERT_TRUE(m_flow.waitFor([&] {
-        return mono.recorded() >= monoBefore + 3 * kRate && stereo.recorded() >= stereoBefore + 3 * kRate;
-    }));
-    playback.reset();
-    monoCapture.reset();
-    stereoCapture.reset();
+    const std::vector<float> signal = noise(77, true);
+    for (rigtest::RigAttempts attempts(3);; ) {
+        Tape stereo(m_flow, 2, 20);
+        Tape mono(m_flow, 1, 20);
+        auto stereoCapture = startTape(stereo, 2);
+        auto monoCapture = startTape(mono, 1);
+        ASSERT_TRUE(stereoCapture && monoCapture);
+        EXPECT_EQ(monoCapture->deviceChannels(), 2);
+        const rigtest::RigWatch watch(&stereo.clock);
+        Player player(m_flow, signal);
+        auto playback = open(player.config());
+        ASSERT_TRUE(playback);
+        const std::size_t monoBefore = mono.recorded();
+        const std::size_t stereoBefore = stereo.recorded();
+        ASSERT_EQ(playback->start(), Result::Success);
+        ASSERT_TRUE(m_flow.waitFor([&] {
+            return mono.recorded() >= monoBefore + 3 * kRate && stereo.recorded() >= stereoBefore + 3 * kRate;
+        }));
+        playback.reset();
+        monoCapture.reset();
+        stereoCapture.reset();
+        const rigtest::Disturbance disturbance = watch.seen();
 
-    // The stereo capture proves the signal reached the monitor while the mono one ran.
-    ASSERT_TRUE(findSignal(stereo, player.signal, 2 * kQuantum)) << "the antiphase noise is not in the monitor";
-    float loudest = 0;
-    for (std::size_t i = monoBefore; i < mono.recorded(); ++i)
-        loudest = std::max(loudest, std::fabs(mono.data[i]));
-    EXPECT_LE(loudest, kQuantum) << "the mono downmix of L = a, R = -a is not silent";
+        // The stereo capture proves the signal reached the monitor while the mono one ran.
+        const bool found = findSignal(stereo, signal, 2 * kQuantum).has_value();
+        float loudest = 0;
+        for (std::size_t i = monoBefore; i < mono.recorded(); ++i)
+            loudest = std::max(loudest, std::fabs(mono.data[i]));
+        if (attempts.again(found && loudest <= kQuantum, disturbance, "the antiphase noise"))
+            continue;
+        RIG_SKIP_IF_STARVED(attempts);
+        ASSERT_TRUE(found) << "the antiphase noise is not in the monitor";
+        EXPECT_LE(loudest, kQuantum) << "the mono downmix of L = a, R = -a is not silent";
+        return;
+    }
 }
 
 // The device thread runs before the normal threads beside it where the process may schedule in
