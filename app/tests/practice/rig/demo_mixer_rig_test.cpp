@@ -24,12 +24,17 @@
 #include <gtest/gtest.h>
 
 #include "support/monitor_tape.h"
+#include "support/rig_watch.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -155,6 +160,7 @@ protected:
         ASSERT_EQ(mixer->stemMode(), expectStems);
         auto capture = record(tape);
         ASSERT_TRUE(capture);
+        tape.clock.restart(); // the monitor's first periods come in a burst, which is no lateness
         m_startFrame = tape.recorded();
         await(mixer->start());
         ASSERT_TRUE(mixer->playing());
@@ -166,17 +172,27 @@ protected:
         waitFor([] { return false; }, 100ms);
     }
 
-    // Checks the three layers' onsets relative to zeroFrame (+ leadMs) and their levels per side.
-    // The onsets are read in hops from gridFrame on: a reference that lies on the same grid adds no
-    // error of its own, where one between two hops would add up to a whole hop.
-    void checkLayers(const Tape& tape, double zeroFrame, double leadMs, std::size_t gridFrame)
+    // What is off in the three layers' onsets relative to zeroFrame (+ leadMs) and in their levels
+    // per side; empty when all hold. The onsets are read in hops from gridFrame on: a reference that
+    // lies on the same grid adds no error of its own, where one between two hops would add up to a
+    // whole hop.
+    std::vector<std::string> layerFaults(const Tape& tape, double zeroFrame, double leadMs, std::size_t gridFrame)
     {
+        std::vector<std::string> faults;
+        const auto say = [&](auto&&... parts) {
+            std::ostringstream text;
+            (text << ... << parts);
+            faults.push_back(text.str());
+        };
         const std::size_t frames = tape.recorded();
         std::optional<double> onsets[3];
         for (int i = 0; i < 3; ++i) {
             onsets[i] = onsetOf(tape.data, frames, kLayers[i].loudSide, kLayers[i].freq, gridFrame);
-            ASSERT_TRUE(onsets[i]) << kLayers[i].freq << " Hz never heard";
+            if (!onsets[i])
+                say(kLayers[i].freq, " Hz never heard");
         }
+        if (!faults.empty())
+            return faults;
         // The layers overlap from the first onset to the end of the last one: silence in between
         // means playback broke off (a starved voice or device), which moves everything after it.
         const auto toneEnd = std::min(frames, static_cast<std::size_t>(*onsets[2]) + 2 * kRate - 2'205);
@@ -184,15 +200,16 @@ protected:
         for (auto f = static_cast<std::size_t>(*onsets[0]); f < toneEnd; ++f) {
             silent = tape.data[2 * f] == 0.0f && tape.data[2 * f + 1] == 0.0f ? silent + 1 : 0;
             if (silent == 44) {
-                ADD_FAILURE() << "silence inside the layers from "
-                              << (static_cast<double>(f + 1 - silent) - zeroFrame) * 1000.0 / kRate
-                              << " ms after the reference";
+                say("silence inside the layers from ", (static_cast<double>(f + 1 - silent) - zeroFrame) * 1000.0 / kRate,
+                    " ms after the reference");
                 break;
             }
         }
         for (int i = 0; i < 3; ++i) {
             const double ms = (*onsets[i] - zeroFrame) * 1000.0 / kRate;
-            EXPECT_NEAR(ms, leadMs + static_cast<double>(kLayers[i].offsetMs), 2.0) << kLayers[i].freq << " Hz";
+            const double expected = leadMs + static_cast<double>(kLayers[i].offsetMs);
+            if (std::abs(ms - expected) > 2.0)
+                say(kLayers[i].freq, " Hz begins ", ms, " ms after the reference, not ", expected, " ms (2 ms allowed)");
             std::cout << kLayers[i].freq << " Hz onset " << ms << " ms after the reference\n";
         }
         for (int i = 0; i < 3; ++i) {
@@ -204,13 +221,41 @@ protected:
             for (int side : {0, 1}) {
                 const double level = amplitude(tape.data, side, at, 4'410, layer.freq);
                 if (expected[side] < 1e-6) {
-                    EXPECT_LT(level, 0.25 * layer.volume / 100.0) << layer.freq << " Hz, side " << side << ": 40 dB down";
-                } else {
-                    EXPECT_NEAR(20.0 * std::log10(level / expected[side]), 0.0, 0.5) << layer.freq << " Hz, side " << side;
+                    if (level >= 0.25 * layer.volume / 100.0)
+                        say(layer.freq, " Hz, side ", side, ": ", level, " where it should be 40 dB down");
+                } else if (std::abs(20.0 * std::log10(level / expected[side])) > 0.5) {
+                    say(layer.freq, " Hz, side ", side, ": ", level, " where ", expected[side], " was due (0.5 dB allowed)");
                 }
                 std::cout << layer.freq << " Hz side " << side << ": " << level << " (expected " << expected[side]
                           << ")\n";
             }
+        }
+        return faults;
+    }
+
+    // Plays and checks until a run holds or the rig watch clears the rig of a failed one; a starved
+    // server plays silence where the layers were due and moves everything after it. `reference`
+    // reads the run's zero frame from the tape; the onsets are read on its grid, or on the start's.
+    void playUntilSettled(bool expectStems, std::optional<int> clickBpm, double seconds, double leadMs,
+                          const std::function<std::optional<double>(const Tape&)>& reference, bool gridAtReference)
+    {
+        for (rigtest::RigAttempts attempts(3);;) {
+            Tape tape(30);
+            const rigtest::RigWatch watch(&tape.clock);
+            playAndRecord(tape, expectStems, clickBpm, seconds);
+            if (HasFatalFailure())
+                return;
+            const rigtest::Disturbance disturbance = watch.seen();
+            const std::optional<double> zero = reference(tape);
+            const std::vector<std::string> faults = zero
+                ? layerFaults(tape, *zero, leadMs, gridAtReference ? static_cast<std::size_t>(*zero) : m_startFrame)
+                : std::vector<std::string>{"the reference was not heard"};
+            if (attempts.again(faults.empty(), disturbance, "the demo mixer's layers"))
+                continue;
+            RIG_SKIP_IF_STARVED(attempts);
+            for (const std::string& fault : faults)
+                ADD_FAILURE() << fault;
+            return;
         }
     }
 
@@ -224,28 +269,21 @@ protected:
 
 TEST_F(DemoMixerRigTest, StemsAreHeardAtTheirOffsetsPansAndVolumes)
 {
-    Tape tape(30);
-    playAndRecord(tape, true, std::nullopt, 4.5);
     // The reference is the first layer (offset 0) itself.
-    const auto first = onsetOf(tape.data, tape.recorded(), 0, 500.0, m_startFrame);
-    ASSERT_TRUE(first);
-    checkLayers(tape, *first, 0.0, m_startFrame);
+    playUntilSettled(true, std::nullopt, 4.5, 0.0,
+                     [&](const Tape& tape) { return onsetOf(tape.data, tape.recorded(), 0, 500.0, m_startFrame); }, false);
 }
 
 TEST_F(DemoMixerRigTest, AMixdownWithACountInIsHeardAfterTheClick)
 {
-    Tape tape(30);
-    playAndRecord(tape, false, 120, 6.5);
     // The click's first beat: the first frame loud on either side (sample-exact, as the file, the
     // engine and the sink share one rate).
-    std::optional<double> click;
-    for (std::size_t f = m_startFrame; f < tape.recorded(); ++f)
-        if (std::abs(tape.data[2 * f]) > 0.05f || std::abs(tape.data[2 * f + 1]) > 0.05f) {
-            click = static_cast<double>(f);
-            break;
-        }
-    ASSERT_TRUE(click) << "no click heard";
-    checkLayers(tape, *click, 2000.0, static_cast<std::size_t>(*click));
+    playUntilSettled(false, 120, 6.5, 2000.0, [&](const Tape& tape) -> std::optional<double> {
+        for (std::size_t f = m_startFrame; f < tape.recorded(); ++f)
+            if (std::abs(tape.data[2 * f]) > 0.05f || std::abs(tape.data[2 * f + 1]) > 0.05f)
+                return static_cast<double>(f);
+        return std::nullopt;
+    }, true);
 }
 
 } // namespace
