@@ -3,8 +3,15 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -71,16 +78,153 @@ struct PacketFree {
 // FFmpeg opens "name:rest" as protocol "name"; the file protocol's prefix keeps a path a path.
 QByteArray fileUrl(const QString& path) { return "file:" + QFile::encodeName(path); }
 
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+
+// The AAC encoder the sink's stream was configured for; every encoder made from the same settings
+// writes the same stream header.
+struct AacSettings {
+    int rate = 0;
+    int channels = 0;
+    int64_t bitRate = 0;
+    bool globalHeader = false;
+};
+
+std::unique_ptr<AVCodecContext, CodecFree> openAacEncoder(const AacSettings& settings)
+{
+    const char* step = "configure AAC stream";
+    const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
+    if (!encoder)
+        throw StepFailure{step, AVERROR_ENCODER_NOT_FOUND};
+    std::unique_ptr<AVCodecContext, CodecFree> enc(require(avcodec_alloc_context3(encoder), step));
+    enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    enc->sample_rate = settings.rate;
+    av_channel_layout_default(&enc->ch_layout, settings.channels);
+    enc->bit_rate = settings.bitRate;
+    enc->time_base = AVRational{1, settings.rate};
+    if (settings.globalHeader)
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(avcodec_open2(enc.get(), encoder, nullptr), step);
+    return enc;
+}
+
+// A 16-bit PCM WAV can be read from any frame, so a long one is encoded in stretches, one encoder
+// per stretch, on every core. Each encoder starts some frames ahead of its stretch and runs some
+// past it, so its psychoacoustic state, block switching and rate control have settled on the same
+// audio as one encoder running through would have by the stretch's first frame and still look
+// ahead at its last; only the stretch's own packets are kept. The stretches are fixed frame counts,
+// so the file's bytes do not depend on the number of cores.
+class StretchEncoder
+{
+public:
+    static constexpr int64_t kFrame = 1024;            // the AAC frame
+    static constexpr int64_t kStretch = 1024 * kFrame; // about 24 s
+    // The encoder's bit allocation takes seconds to settle: a shorter lead-in codes the start of a
+    // stretch audibly worse than one encoder running through.
+    static constexpr int64_t kLeadIn = 256 * kFrame;
+    static constexpr int64_t kRunOut = 4 * kFrame;
+
+    StretchEncoder(const QString& src, int64_t dataStart, int64_t frames, AacSettings settings)
+        : m_src(src)
+        , m_dataStart(dataStart)
+        , m_frames(frames)
+        , m_settings(settings)
+    {
+    }
+
+    int64_t stretches() const { return (m_frames + kStretch - 1) / kStretch; }
+
+    // Stretch k's packets, in order: those whose time stamps lie in its share of the stream.
+    std::vector<PacketPtr> encode(int64_t k) const
+    {
+        const bool last = k + 1 == stretches();
+        // A packet stamped p carries the audio from p on; the encoder stamps its first one a frame
+        // before the audio it was given.
+        const int64_t keepFrom = k * kStretch - kFrame;
+        const int64_t keepTo = last ? INT64_MAX : (k + 1) * kStretch - kFrame;
+        const int64_t feedFrom = std::max<int64_t>(0, k * kStretch - kLeadIn);
+        const int64_t feedTo = last ? m_frames : std::min(m_frames, (k + 1) * kStretch + kRunOut);
+
+        QFile file(m_src);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(m_dataStart + feedFrom * m_settings.channels * 2))
+            throw StepFailure{"read sample", AVERROR(EIO)};
+        auto enc = openAacEncoder(m_settings);
+        std::unique_ptr<AVFrame, FrameFree> frame(require(av_frame_alloc(), "write sample"));
+        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->sample_rate = m_settings.rate;
+        frame->nb_samples = int(kFrame);
+        check(av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout), "write sample");
+        check(av_frame_get_buffer(frame.get(), 0), "write sample");
+        PacketPtr packet(require(av_packet_alloc(), "write sample"));
+
+        std::vector<PacketPtr> kept;
+        const auto collect = [&] {
+            for (;;) {
+                const int status = avcodec_receive_packet(enc.get(), packet.get());
+                if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+                    return;
+                check(status, "write sample");
+                if (packet->pts >= keepFrom && packet->pts < keepTo) {
+                    PacketPtr copy(require(av_packet_alloc(), "write sample"));
+                    av_packet_move_ref(copy.get(), packet.get());
+                    kept.push_back(std::move(copy));
+                }
+                av_packet_unref(packet.get());
+            }
+        };
+
+        const int channels = m_settings.channels;
+        std::vector<int16_t> pcm(size_t(kFrame * channels));
+        for (int64_t at = feedFrom; at < feedTo; at += kFrame) {
+            const int take = int(std::min(kFrame, feedTo - at));
+            const qint64 bytes = qint64(take) * channels * 2;
+            if (file.read(reinterpret_cast<char*>(pcm.data()), bytes) != bytes)
+                throw StepFailure{"read sample", AVERROR(EIO)};
+            check(av_frame_make_writable(frame.get()), "write sample");
+            frame->nb_samples = take;
+            for (int c = 0; c < channels; ++c) {
+                auto* plane = reinterpret_cast<float*>(frame->data[c]);
+                for (int i = 0; i < take; ++i)
+                    plane[i] = float(fromLittleEndian(pcm[size_t(i * channels + c)])) * (1.0f / 32768.0f);
+            }
+            frame->pts = at;
+            check(avcodec_send_frame(enc.get(), frame.get()), "write sample");
+            collect();
+        }
+        check(avcodec_send_frame(enc.get(), nullptr), "write sample");
+        collect();
+        return kept;
+    }
+
+private:
+    static int16_t fromLittleEndian(int16_t v)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            return v;
+        else
+            return int16_t(uint16_t(v) << 8 | uint16_t(v) >> 8);
+    }
+
+    QString m_src;
+    int64_t m_dataStart;
+    int64_t m_frames;
+    AacSettings m_settings;
+};
+
 class Transcoder
 {
 public:
+    explicit Transcoder(int workers) : m_workers(workers) {}
+
     void run(const QString& src, const QString& dst, int kbps)
     {
         openSource(src);
         readSourceType();
         createSink(dst);
         configure(kbps);
-        pump();
+        if (const std::optional<StretchEncoder> stretches = stretchesOf(src))
+            encodeInStretches(*stretches);
+        else
+            pump();
         finalize();
     }
 
@@ -94,6 +238,8 @@ private:
         av_dict_free(&options);
         check(status, "open source");
         m_in.reset(in);
+        // The WAV reader leaves its file at the first sample once it has read the header.
+        m_dataStart = avio_tell(in->pb);
         check(avformat_find_stream_info(in, nullptr), "open source");
     }
 
@@ -137,21 +283,10 @@ private:
         // The Windows encoder takes 16-bit integer PCM only.
         if (m_dec->sample_fmt != AV_SAMPLE_FMT_S16 && m_dec->sample_fmt != AV_SAMPLE_FMT_S16P)
             throw StepFailure{step, AVERROR(EINVAL)};
-        const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
-        if (!encoder)
-            throw StepFailure{step, AVERROR_ENCODER_NOT_FOUND};
-
+        m_aac = AacSettings{m_rate, m_channels, aacBitsPerSecond(kbps), bool(m_out->oformat->flags & AVFMT_GLOBALHEADER)};
+        m_enc = openAacEncoder(m_aac);
         AVChannelLayout layout;
         av_channel_layout_default(&layout, m_channels);
-        m_enc.reset(require(avcodec_alloc_context3(encoder), step));
-        m_enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        m_enc->sample_rate = m_rate;
-        check(av_channel_layout_copy(&m_enc->ch_layout, &layout), step);
-        m_enc->bit_rate = aacBitsPerSecond(kbps);
-        m_enc->time_base = AVRational{1, m_rate};
-        if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
-            m_enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(m_enc.get(), encoder, nullptr), step);
 
         AVStream* stream = require(avformat_new_stream(m_out.get(), nullptr), step);
         check(avcodec_parameters_from_context(stream->codecpar, m_enc.get()), step);
@@ -185,6 +320,115 @@ private:
         m_packet.reset(require(av_packet_alloc(), step));
 
         check(avformat_write_header(m_out.get(), nullptr), step);
+    }
+
+    // Long 16-bit PCM WAV sources only: how they split into stretches.
+    std::optional<StretchEncoder> stretchesOf(const QString& src) const
+    {
+        const AVStream* stream = m_in->streams[m_streamIndex];
+        const AVCodecParameters* par = stream->codecpar;
+        if (std::strcmp(m_in->iformat->name, "wav") != 0 || par->codec_id != AV_CODEC_ID_PCM_S16LE
+            || par->block_align != 2 * m_channels || m_dataStart <= 0 || m_enc->frame_size != StretchEncoder::kFrame)
+            return std::nullopt;
+        // The header's length, unless the file ends sooner.
+        const int64_t size = avio_size(m_in->pb);
+        if (size <= m_dataStart)
+            return std::nullopt;
+        int64_t frames = (size - m_dataStart) / par->block_align;
+        if (stream->duration > 0 && stream->time_base.num == 1 && stream->time_base.den == m_rate)
+            frames = std::min(frames, stream->duration);
+        if (frames < 2 * StretchEncoder::kStretch)
+            return std::nullopt;
+        return StretchEncoder(src, m_dataStart, frames, m_aac);
+    }
+
+    // The stretches are encoded on every core and written in order as they come; workers stay at
+    // most a few stretches ahead of the writer, so memory stays flat however long the source is.
+    void encodeInStretches(const StretchEncoder& stretches)
+    {
+        const int64_t count = stretches.stretches();
+        const int64_t cores = m_workers > 0 ? m_workers : int64_t(std::thread::hardware_concurrency());
+        const int64_t workers = std::clamp<int64_t>(cores, 1, count);
+        const int64_t ahead = 2 * workers;
+        std::vector<std::vector<PacketPtr>> done(static_cast<size_t>(count));
+        std::vector<char> ready(size_t(count), 0);
+        std::exception_ptr failure;
+        std::mutex mutex;
+        std::condition_variable changed;
+        int64_t next = 0;
+        int64_t written = 0;
+        bool stop = false;
+
+        const auto work = [&] {
+            for (;;) {
+                int64_t k;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || next >= count || next < written + ahead; });
+                    if (stop || next >= count)
+                        return;
+                    k = next++;
+                }
+                std::vector<PacketPtr> packets;
+                std::exception_ptr error;
+                try {
+                    packets = stretches.encode(k);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    if (error && !failure)
+                        failure = error;
+                    stop = stop || bool(error);
+                    done[size_t(k)] = std::move(packets);
+                    ready[size_t(k)] = 1;
+                }
+                changed.notify_all();
+            }
+        };
+        std::vector<std::jthread> pool;
+        const auto stopPool = [&] {
+            {
+                const std::lock_guard lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            pool.clear();
+        };
+        for (int64_t w = 0; w < workers; ++w)
+            pool.emplace_back(work);
+
+        AVStream* stream = m_out->streams[0];
+        for (int64_t k = 0; k < count; ++k) {
+            std::vector<PacketPtr> packets;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready[size_t(k)] || failure; });
+                if (failure) {
+                    lock.unlock();
+                    stopPool();
+                    std::rethrow_exception(failure);
+                }
+                packets = std::move(done[size_t(k)]);
+            }
+            try {
+                for (PacketPtr& packet : packets) {
+                    av_packet_rescale_ts(packet.get(), m_enc->time_base, stream->time_base);
+                    packet->stream_index = stream->index;
+                    check(av_interleaved_write_frame(m_out.get(), packet.get()), "write sample");
+                }
+            } catch (...) {
+                stopPool();
+                throw;
+            }
+            {
+                const std::lock_guard lock(mutex);
+                written = k + 1;
+            }
+            changed.notify_all();
+        }
+        stopPool();
     }
 
     // Packet by packet, so memory stays flat however long the source is.
@@ -292,6 +536,7 @@ private:
     std::unique_ptr<AVFormatContext, OutputCloser> m_out;
     std::unique_ptr<AVCodecContext, CodecFree> m_dec;
     std::unique_ptr<AVCodecContext, CodecFree> m_enc;
+    AacSettings m_aac;
     std::unique_ptr<SwrContext, SwrFree> m_swr;
     std::unique_ptr<AVAudioFifo, FifoFree> m_fifo;
     std::unique_ptr<AVFrame, FrameFree> m_frame;
@@ -303,6 +548,8 @@ private:
     int m_channels = 0;
     int m_frameSize = 0;
     int64_t m_nextPts = 0;
+    int64_t m_dataStart = -1;
+    const int m_workers;
 };
 
 } // namespace
@@ -325,13 +572,13 @@ bool FormatStepError(QString* error, const char* step, int status)
     return false;
 }
 
-bool TranscodeWavToM4a(const QString& src, const QString& dst, int kbps, QString* error)
+bool TranscodeWavToM4a(const QString& src, const QString& dst, int kbps, QString* error, int workers)
 {
     // "MFStartup": FFmpeg needs no start-up; its log is silenced once for the process.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     try {
-        Transcoder().run(src, dst, kbps);
+        Transcoder(workers).run(src, dst, kbps);
         return true;
     } catch (const StepFailure& failure) {
         return FormatStepError(error, failure.step, failure.status);

@@ -12,7 +12,9 @@
 // the rate and channel count, its bitrate from aacBitsPerSecond(kbps) and its container from
 // dst's extension. Streams in encoder frames, logs nothing, leaves a partial dst on failure.
 // On failure error (when given) holds the text. Thread-safe; one call per thread at a time.
-bool TranscodeWavToM4a(const QString& src, const QString& dst, int kbps, QString* error);
+// A long 16-bit WAV is encoded in fixed stretches on `workers` threads (every core when 0); the
+// bytes written do not depend on the number.
+bool TranscodeWavToM4a(const QString& src, const QString& dst, int kbps, QString* error, int workers = 0);
 
 // Sets *error (when given) to step + " failed (hr=0x" + hex + ")" and answers false.
 bool FormatStepError(QString* error, const char* step, int status);
