@@ -53,13 +53,19 @@ std::vector<int16_t> music()
     return out;
 }
 
+// A 16-bit stereo WAV whose samples do not start right after the format: an INFO list of the kind
+// other programs write lies in between.
 void writeWav(const QString& path, const std::vector<int16_t>& samples)
 {
     const auto le32 = [](QByteArray& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.append(char(v >> (8 * i))); };
     const auto le16 = [](QByteArray& b, uint16_t v) { b.append(char(v)); b.append(char(v >> 8)); };
     const uint32_t bytes = uint32_t(samples.size() * 2);
+    const QByteArray software("Melvarra test\0", 14);
+    QByteArray info("INFOISFT");
+    le32(info, uint32_t(software.size()));
+    info.append(software);
     QByteArray header("RIFF");
-    le32(header, 36 + bytes);
+    le32(header, uint32_t(4 + 24 + 8 + info.size() + 8) + bytes);
     header.append("WAVEfmt ");
     le32(header, 16);
     le16(header, 1);
@@ -68,6 +74,9 @@ void writeWav(const QString& path, const std::vector<int16_t>& samples)
     le32(header, kRate * 4);
     le16(header, 4);
     le16(header, 16);
+    header.append("LIST");
+    le32(header, uint32_t(info.size()));
+    header.append(info);
     header.append("data");
     le32(header, bytes);
     QFile file(path);
