@@ -10,6 +10,7 @@
 
 #include "support/audio_rig.h"
 #include "support/await.h"
+#include "support/rig_watch.h"
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
@@ -165,36 +166,51 @@ TEST_F(RecorderRig, AToneComesBackAtItsLevelAndPitchAndMovesTheMeter)
         &made);
     ASSERT_TRUE(made) << "sox failed";
 
-    const QString target = home.path() + QStringLiteral("/tone take.wav");
-    AudioRecorderService service(capture, prefs);
-    QList<double> levels;
-    QObject::connect(&service, &AudioRecorderService::levels, [&](double v) { levels.append(v); });
-    recordPlaying(service, target, tone);
+    // A starved server plays silence into the tone, which lengthens it and lowers its pitch: such a
+    // take is made again, and the test is skipped only when the rig was starved in every one.
+    for (rigtest::RigAttempts attempts(3);;) {
+        const QString target = home.path() + QStringLiteral("/tone take %1.wav").arg(attempts.attempt());
+        AudioRecorderService service(capture, prefs);
+        QList<double> levels;
+        QObject::connect(&service, &AudioRecorderService::levels, [&](double v) { levels.append(v); });
+        const rigtest::RigWatch watch;
+        recordPlaying(service, target, tone);
+        if (HasFatalFailure())
+            return;
+        const rigtest::Disturbance disturbance = watch.seen();
 
-    const std::vector<float> take = samplesOf(target);
-    ASSERT_FALSE(take.empty());
-    // The tone's span: from the first to the last sample above a quarter of full scale.
-    const auto loud = [](float s) { return std::fabs(s) > 0.25f; };
-    const auto first = std::find_if(take.begin(), take.end(), loud);
-    const auto last = std::find_if(take.rbegin(), take.rend(), loud);
-    ASSERT_NE(first, take.end()) << "no tone in the take";
-    const std::size_t begin = std::size_t(first - take.begin());
-    const std::size_t end = take.size() - std::size_t(last - take.rbegin());
-    const double seconds = double(end - begin) / 44'100.0;
-    EXPECT_NEAR(seconds, 1.0, 0.01);
+        const std::vector<float> take = samplesOf(target);
+        ASSERT_FALSE(take.empty());
+        // The tone's span: from the first to the last sample above a quarter of full scale.
+        const auto loud = [](float s) { return std::fabs(s) > 0.25f; };
+        const auto first = std::find_if(take.begin(), take.end(), loud);
+        const auto last = std::find_if(take.rbegin(), take.rend(), loud);
+        ASSERT_NE(first, take.end()) << "no tone in the take";
+        const std::size_t begin = std::size_t(first - take.begin());
+        const std::size_t end = take.size() - std::size_t(last - take.rbegin());
+        const double seconds = double(end - begin) / 44'100.0;
 
-    float peak = 0;
-    int crossings = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-        peak = std::max(peak, std::fabs(take[i]));
-        crossings += i > begin && (take[i - 1] < 0) != (take[i] < 0);
+        float peak = 0;
+        int crossings = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            peak = std::max(peak, std::fabs(take[i]));
+            crossings += i > begin && (take[i - 1] < 0) != (take[i] < 0);
+        }
+        const double hz = crossings / 2.0 / seconds;
+        const double loudest = levels.isEmpty() ? 0.0 : *std::max_element(levels.begin(), levels.end());
+        const bool held = std::abs(seconds - 1.0) <= 0.01 && std::abs(peak - 0.5) <= 0.01 && std::abs(hz - 1000.0) <= 10.0
+            && std::abs(loudest - 0.5) <= 0.02;
+        if (attempts.again(held, disturbance, "the tone take"))
+            continue;
+        RIG_SKIP_IF_STARVED(attempts);
+        EXPECT_NEAR(seconds, 1.0, 0.01);
+        EXPECT_NEAR(peak, 0.5, 0.01) << "two equal channels averaged to mono keep their level";
+        EXPECT_NEAR(hz, 1000.0, 10.0);
+        ASSERT_FALSE(levels.isEmpty());
+        EXPECT_NEAR(loudest, 0.5, 0.02);
+        std::printf("tone take: %.3f s, peak %.4f, %.1f Hz, %lld levels\n", seconds, double(peak), hz, qlonglong(levels.size()));
+        return;
     }
-    const double hz = crossings / 2.0 / seconds;
-    EXPECT_NEAR(peak, 0.5, 0.01) << "two equal channels averaged to mono keep their level";
-    EXPECT_NEAR(hz, 1000.0, 10.0);
-    ASSERT_FALSE(levels.isEmpty());
-    EXPECT_NEAR(*std::max_element(levels.begin(), levels.end()), 0.5, 0.02);
-    std::printf("tone take: %.3f s, peak %.4f, %.1f Hz, %lld levels\n", seconds, double(peak), hz, qlonglong(levels.size()));
 }
 
 } // namespace
