@@ -162,6 +162,7 @@ protected:
         bool faithful = false;
         bool starved = false; // every attempt failed with the rig disturbed
         int compBefore = 0; // the route's compensation when the checked pass began
+        rigtest::Disturbance disturbance; // what disturbed the rig during the checked pass
     };
     // Records "Guitar" over the open demo's backing (again, up to five times, when the rig
     // disturbs it) and checks that the saved layer holds the backing at song time 0.
@@ -201,6 +202,7 @@ StudioRigTest::Pass StudioRigTest::recordOverBacking(const ProjectPtr& demo, Pat
         const rigtest::RigWatch watch;
         liveFor(countIn ? 8000 : 6000);
         const rigtest::Disturbance disturbance = watch.seen();
+        pass.disturbance = disturbance;
         host->transport->value()->onStop();
         // The stop pass waits on workers and on the studio's clock.
         EXPECT_TRUE(runUntil([this] { return !state().m_recording && !state().m_saving; }));
@@ -295,49 +297,66 @@ TEST_F(StudioRigTest, MeasureThenAPassUsesTheMeasuredSync)
     openStudio(demo, p);
     ASSERT_NE(state().m_nativeEngine, nullptr);
 
-    click(QStringLiteral("studio.more"));
-    choose(QStringLiteral("sync"));
-    runUntil([] { return true; });
-    ASSERT_NE(find(QStringLiteral("syncDialog")), nullptr);
     const QRegularExpression measured(QStringLiteral("^Measured (\\d+) ms \\(±0 ms over 6 pings\\)\\. Saved on Done\\.$"));
-    int n = -1;
-    for (rigtest::RigAttempts attempts(3);;) {
-        const rigtest::RigWatch watch;
-        click(QStringLiteral("syncDialog.measure"));
-        EXPECT_EQ(text(QStringLiteral("syncDialog.message")), QStringLiteral("Listening… keep quiet for 6 seconds."));
-        QElapsedTimer waited;
-        waited.start();
-        while (!find(QStringLiteral("syncDialog.done"))->isEnabled() && waited.elapsed() < 30000)
-            liveFor(50);
-        const QString message = text(QStringLiteral("syncDialog.message"));
-        std::cout << "[rig] measure attempt " << attempts.attempt() << ": " << message.toStdString() << std::endl;
-        const QRegularExpressionMatch match = measured.match(message);
-        if (match.hasMatch())
-            n = match.captured(1).toInt();
-        if (!attempts.again(n >= 0, watch.seen(), "the probe")) {
-            RIG_SKIP_IF_STARVED(attempts);
-            break;
+    // A starved server shifts what it plays: a probe and a pass that disagree while the rig was
+    // disturbed in either are both made again.
+    for (rigtest::RigAttempts rounds(3);;) {
+        click(QStringLiteral("studio.more"));
+        choose(QStringLiteral("sync"));
+        runUntil([] { return true; });
+        ASSERT_NE(find(QStringLiteral("syncDialog")), nullptr);
+        int n = -1;
+        rigtest::Disturbance disturbance;
+        for (rigtest::RigAttempts attempts(3);;) {
+            const rigtest::RigWatch watch;
+            click(QStringLiteral("syncDialog.measure"));
+            EXPECT_EQ(text(QStringLiteral("syncDialog.message")), QStringLiteral("Listening… keep quiet for 6 seconds."));
+            QElapsedTimer waited;
+            waited.start();
+            while (!find(QStringLiteral("syncDialog.done"))->isEnabled() && waited.elapsed() < 30000)
+                liveFor(50);
+            const QString message = text(QStringLiteral("syncDialog.message"));
+            std::cout << "[rig] measure attempt " << attempts.attempt() << ": " << message.toStdString() << std::endl;
+            const QRegularExpressionMatch match = measured.match(message);
+            if (match.hasMatch())
+                n = match.captured(1).toInt();
+            disturbance = watch.seen();
+            if (!attempts.again(n >= 0, disturbance, "the probe")) {
+                RIG_SKIP_IF_STARVED(attempts);
+                break;
+            }
         }
-    }
-    ASSERT_GE(n, 0) << "the probe never measured the rig";
-    EXPECT_LE(n, 400);
-    click(QStringLiteral("syncDialog.done"));
-    runUntil([] { return true; });
-    EXPECT_EQ(scope.prefs->getInt(QStringLiteral("demo.syncCompMs.v2.default")), n);
-    EXPECT_EQ(scope.prefs->getBool(QStringLiteral("demo.syncCompCalibrated.v2.default")), true);
-    ASSERT_EQ(state().m_syncCompMs, n);
+        ASSERT_GE(n, 0) << "the probe never measured the rig";
+        EXPECT_LE(n, 400);
+        click(QStringLiteral("syncDialog.done"));
+        runUntil([] { return true; });
+        EXPECT_EQ(scope.prefs->getInt(QStringLiteral("demo.syncCompMs.v2.default")), n);
+        EXPECT_EQ(scope.prefs->getBool(QStringLiteral("demo.syncCompCalibrated.v2.default")), true);
+        ASSERT_EQ(state().m_syncCompMs, n);
 
-    const Pass pass = recordOverBacking(demo, Path::native, log.lines);
-    if (pass.starved)
-        GTEST_SKIP() << "the rig was disturbed in every attempt";
-    ASSERT_TRUE(pass.faithful);
-    const QStringList trims = log.lines.filter(QStringLiteral("→ trim by measured "));
-    ASSERT_FALSE(trims.isEmpty()) << "the pass measured no lag";
-    const int l = QRegularExpression(QStringLiteral("→ trim by measured (\\d+)ms")).match(trims.last()).captured(1).toInt();
-    std::cout << "[rig] probe " << n << " ms, pass lag " << l << " ms" << std::endl;
-    EXPECT_LE(std::abs(l - n), 45);
-    EXPECT_EQ(scope.prefs->getInt(QStringLiteral("demo.syncCompMs.v2.default")), std::lround(0.6 * pass.compBefore + 0.4 * l));
-    EXPECT_EQ(scope.prefs->getBool(QStringLiteral("demo.syncCompCalibrated.v2.default")), true);
+        const Pass pass = recordOverBacking(demo, Path::native, log.lines);
+        if (pass.starved)
+            GTEST_SKIP() << "the rig was disturbed in every attempt";
+        ASSERT_TRUE(pass.faithful);
+        const QStringList trims = log.lines.filter(QStringLiteral("→ trim by measured "));
+        ASSERT_FALSE(trims.isEmpty()) << "the pass measured no lag";
+        const int l = QRegularExpression(QStringLiteral("→ trim by measured (\\d+)ms")).match(trims.last()).captured(1).toInt();
+        std::cout << "[rig] probe " << n << " ms, pass lag " << l << " ms" << std::endl;
+        const std::optional<qint64> refined = scope.prefs->getInt(QStringLiteral("demo.syncCompMs.v2.default"));
+        const qint64 expected = std::lround(0.6 * pass.compBefore + 0.4 * l);
+        disturbance.underruns.insert(disturbance.underruns.end(), pass.disturbance.underruns.begin(),
+                                     pass.disturbance.underruns.end());
+        disturbance.captureLateMs = std::max(disturbance.captureLateMs, pass.disturbance.captureLateMs);
+        if (rounds.again(std::abs(l - n) <= 45 && refined == expected, disturbance, "the probe and the pass")) {
+            demo->tracks.removeLast(); // the next round records afresh
+            continue;
+        }
+        RIG_SKIP_IF_STARVED(rounds);
+        EXPECT_LE(std::abs(l - n), 45);
+        EXPECT_EQ(refined, expected);
+        EXPECT_EQ(scope.prefs->getBool(QStringLiteral("demo.syncCompCalibrated.v2.default")), true);
+        return;
+    }
 }
 
 TEST_F(StudioRigTest, WithOneLayerSoloedOnlyItsToneIsHeard)
