@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -75,9 +76,10 @@ protected:
         AudioRecorderService::resetProcessStateForTest();
     }
 
-    void click(const QString& name)
+    // Looks only inside `in`: an earlier attempt's page may still be waiting for deletion.
+    static void click(const QWidget* in, const QString& name)
     {
-        auto* button = window.findChild<QAbstractButton*>(name);
+        auto* button = in->findChild<QAbstractButton*>(name);
         ASSERT_NE(button, nullptr) << name.toStdString();
         button->click();
     }
@@ -130,15 +132,15 @@ void LivePracticeRig::recordTake(LiveTake& live)
     navigator->pushRoute(new Route(RouteKind::page, page, QStringLiteral("livePractice")));
     ASSERT_TRUE(rigtest::waitFor([&] { return page->metronome().isReady(); }, 20s)) << "the click never loaded";
     const rigtest::RigWatch watch;
-    click(QStringLiteral("livePractice.metronome.toggle"));
+    click(page, QStringLiteral("livePractice.metronome.toggle"));
     rigtest::waitFor([] { return false; }, 1000ms);
-    click(QStringLiteral("livePractice.record"));
+    click(page, QStringLiteral("livePractice.record"));
     ASSERT_TRUE(rigtest::waitFor([&] { return page->isRecording(); }, 20s));
     rigtest::waitFor([] { return false; }, 3000ms);
-    click(QStringLiteral("livePractice.record"));
+    click(page, QStringLiteral("livePractice.record"));
     live.disturbance = watch.seen();
     ASSERT_TRUE(rigtest::waitFor([&] { return window.findChild<QWidget*>(QStringLiteral("savePrompt")) != nullptr; }, 20s));
-    click(QStringLiteral("savePrompt.save"));
+    click(&window, QStringLiteral("savePrompt.save"));
     ASSERT_TRUE(rigtest::waitFor([&] { return scope.performances().byId(project->id)->takes.size() == 1; }, 20s));
 
     const AudioAttachment take = scope.performances().byId(project->id)->takes.first();
@@ -160,7 +162,10 @@ void LivePracticeRig::recordTake(LiveTake& live)
     for (const rigtest::ClickOnset& o : live.onsets)
         frames.push_back(o.frame);
     live.grid.emplace(std::move(frames), kBeat, kTolerance, live.disturbance.moves());
+    // The next attempt starts on a fresh page with this one, its click and its prompt gone.
+    const QPointer<LivePracticeScreen> closed(page);
     navigator->maybePop();
+    ASSERT_TRUE(rigtest::runUntil([&] { return closed.isNull(); })) << "the page stayed after it was closed";
 }
 
 } // namespace
