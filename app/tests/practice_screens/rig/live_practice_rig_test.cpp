@@ -162,10 +162,14 @@ void LivePracticeRig::recordTake(LiveTake& live)
     for (const rigtest::ClickOnset& o : live.onsets)
         frames.push_back(o.frame);
     live.grid.emplace(std::move(frames), kBeat, kTolerance, live.disturbance.moves());
-    // The next attempt starts on a fresh page with this one, its click and its prompt gone.
+    // The next attempt starts on a fresh page with this one, its click and its prompt gone. The page
+    // refuses to close while it still saves the take.
     const QPointer<LivePracticeScreen> closed(page);
-    navigator->maybePop();
-    ASSERT_TRUE(rigtest::runUntil([&] { return closed.isNull(); })) << "the page stayed after it was closed";
+    ASSERT_TRUE(rigtest::runUntil([&] {
+        if (closed && navigator->top() == Route::of(closed.data()))
+            navigator->maybePop();
+        return closed.isNull();
+    })) << "the page stayed after it was closed";
 }
 
 } // namespace
