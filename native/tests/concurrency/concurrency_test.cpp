@@ -184,6 +184,9 @@ TEST_F(TunerWorkerRace, PollingWhileAudioFlowsAndTheDeviceRestarts)
     poller.join();
     EXPECT_GE(heardA.load(), 20);
     EXPECT_GE(tunerStatus().changeSeq, firstChange + 6) << "the device was restarted at least 3 times";
+    // The last reroute may have been injected just before the stop: its restart ends in the worker's
+    // next rounds, which a busy machine may not have turned yet.
+    settle();
     EXPECT_EQ(tunerStatus().lifecycle, 1);
     EXPECT_EQ(tn_engine_destroy(), 0);
 }
