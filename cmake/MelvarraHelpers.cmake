@@ -109,3 +109,15 @@ function(melvarra_build_path target scope name path)
   target_compile_definitions(${target} ${scope} "${name}=\"$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>\"")
   target_link_libraries(${target} ${scope} melvarra_build_tree)
 endfunction()
+
+# melvarra_soname(<variable> <library>): the name the linker would record for system library
+# <library> (libfoo.so.3), read from the library itself, for code that opens it on its first use.
+function(melvarra_soname var library)
+  find_library(MELVARRA_SONAME_LIBRARY_${library} NAMES ${library} REQUIRED)
+  set(path "${MELVARRA_SONAME_LIBRARY_${library}}")
+  execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${path}" OUTPUT_VARIABLE dump RESULT_VARIABLE result ERROR_QUIET)
+  if(NOT result EQUAL 0 OR NOT dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "melvarra_soname: cannot read the SONAME of ${path} with '${CMAKE_OBJDUMP} -p'")
+  endif()
+  set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()

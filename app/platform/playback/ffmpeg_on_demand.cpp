@@ -8,6 +8,7 @@
 // the loader's reason, and a later call tries again; releasing something when the library never
 // loaded does nothing, since nothing of it can exist.
 
+#include "core/on_demand_library.h"
 #include "platform/playback/media_error.h"
 
 extern "C" {
@@ -25,67 +26,31 @@ extern "C" {
 }
 
 #include <array>
-#include <mutex>
-#include <string>
-
-#include <dlfcn.h>
 
 namespace {
 
 enum class Lib { util, codec, format, filter, resample };
 
 // By the major version these headers belong to, as the linker would have recorded it.
-constexpr std::array<const char*, 5> kSonames = {
-    "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
-    "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-    "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-    "libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR),
-    "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
+std::array<OnDemandLibrary, 5> g_libraries = {
+    OnDemandLibrary("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)),
+    OnDemandLibrary("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR)),
+    OnDemandLibrary("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR)),
+    OnDemandLibrary("libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR)),
+    OnDemandLibrary("libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)),
 };
-
-std::mutex g_mutex;
-std::array<void*, 5> g_handles{};
-
-// The library's handle, opened now if need be; nullptr with the reason in *error when it cannot be.
-void* handleOf(Lib lib, std::string* error)
-{
-    const std::lock_guard lock(g_mutex);
-    void*& handle = g_handles[static_cast<std::size_t>(lib)];
-    if (!handle) {
-        dlerror();
-        handle = dlopen(kSonames[static_cast<std::size_t>(lib)], RTLD_NOW | RTLD_LOCAL);
-        if (!handle && error) {
-            const char* reason = dlerror();
-            *error = reason ? reason : "unknown error";
-        }
-    }
-    return handle;
-}
 
 template <typename Fn>
 Fn resolve(Lib lib, const char* name)
 {
-    std::string reason;
-    void* handle = handleOf(lib, &reason);
-    void* symbol = handle ? dlsym(handle, name) : nullptr;
-    if (!symbol) {
-        if (handle)
-            reason = std::string(kSonames[static_cast<std::size_t>(lib)]) + " has no " + name;
-        throw MediaError("FFmpeg cannot be loaded: " + reason);
-    }
-    return reinterpret_cast<Fn>(symbol);
+    return g_libraries[static_cast<std::size_t>(lib)].function<Fn, MediaError>(name, "FFmpeg");
 }
 
 // The function only if its library is open already.
 template <typename Fn>
 Fn resolveIfOpen(Lib lib, const char* name)
 {
-    {
-        const std::lock_guard lock(g_mutex);
-        if (!g_handles[static_cast<std::size_t>(lib)])
-            return nullptr;
-    }
-    return resolve<Fn>(lib, name);
+    return reinterpret_cast<Fn>(g_libraries[static_cast<std::size_t>(lib)].symbolIfOpen(name));
 }
 
 } // namespace
