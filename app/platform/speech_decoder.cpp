@@ -1,8 +1,8 @@
 #include "platform/speech_decoder.h"
 
+#include "platform/pocketsphinx_on_demand.h"
 #include "platform/speech_audio_source.h"
 
-#include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 
 #include <QtEndian>
@@ -30,7 +30,7 @@ SpeechDecoder::SpeechDecoder(const SpeechModel& model) : m_localeId(model.langua
     const QByteArray hmm = model.acousticModel.toLocal8Bit();
     const QByteArray lm = model.languageModel.toLocal8Bit();
     const QByteArray dict = model.dictionary.toLocal8Bit();
-    m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+    m_config = cmdLnInitOnDemand()(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
                            dict.constData(), "-logfn", "/dev/null", nullptr);
     if (!m_config)
         throw std::runtime_error("the speech model's settings could not be read");

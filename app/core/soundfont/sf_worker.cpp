@@ -264,7 +264,9 @@ struct SfWorker::Synth {
     }
 };
 
-SfWorker::SfWorker() : m_thread([this] { run(); }) {}
+SfWorker::SfWorker(std::function<void()> beforeLoad) : m_beforeLoad(std::move(beforeLoad)), m_thread([this] { run(); })
+{
+}
 
 SfWorker::~SfWorker()
 {
@@ -346,6 +348,8 @@ void SfWorker::handle(Request& request)
     if (request.loadPath) {
         LoadResult result;
         try {
+            if (m_beforeLoad)
+                m_beforeLoad();
             const std::vector<char> bytes = readBytes(*request.loadPath);
             if (auto synth = Synth::create(*request.loadPath, bytes)) {
                 m_synth = std::move(synth);

@@ -36,8 +36,9 @@ public:
     // The samples, or none (no SoundFont loaded, or the render failed: then error says why).
     using RenderReply = std::function<void(std::optional<Samples>, std::string error)>;
 
-    // Starts the thread (throws std::system_error when it cannot).
-    SfWorker();
+    // Starts the thread (throws std::system_error when it cannot). beforeLoad runs on the thread
+    // ahead of every load; what it throws fails that load with its message.
+    explicit SfWorker(std::function<void()> beforeLoad = {});
     // Stops and joins; requests still queued are answered as after stop().
     ~SfWorker();
     SfWorker(const SfWorker&) = delete;
@@ -69,6 +70,7 @@ private:
     std::condition_variable m_wake;
     std::deque<Request> m_queue;
     bool m_stopping = false;
+    std::function<void()> m_beforeLoad;
     // The loaded synthesiser; touched by the thread alone.
     struct Synth;
     std::unique_ptr<Synth> m_synth;

@@ -50,7 +50,7 @@ SoundFontEngine& SoundFontEngine::instance()
     return engine;
 }
 
-SoundFontEngine::SoundFontEngine(QString soundFontPath) : m_path(std::move(soundFontPath)) { routeFluidLog(); }
+SoundFontEngine::SoundFontEngine(QString soundFontPath) : m_path(std::move(soundFontPath)) {}
 
 SoundFontEngine::~SoundFontEngine()
 {
@@ -91,7 +91,8 @@ QFuture<bool> SoundFontEngine::ensureStarted()
         m_started = promise->future();
         promise->start();
         try {
-            m_worker = std::make_unique<SfWorker>();
+            // The routing opens FluidSynth, so it waits for the worker, off the caller's thread.
+            m_worker = std::make_unique<SfWorker>(routeFluidLog);
             ++m_workersStarted;
             worker = m_worker.get();
             path = m_path;

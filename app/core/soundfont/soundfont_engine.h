@@ -42,8 +42,9 @@ public:
     bool setSoundFontPath(const QString& path);
 
     // True once the bank is loaded. The first call starts the worker; every call, also during the
-    // start, answers the same future. A file that cannot be read logs "[soundfont] start failed: …"
-    // to the debug console; a bank FluidSynth rejects only answers false. Never fails.
+    // start, answers the same future. A file that cannot be read, or FluidSynth not opening, logs
+    // "[soundfont] start failed: …" to the debug console; a bank FluidSynth rejects only answers
+    // false. Never fails.
     QFuture<bool> ensureStarted();
 
     // The job's samples (44.1 kHz mono, frames + tail rounded up to a multiple of 64), or none when

@@ -1,5 +1,6 @@
 // The built program on fresh homes under a virtual display: the first run's log line and sample
-// library, a second run that changes no store, a library with one idea, an unreadable store.
+// library, a second run that changes no store, a library with one idea, an unreadable store; and
+// what loads with the program's library.
 #include "models/note.h"
 
 #include "build_tree.h"
@@ -174,6 +175,23 @@ TEST_F(WholeProgramTest, AnUnreadableStoreSeedsNothingAndStaysAsItWas)
     EXPECT_EQ(readAll(store("notes.json")), broken);
     EXPECT_FALSE(prefsObject(prefsPath()).contains("seed.done"));
     EXPECT_TRUE(storeArray(store("songs.json")).isEmpty());
+}
+
+// FFmpeg, FluidSynth and PocketSphinx are opened by the features that use them; linked, they and the libraries
+// they pull in would load before the first frame.
+TEST(ProgramLibraries, NoneOfTheLibrariesOpenedOnDemandLoadsWithTheApp)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {test_build_tree::qtPath(MELVARRA_APP_LIBRARY)});
+    ASSERT_TRUE(ldd.waitForFinished(30'000));
+    ASSERT_EQ(ldd.exitCode(), 0) << ldd.readAllStandardError().toStdString();
+    const QString loaded = QString::fromUtf8(ldd.readAllStandardOutput());
+    ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Core"))) << loaded.toStdString();
+    static const QRegularExpression onDemand(QStringLiteral("^\\s*(libfluidsynth|libavformat|libavcodec|libavfilter|libavutil|"
+                                                            "libswresample|libpocketsphinx|libsphinxbase)\\.so\\S*"),
+                                             QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch found = onDemand.match(loaded);
+    EXPECT_FALSE(found.hasMatch()) << found.captured(0).toStdString() << " loads with the app";
 }
 
 } // namespace
