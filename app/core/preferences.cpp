@@ -7,6 +7,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace {
+
+// Qt's usual UTF-8 decoding drops a byte order mark at the start of a text; a key or text read from
+// the file keeps every character it was written with, so a key listed by keys() is found again.
+QString fromStored(const std::string& bytes)
+{
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+} // namespace
 
 QString Preferences::defaultPath()
 {
@@ -91,7 +104,7 @@ std::optional<double> Preferences::getDouble(const QString& key) const
 std::optional<QString> Preferences::getString(const QString& key) const
 {
     const Json* v = value(key);
-    return v && v->is_string() ? std::optional(QString::fromStdString(v->get_ref<const std::string&>()))
+    return v && v->is_string() ? std::optional(fromStored(v->get_ref<const std::string&>()))
                                : std::nullopt;
 }
 
@@ -104,7 +117,7 @@ std::optional<QStringList> Preferences::getStringList(const QString& key) const
     for (const Json& e : *v) {
         if (!e.is_string())
             return std::nullopt;
-        out.append(QString::fromStdString(e.get_ref<const std::string&>()));
+        out.append(fromStored(e.get_ref<const std::string&>()));
     }
     return out;
 }
@@ -115,7 +128,7 @@ QStringList Preferences::keys() const
 {
     QStringList out;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
-        out.append(QString::fromStdString(it.key()));
+        out.append(fromStored(it.key()));
     return out;
 }
 

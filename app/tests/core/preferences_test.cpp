@@ -70,6 +70,19 @@ TEST_F(PreferencesFile, EveryTypeRoundTripsThroughTheFileAndReload)
     EXPECT_FALSE(prefs.contains(QStringLiteral("b")));
 }
 
+// A leading U+FEFF is a character like any other here: Qt's plain UTF-8 decoding would drop it.
+TEST_F(PreferencesFile, KeysAndTextsStartingWithAByteOrderMarkAreFoundAndReadWhole)
+{
+    const QString bom(QChar(0xFEFF));
+    writeFile(path(), QStringLiteral("{\"%1key\": \"%1text\", \"list\": [\"%1a\"]}").arg(bom).toUtf8());
+    Preferences prefs;
+    ASSERT_TRUE(prefs.keys().contains(bom + QStringLiteral("key")));
+    for (const QString& key : prefs.keys())
+        EXPECT_TRUE(prefs.contains(key)) << key.toStdString();
+    EXPECT_EQ(prefs.getString(bom + QStringLiteral("key")), bom + QStringLiteral("text"));
+    EXPECT_EQ(prefs.getStringList(QStringLiteral("list")), QStringList{bom + QStringLiteral("a")});
+}
+
 TEST_F(PreferencesFile, RemovalIsWrittenAndMissingKeysAreAbsent)
 {
     Preferences prefs;
