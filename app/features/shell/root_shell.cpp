@@ -23,6 +23,7 @@
 #include "services/update_texts.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QStackedWidget>
 #include <QTimer>
@@ -66,13 +67,6 @@ RootShell::RootShell(ShellScope& scope, LandingFactory landing, std::shared_ptr<
 
     m_spaces = new QStackedWidget(this);
     m_spaces->setObjectName(QStringLiteral("rootShell.spaces"));
-    const AppRoutes& routes = m_scope.routes();
-    const std::function<QWidget*()>* spaces[] = {&routes.songsSpace, &routes.studioSpace, &routes.gigsSpace, &routes.toolsSpace};
-    for (int i = 0; i < 4; ++i) {
-        QWidget* page = *spaces[i] ? (*spaces[i])() : nullptr;
-        m_spacePages[i] = page;
-        m_spaces->addWidget(page ? page : new QWidget);
-    }
     m_landingLayer = new QWidget(this);
     m_landingLayer->setObjectName(QStringLiteral("rootShell.landing"));
     m_bar = new SpacesBar(this);
@@ -80,7 +74,9 @@ RootShell::RootShell(ShellScope& scope, LandingFactory landing, std::shared_ptr<
     connect(m_bar, &SpacesBar::createClicked, this, [this]() { fireAndForget(quickCreate(this)); });
 
     m_shownLanding = true;
-    showHome();
+    // Home is there from the start: nothing changes, so nothing fades, and the spaces under it,
+    // covered, are built once the first frame is on screen.
+    showHome(false);
     applyState();
     connect(&state, &ShellState::changed, this, &RootShell::applyState);
 
@@ -90,7 +86,6 @@ RootShell::RootShell(ShellScope& scope, LandingFactory landing, std::shared_ptr<
                 shell->onNotificationTap(std::move(payload));
         });
     connect(&m_scope.lifecycle(), &AppLifecycle::resumed, this, &RootShell::checkCloud);
-    QTimer::singleShot(0, this, &RootShell::afterFirstFrame);
 }
 
 RootShell::~RootShell()
@@ -103,7 +98,38 @@ RootShell::~RootShell()
         notifications->setTapHandler({});
 }
 
-QWidget* RootShell::spacePage(int index) const { return index >= 0 && index < 4 ? m_spacePages[index] : nullptr; }
+QWidget* RootShell::spacePage(int index)
+{
+    if (index < 0 || index > 3)
+        return nullptr;
+    buildSpaces();
+    return m_spacePages[index];
+}
+
+void RootShell::buildSpaces()
+{
+    if (m_spacesBuilt)
+        return;
+    m_spacesBuilt = true;
+    const AppRoutes& routes = m_scope.routes();
+    const std::function<QWidget*()>* spaces[] = {&routes.songsSpace, &routes.studioSpace, &routes.gigsSpace, &routes.toolsSpace};
+    for (int i = 0; i < 4; ++i) {
+        QWidget* page = *spaces[i] ? (*spaces[i])() : nullptr;
+        m_spacePages[i] = page;
+        m_spaces->addWidget(page ? page : new QWidget);
+    }
+    m_spaces->setCurrentIndex(ShellState::instance().tabIndex());
+}
+
+bool RootShell::event(QEvent* event)
+{
+    // The work that waits for the first frame starts on the turn after the shell's first paint.
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, this, &RootShell::afterFirstFrame);
+    }
+    return QWidget::event(event);
+}
 
 void RootShell::switchTo(int index, Navigator* nav)
 {
@@ -126,6 +152,7 @@ void RootShell::backRequested()
 {
     if (ShellState::instance().landingVisible())
         return;
+    buildSpaces();
     if (auto* handler = dynamic_cast<SpaceBackHandler*>(m_spaces->currentWidget()); handler && handler->handleBack())
         return;
     showLanding(nullptr);
@@ -138,14 +165,14 @@ void RootShell::applyState()
     if (state.landingVisible() != m_shownLanding) {
         m_shownLanding = state.landingVisible();
         if (m_shownLanding)
-            showHome();
+            showHome(true);
         else
             hideHome();
     }
     m_bar->setSelectedIndex(state.landingVisible() ? -1 : state.tabIndex());
 }
 
-void RootShell::showHome()
+void RootShell::showHome(bool fadeIn)
 {
     m_landingLayer->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_landingLayer->show();
@@ -161,17 +188,22 @@ void RootShell::showHome()
     home->setGeometry(m_landingLayer->rect());
     home->show();
     m_landing = home;
-    const QPointer<QWidget> shown(home);
-    fade(home, true, [this, shown]() {
-        // Covered spaces take no focus and are hidden from assistive tools.
-        if (shown && shown == m_landing)
-            m_spaces->hide();
-    });
+    // Covered spaces take no focus and are hidden from assistive tools.
+    if (fadeIn) {
+        const QPointer<QWidget> shown(home);
+        fade(home, true, [this, shown]() {
+            if (shown && shown == m_landing)
+                m_spaces->hide();
+        });
+    } else {
+        m_spaces->hide();
+    }
     home->setFocus();
 }
 
 void RootShell::hideHome()
 {
+    buildSpaces();
     m_spaces->show();
     m_landingLayer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     QWidget* leaving = m_landing;
@@ -208,6 +240,7 @@ void RootShell::layOut()
 
 void RootShell::afterFirstFrame()
 {
+    buildSpaces();
     if (!stillShown(this))
         return;
     if (NotificationService* notifications = NotificationService::instance()) {

@@ -47,8 +47,8 @@ public:
     void showLanding(Navigator* nav) override;
     void backRequested() override;
 
-    // The space page at index; nullptr for an empty slot.
-    QWidget* spacePage(int index) const;
+    // The space page at index (built with the others on first need); nullptr for an empty slot.
+    QWidget* spacePage(int index);
     // The Home widget showing now; nullptr while a space shows.
     QWidget* landingPage() const { return m_landing; }
     SpacesBar* bar() const { return m_bar; }
@@ -57,12 +57,14 @@ public:
     bool cardsPending() const { return m_cardsRunning || !m_cardSteps.empty(); }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyState();
     void layOut();
-    void showHome();
+    void showHome(bool fadeIn);
+    void buildSpaces();
     void hideHome();
     void afterFirstFrame();
     void checkCloud();
@@ -82,6 +84,8 @@ private:
     std::shared_ptr<UrlLauncher> m_launcher;
     QStackedWidget* m_spaces;
     std::array<QWidget*, 4> m_spacePages{};
+    bool m_spacesBuilt = false;
+    bool m_painted = false;
     QWidget* m_landingLayer;
     QPointer<QWidget> m_landing;
     SpacesBar* m_bar;

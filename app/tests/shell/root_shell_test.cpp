@@ -3,6 +3,7 @@
 #include "features/home/home_screen.h"
 #include "features/shell/spaces_bar.h"
 #include "kit/furniture/shell_state.h"
+#include "kit/ui/motion.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/text_scale.h"
 #include "support/await.h"
@@ -10,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <cmath>
@@ -110,6 +112,36 @@ TEST_F(RootShellTest, ANewShellOpensOnHomeOverSongsAndTheBarBackAndShortcutsMove
     settle();
     expectAt({2, true, 1, -1}, "jump menu Home");
     EXPECT_EQ(opened.size(), 4) << "spaces are kept, never made again";
+}
+
+TEST_F(RootShellTest, HomeIsThereAtOnceAndTheCoveredSpacesAreMadeAfterTheFirstFrame)
+{
+    // Motion on: the fade Home takes when it comes back must not play when the shell opens.
+    const bool reduced = reducedMotion();
+    setReducedMotion(false);
+    start();
+    EXPECT_EQ(opened, (QStringList{"space 0", "space 1", "space 2", "space 3"})) << "made once the shell was painted";
+    ASSERT_NE(shell->landingPage(), nullptr);
+    EXPECT_EQ(shell->landingPage()->graphicsEffect(), nullptr) << "Home opens without a fade";
+    EXPECT_FALSE(shell->spacePage(0)->isVisible());
+
+    // A shell that was never on screen makes them when one is asked for, or when a space shows.
+    opened.clear();
+    {
+        RootShell unshown(*scope, landing, launcher);
+        EXPECT_TRUE(opened.isEmpty()) << "nothing under Home is made before the first frame";
+        EXPECT_NE(unshown.spacePage(2), nullptr);
+        EXPECT_EQ(opened.size(), 4);
+    }
+    opened.clear();
+    {
+        RootShell unshown(*scope, landing, launcher);
+        unshown.switchTo(1, nullptr);
+        EXPECT_EQ(opened.size(), 4);
+        QWidget* studio = unshown.spacePage(1);
+        EXPECT_EQ(qobject_cast<QStackedWidget*>(studio->parentWidget())->currentWidget(), studio);
+    }
+    setReducedMotion(reduced);
 }
 
 TEST_F(RootShellTest, ASpacePageTakesABackRequestBeforeTheShell)

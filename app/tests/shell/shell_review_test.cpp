@@ -1,6 +1,7 @@
 #include "shell/shell_fixture.h"
 
 #include "app/floating_layer.h"
+#include "features/home/home_greeting.h"
 #include "features/home/home_screen.h"
 #include "features/onboarding/onboarding_tour.h"
 #include "features/onboarding/whats_new.h"
@@ -51,7 +52,10 @@ protected:
         dir = test_build_tree::qtPath(MELVARRA_UI_REVIEW_DIR);
         QDir().mkpath(dir);
         QCursor::setPos(-1000, -1000);
+        // Home's greeting is drawn at random: fixed here, so the pictures are the same every run.
+        setHomeRandom([](quint32) { return 0u; });
     }
+    ~ShellReviewTest() override { setHomeRandom({}); }
 
     void useLook(const ReviewLook& look)
     {
