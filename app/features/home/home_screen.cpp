@@ -35,10 +35,13 @@
 #include "features/profile/profile_controller.h"
 #include "features/setlist/setlist_controller.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -269,14 +272,22 @@ void HomeScreen::maybeShowTour()
         preferences.setBool(kOnboardingSeenKey, true);
         preferences.setString(kWhatsNewSeenKey, QString::fromLatin1(kWhatsNewVersion));
     }
-    QTimer::singleShot(0, this, [this, seen]() {
+    // Shown over Home once Home is on screen, so the first frame does not wait for the dialog.
+    m_introduction = [this, seen]() {
         if (!isStillShown(QPointer<QWidget>(this)))
             return;
         if (!seen)
             showOnboardingTour(this, m_scope, m_scope.authController());
         else
             maybeShowWhatsNew(this, m_scope);
-    });
+    };
+}
+
+bool HomeScreen::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && m_introduction)
+        QTimer::singleShot(0, this, std::exchange(m_introduction, {}));
+    return QWidget::event(event);
 }
 
 QCoro::Task<> HomeScreen::arrange()

@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class HeroHeader;
 class HomeCard;
 class OverviewGrid;
@@ -35,6 +37,9 @@ public:
     int rebuildCount() const { return m_rebuilds; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void buildColumn();
     void refreshCards();
@@ -60,4 +65,6 @@ private:
     QVBoxLayout* m_column = nullptr;
     QList<QPointer<HomeCard>> m_cards;
     OverviewGrid* m_grid = nullptr;
+    // The tour or what's new, waiting for Home's first paint.
+    std::function<void()> m_introduction;
 };

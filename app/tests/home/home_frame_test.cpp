@@ -13,8 +13,13 @@
 #include "kit/ui/route.h"
 #include "support/await.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 // Home's frame: greeting, header colour, cloud dot, equaliser, entrance, midnight and first run.
 namespace {
@@ -290,6 +295,24 @@ class FirstRunTest : public HomeTest
 {
 };
 
+// Calls seen() when the widget gets its first paint event.
+class FirstPaintWatch final : public QObject
+{
+public:
+    FirstPaintWatch(QWidget* widget, std::function<void()> seen) : m_seen(std::move(seen)) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_seen)
+            std::exchange(m_seen, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
 TEST_F(FirstRunTest, TheFirstHomeShowsTheTourAndLaterOnesOnlyWhatIsNew)
 {
     load();
@@ -307,8 +330,14 @@ TEST_F(FirstRunTest, TheFirstHomeShowsTheTourAndLaterOnesOnlyWhatIsNew)
         }
         return names;
     };
-    host(new HomeScreen(*scope));
+    auto* first = new HomeScreen(*scope);
+    // The first frame does not wait for the tour: it comes once Home has been painted.
+    std::optional<QStringList> atFirstPaint;
+    FirstPaintWatch watch(first, [&]() { atFirstPaint = dialogs(); });
+    host(first);
     settle();
+    ASSERT_TRUE(atFirstPaint.has_value());
+    EXPECT_EQ(*atFirstPaint, QStringList{});
     EXPECT_EQ(scope->prefs.getBool(QStringLiteral("onboarding.seen")), true);
     EXPECT_EQ(scope->prefs.getString(QStringLiteral("whatsnew.seen")), QStringLiteral("1.2.3"));
     EXPECT_EQ(dialogs(), QStringList{"tour"}) << "the version is stored first, so no what's new follows the tour";
