@@ -1,6 +1,8 @@
 #include "core/soundfont/sf_worker.h"
 
 #include "core/audio/audio_units.h"
+#include "core/audio/large_buffer.h"
+#include "core/soundfont/fluidsynth_on_demand.h"
 
 #include <fluidsynth.h>
 
@@ -8,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -114,6 +118,11 @@ std::vector<char> readBytes(const std::string& path)
     if (!f)
         throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
     std::vector<char> bytes;
+    // Sized from the start: grown chunk by chunk, the bank was copied and page-faulted several times over.
+    std::error_code sizeUnknown;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeUnknown);
+    if (!sizeUnknown)
+        reserveLarge(bytes, static_cast<std::size_t>(size));
     char buf[1 << 16];
     std::size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
@@ -179,6 +188,7 @@ struct SfWorker::Synth {
         fluid_sfloader_set_callbacks(loader, memOpen, memRead, memSeek, memTell, memClose);
         fluid_synth_add_sfloader(s->synth, loader); // the synthesiser owns it from here
         const MemoryFileScope scope(name, bytes);
+        runFluidSynthParallelWorkOnThisThread();
         if (fluid_synth_sfload(s->synth, name.c_str(), 1) == FLUID_FAILED)
             return nullptr;
         return s;
@@ -240,7 +250,7 @@ struct SfWorker::Synth {
         std::stable_sort(events.begin(), events.end(),
                          [](const Event& a, const Event& b) { return a.at != b.at ? a.at < b.at : (!a.on && b.on); });
 
-        std::vector<std::int16_t> out(static_cast<std::size_t>(total));
+        std::vector<std::int16_t> out = largeBuffer<std::int16_t>(static_cast<std::size_t>(total));
         float left[kBlock];
         float right[kBlock];
         std::size_t next = 0;
@@ -348,9 +358,12 @@ void SfWorker::handle(Request& request)
     if (request.loadPath) {
         LoadResult result;
         try {
+            // The bank's bytes need no FluidSynth, so they are read while beforeLoad opens it.
+            std::future<std::vector<char>> reading =
+                std::async(std::launch::async | std::launch::deferred, readBytes, *request.loadPath);
             if (m_beforeLoad)
                 m_beforeLoad();
-            const std::vector<char> bytes = readBytes(*request.loadPath);
+            const std::vector<char> bytes = reading.get();
             if (auto synth = Synth::create(*request.loadPath, bytes)) {
                 m_synth = std::move(synth);
                 result.ok = true;
