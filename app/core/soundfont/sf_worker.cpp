@@ -2,6 +2,7 @@
 
 #include "core/audio/audio_units.h"
 #include "core/audio/large_buffer.h"
+#include "core/audio/thread_heap.h"
 #include "core/soundfont/fluidsynth_on_demand.h"
 
 #include <fluidsynth.h>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int kBlock = 64;
 constexpr int kDrumChannel = 9;
+// What opening FluidSynth, creating the synthesiser and loading the bundled bank add to the worker's
+// heap (measured: 8.4 MB), with room to spare.
+constexpr std::size_t kLoadHeap = std::size_t{12} << 20;
 
 // FluidSynth's loader callbacks carry no user data, only the name given to fluid_synth_sfload, so
 // the bytes being loaded are found by that name here (the real path: the sample cache can still
@@ -358,6 +362,7 @@ void SfWorker::handle(Request& request)
     if (request.loadPath) {
         LoadResult result;
         try {
+            pregrowThreadHeap(kLoadHeap);
             // The bank's bytes need no FluidSynth, so they are read while beforeLoad opens it.
             std::future<std::vector<char>> reading =
                 std::async(std::launch::async | std::launch::deferred, readBytes, *request.loadPath);
