@@ -21,9 +21,10 @@ namespace {
 
 constexpr int kBlock = 64;
 constexpr int kDrumChannel = 9;
+constexpr fluid_long_long_t kLargeRead = 1 << 20;
 // What opening FluidSynth, creating the synthesiser and loading the bundled bank add to the worker's
-// heap (measured: 8.4 MB), with room to spare.
-constexpr std::size_t kLoadHeap = std::size_t{12} << 20;
+// heap (measured: 8.4 MB), and a little more.
+constexpr std::size_t kLoadHeap = std::size_t{10} << 20;
 
 // FluidSynth's loader callbacks carry no user data, only the name given to fluid_synth_sfload, so
 // the bytes being loaded are found by that name here (the real path: the sample cache can still
@@ -85,6 +86,10 @@ int memRead(void* buf, fluid_long_long_t count, void* handle)
     auto* h = static_cast<MemoryHandle*>(handle);
     if (count < 0 || count > h->size - h->pos)
         return FLUID_FAILED;
+    // The sample data, read whole into memory FluidSynth has just taken: present it in one call
+    // rather than page by page.
+    if (count >= kLargeRead)
+        prefaultLargeBuffer(buf, static_cast<std::size_t>(count));
     std::memcpy(buf, h->data + h->pos, static_cast<std::size_t>(count));
     h->pos += count;
     return FLUID_OK;
@@ -125,8 +130,10 @@ std::vector<char> readBytes(const std::string& path)
     // Sized from the start: grown chunk by chunk, the bank was copied and page-faulted several times over.
     std::error_code sizeUnknown;
     const std::uintmax_t size = std::filesystem::file_size(path, sizeUnknown);
-    if (!sizeUnknown)
+    if (!sizeUnknown) {
         reserveLarge(bytes, static_cast<std::size_t>(size));
+        prefaultLargeBuffer(bytes.data(), static_cast<std::size_t>(size));
+    }
     char buf[1 << 16];
     std::size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
@@ -254,7 +261,10 @@ struct SfWorker::Synth {
         std::stable_sort(events.begin(), events.end(),
                          [](const Event& a, const Event& b) { return a.at != b.at ? a.at < b.at : (!a.on && b.on); });
 
-        std::vector<std::int16_t> out = largeBuffer<std::int16_t>(static_cast<std::size_t>(total));
+        std::vector<std::int16_t> out;
+        reserveLarge(out, static_cast<std::size_t>(total));
+        prefaultLargeBuffer(out.data(), static_cast<std::size_t>(total) * sizeof(std::int16_t));
+        out.resize(static_cast<std::size_t>(total));
         float left[kBlock];
         float right[kBlock];
         std::size_t next = 0;
@@ -362,7 +372,7 @@ void SfWorker::handle(Request& request)
     if (request.loadPath) {
         LoadResult result;
         try {
-            pregrowThreadHeap(kLoadHeap);
+            const ThreadHeapReserve heap(kLoadHeap);
             // The bank's bytes need no FluidSynth, so they are read while beforeLoad opens it.
             std::future<std::vector<char>> reading =
                 std::async(std::launch::async | std::launch::deferred, readBytes, *request.loadPath);
