@@ -178,8 +178,8 @@ struct SfWorker::Synth {
             delete_fluid_settings(settings);
     }
 
-    // A synthesiser with the bank loaded from bytes, or nullptr when FluidSynth refuses either.
-    static std::unique_ptr<Synth> create(const std::string& name, const std::vector<char>& bytes)
+    // A synthesiser with no bank yet, or nullptr when FluidSynth refuses.
+    static std::unique_ptr<Synth> create()
     {
         auto s = std::make_unique<Synth>();
         s->settings = new_fluid_settings();
@@ -198,11 +198,15 @@ struct SfWorker::Synth {
             return nullptr;
         fluid_sfloader_set_callbacks(loader, memOpen, memRead, memSeek, memTell, memClose);
         fluid_synth_add_sfloader(s->synth, loader); // the synthesiser owns it from here
+        return s;
+    }
+
+    // The bank from bytes; false when FluidSynth rejects it.
+    bool loadBank(const std::string& name, const std::vector<char>& bytes)
+    {
         const MemoryFileScope scope(name, bytes);
         runFluidSynthParallelWorkOnThisThread();
-        if (fluid_synth_sfload(s->synth, name.c_str(), 1) == FLUID_FAILED)
-            return nullptr;
-        return s;
+        return fluid_synth_sfload(synth, name.c_str(), 1) != FLUID_FAILED;
     }
 
     // Every job starts from the same state, whatever ran before. system_reset alone lets the last
@@ -373,13 +377,15 @@ void SfWorker::handle(Request& request)
         LoadResult result;
         try {
             const ThreadHeapReserve heap(kLoadHeap);
-            // The bank's bytes need no FluidSynth, so they are read while beforeLoad opens it.
-            std::future<std::vector<char>> reading =
-                std::async(std::launch::async | std::launch::deferred, readBytes, *request.loadPath);
             if (m_beforeLoad)
                 m_beforeLoad();
+            // The bank's bytes need no synthesiser, so they are read while it is created. Read
+            // alongside the opening of FluidSynth instead, they held it up as long as they took.
+            std::future<std::vector<char>> reading =
+                std::async(std::launch::async | std::launch::deferred, readBytes, *request.loadPath);
+            std::unique_ptr<Synth> synth = Synth::create();
             const std::vector<char> bytes = reading.get();
-            if (auto synth = Synth::create(*request.loadPath, bytes)) {
+            if (synth && synth->loadBank(*request.loadPath, bytes)) {
                 m_synth = std::move(synth);
                 result.ok = true;
             }
