@@ -126,14 +126,19 @@ std::vector<char> readBytes(const std::string& path)
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-    std::vector<char> bytes;
-    // Sized from the start: grown chunk by chunk, the bank was copied and page-faulted several times over.
+    // Read straight into a buffer of the file's size: grown chunk by chunk, the bank was copied and
+    // page-faulted several times over. A size that changes meanwhile is only a first guess.
     std::error_code sizeUnknown;
-    const std::uintmax_t size = std::filesystem::file_size(path, sizeUnknown);
-    if (!sizeUnknown) {
-        reserveLarge(bytes, static_cast<std::size_t>(size));
-        prefaultLargeBuffer(bytes.data(), static_cast<std::size_t>(size));
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path, sizeUnknown));
+    std::vector<char> bytes;
+    std::size_t got = 0;
+    if (!sizeUnknown && size > 0) {
+        reserveLarge(bytes, size);
+        prefaultLargeBuffer(bytes.data(), size);
+        bytes.resize(size);
+        got = std::fread(bytes.data(), 1, size, f);
     }
+    bytes.resize(got);
     char buf[1 << 16];
     std::size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
