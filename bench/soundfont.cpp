@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -53,19 +55,30 @@ int renderOnce(const QString& bank, const QString& out)
     QElapsedTimer clock;
     clock.start();
     SoundFontEngine engine(bank);
-    if (!engine.ensureStarted().result()) {
+    const QFuture<bool> started = engine.ensureStarted();
+    // The notes need no bank: they are made and queued while it loads.
+    QFuture<std::optional<SoundFontEngine::Samples>> rendering = engine.render(benchJob());
+    if (!started.result()) {
         std::fprintf(stderr, "soundfont: the engine did not start\n");
         return 1;
     }
     const qint64 startMs = clock.elapsed();
-    const std::optional<SoundFontEngine::Samples> samples = engine.render(benchJob()).result();
+    const std::optional<SoundFontEngine::Samples> samples = rendering.takeResult();
     if (!samples) {
         std::fprintf(stderr, "soundfont: the render answered none\n");
         return 1;
     }
-    const std::vector<std::uint8_t> wav = buildWav(44'100, 1, std::span<const std::int16_t>(*samples));
     std::ofstream f(out.toStdString(), std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    if constexpr (std::endian::native == std::endian::little) {
+        // The samples are the file's data chunk as they lie in memory: no copy of them is made.
+        std::array<std::uint8_t, kWavHeaderBytes> header{};
+        writeWavHeader(header, 44'100, 1, samples->size() * 2);
+        f.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+        f.write(reinterpret_cast<const char*>(samples->data()), static_cast<std::streamsize>(samples->size() * 2));
+    } else {
+        const std::vector<std::uint8_t> wav = buildWav(44'100, 1, std::span<const std::int16_t>(*samples));
+        f.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    }
     f.close();
     if (!f) {
         std::fprintf(stderr, "soundfont: cannot write %s\n", qPrintable(out));

@@ -4,6 +4,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 void adviseLargeBuffer(void* data, std::size_t bytes)
@@ -19,5 +20,19 @@ void adviseLargeBuffer(void* data, std::size_t bytes)
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void prefaultLargeBuffer(void* data, std::size_t bytes)
+{
+    adviseLargeBuffer(data, bytes);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = start & ~(page - 1);
+    const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
+    // A kernel without it (before 5.14) refuses, and the pages fault in on first touch.
+    if (bytes > 0)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #endif
 }

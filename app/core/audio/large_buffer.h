@@ -11,6 +11,10 @@
 
 // Asks the system for huge pages under [data, data + bytes); a no-op where there are none.
 void adviseLargeBuffer(void* data, std::size_t bytes);
+// The same advice, then every page of the range made present in one call (zero where it was not
+// written yet): for memory that is filled at once anyway, where page faults one by one cost several
+// times more. Where the system cannot, the pages fault in on first touch as before.
+void prefaultLargeBuffer(void* data, std::size_t bytes);
 
 // Gives v room for count elements, advised as above, keeping its contents.
 template<class T>

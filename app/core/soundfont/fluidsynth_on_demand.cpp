@@ -7,6 +7,8 @@
 // cannot be loaded: <reason>"), which the worker answers as a failed start; deleting something when
 // the library never loaded does nothing, since nothing of it can exist.
 
+#include "core/soundfont/fluidsynth_on_demand.h"
+
 #include "core/on_demand_library.h"
 
 #include <fluidsynth.h>
@@ -22,6 +24,13 @@ Fn resolve(const char* name)
 }
 
 } // namespace
+
+void runFluidSynthParallelWorkOnThisThread()
+{
+    // Found among FluidSynth's own libraries when it uses OpenMP; the setting is the calling thread's.
+    if (const auto setThreads = reinterpret_cast<void (*)(int)>(g_fluidSynth.symbolIfOpen("omp_set_num_threads")))
+        setThreads(1);
+}
 
 #define MLV_FLUID_CALL(ret, name, params, args)                                                                        \
     extern "C" ret name params                                                                                         \

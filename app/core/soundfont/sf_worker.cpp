@@ -1,6 +1,9 @@
 #include "core/soundfont/sf_worker.h"
 
 #include "core/audio/audio_units.h"
+#include "core/audio/large_buffer.h"
+#include "core/audio/thread_heap.h"
+#include "core/soundfont/fluidsynth_on_demand.h"
 
 #include <fluidsynth.h>
 
@@ -8,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -16,6 +21,10 @@ namespace {
 
 constexpr int kBlock = 64;
 constexpr int kDrumChannel = 9;
+constexpr fluid_long_long_t kLargeRead = 1 << 20;
+// What opening FluidSynth, creating the synthesiser and loading the bundled bank add to the worker's
+// heap (measured: 8.4 MB), and a little more.
+constexpr std::size_t kLoadHeap = std::size_t{10} << 20;
 
 // FluidSynth's loader callbacks carry no user data, only the name given to fluid_synth_sfload, so
 // the bytes being loaded are found by that name here (the real path: the sample cache can still
@@ -77,6 +86,10 @@ int memRead(void* buf, fluid_long_long_t count, void* handle)
     auto* h = static_cast<MemoryHandle*>(handle);
     if (count < 0 || count > h->size - h->pos)
         return FLUID_FAILED;
+    // The sample data, read whole into memory FluidSynth has just taken: present it in one call
+    // rather than page by page.
+    if (count >= kLargeRead)
+        prefaultLargeBuffer(buf, static_cast<std::size_t>(count));
     std::memcpy(buf, h->data + h->pos, static_cast<std::size_t>(count));
     h->pos += count;
     return FLUID_OK;
@@ -113,7 +126,19 @@ std::vector<char> readBytes(const std::string& path)
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    // Read straight into a buffer of the file's size: grown chunk by chunk, the bank was copied and
+    // page-faulted several times over. A size that changes meanwhile is only a first guess.
+    std::error_code sizeUnknown;
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path, sizeUnknown));
     std::vector<char> bytes;
+    std::size_t got = 0;
+    if (!sizeUnknown && size > 0) {
+        reserveLarge(bytes, size);
+        prefaultLargeBuffer(bytes.data(), size);
+        bytes.resize(size);
+        got = std::fread(bytes.data(), 1, size, f);
+    }
+    bytes.resize(got);
     char buf[1 << 16];
     std::size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
@@ -158,8 +183,8 @@ struct SfWorker::Synth {
             delete_fluid_settings(settings);
     }
 
-    // A synthesiser with the bank loaded from bytes, or nullptr when FluidSynth refuses either.
-    static std::unique_ptr<Synth> create(const std::string& name, const std::vector<char>& bytes)
+    // A synthesiser with no bank yet, or nullptr when FluidSynth refuses.
+    static std::unique_ptr<Synth> create()
     {
         auto s = std::make_unique<Synth>();
         s->settings = new_fluid_settings();
@@ -178,10 +203,15 @@ struct SfWorker::Synth {
             return nullptr;
         fluid_sfloader_set_callbacks(loader, memOpen, memRead, memSeek, memTell, memClose);
         fluid_synth_add_sfloader(s->synth, loader); // the synthesiser owns it from here
-        const MemoryFileScope scope(name, bytes);
-        if (fluid_synth_sfload(s->synth, name.c_str(), 1) == FLUID_FAILED)
-            return nullptr;
         return s;
+    }
+
+    // The bank from bytes; false when FluidSynth rejects it.
+    bool loadBank(const std::string& name, const std::vector<char>& bytes)
+    {
+        const MemoryFileScope scope(name, bytes);
+        runFluidSynthParallelWorkOnThisThread();
+        return fluid_synth_sfload(synth, name.c_str(), 1) != FLUID_FAILED;
     }
 
     // Every job starts from the same state, whatever ran before. system_reset alone lets the last
@@ -240,7 +270,10 @@ struct SfWorker::Synth {
         std::stable_sort(events.begin(), events.end(),
                          [](const Event& a, const Event& b) { return a.at != b.at ? a.at < b.at : (!a.on && b.on); });
 
-        std::vector<std::int16_t> out(static_cast<std::size_t>(total));
+        std::vector<std::int16_t> out;
+        reserveLarge(out, static_cast<std::size_t>(total));
+        prefaultLargeBuffer(out.data(), static_cast<std::size_t>(total) * sizeof(std::int16_t));
+        out.resize(static_cast<std::size_t>(total));
         float left[kBlock];
         float right[kBlock];
         std::size_t next = 0;
@@ -348,10 +381,16 @@ void SfWorker::handle(Request& request)
     if (request.loadPath) {
         LoadResult result;
         try {
+            const ThreadHeapReserve heap(kLoadHeap);
             if (m_beforeLoad)
                 m_beforeLoad();
-            const std::vector<char> bytes = readBytes(*request.loadPath);
-            if (auto synth = Synth::create(*request.loadPath, bytes)) {
+            // The bank's bytes need no synthesiser, so they are read while it is created. Read
+            // alongside the opening of FluidSynth instead, they held it up as long as they took.
+            std::future<std::vector<char>> reading =
+                std::async(std::launch::async | std::launch::deferred, readBytes, *request.loadPath);
+            std::unique_ptr<Synth> synth = Synth::create();
+            const std::vector<char> bytes = reading.get();
+            if (synth && synth->loadBank(*request.loadPath, bytes)) {
                 m_synth = std::move(synth);
                 result.ok = true;
             }
