@@ -59,11 +59,19 @@ QString iconFontFamily() { return state().family; }
 
 QFont iconFont(double pixelSize)
 {
-    QFont font(iconFontFamily());
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    font.setStyleStrategy(QFont::NoFontMerging);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
+    // One font a size, kept: a new one looks its engine up again at every paint, and an engine no
+    // font holds is let go between pages and loaded from the file again.
+    thread_local QHash<int, QFont> fonts;
+    const int pixels = std::max(1, int(std::lround(pixelSize)));
+    auto found = fonts.constFind(pixels);
+    if (found == fonts.cend()) {
+        QFont font(iconFontFamily());
+        font.setPixelSize(pixels);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        found = fonts.insert(pixels, font);
+    }
+    return *found;
 }
 
 std::optional<char32_t> iconCodePoint(const QString& name)

@@ -72,7 +72,14 @@ QSize TextField::sizeHint() const
         around += icon->sizeHint().width() + m_box->layout()->spacing();
     constexpr int editMargins = 2 * 2 + 1;
     const QMargins text = m_edit->textMargins();
-    const int needed = around + text.left() + text.right() + m_edit->fontMetrics().horizontalAdvance(placeholder) + editMargins;
+    const QFontMetrics metrics = m_edit->fontMetrics();
+    if (placeholder != m_measuredHint || m_edit->font() != m_measuredFont || metrics.fontDpi() != m_measuredDpi) {
+        m_measuredHint = placeholder;
+        m_measuredFont = m_edit->font();
+        m_measuredDpi = metrics.fontDpi();
+        m_hintWidth = metrics.horizontalAdvance(placeholder);
+    }
+    const int needed = around + text.left() + text.right() + m_hintWidth + editMargins;
     hint.setWidth(std::max(hint.width(), needed));
     return hint;
 }

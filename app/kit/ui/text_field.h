@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 class QLineEdit;
@@ -38,4 +39,9 @@ private:
     QVBoxLayout* m_texts;
     TextLabel* m_label = nullptr;
     TextLabel* m_note = nullptr;
+    // The hint's width in the font it was measured in: layouts ask the size many times a pass.
+    mutable QString m_measuredHint;
+    mutable QFont m_measuredFont;
+    mutable qreal m_measuredDpi = 0;
+    mutable int m_hintWidth = 0;
 };

@@ -362,9 +362,14 @@ private:
         p.drawPixmap(QRectF(right, box.top(), corner, corner), corners, piece(side - corner, 0));
         p.drawPixmap(QRectF(box.left(), bottom, corner, corner), corners, piece(0, side - corner));
         p.drawPixmap(QRectF(right, bottom, corner, corner), corners, piece(side - corner, side - corner));
+        // Whole pixels at a whole-number density: smoothing adds nothing to these edges, and
+        // the smoothed fill scans every row of the card.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(QRect(box.left() + corner, box.top(), box.width() - 2 * corner, box.height()), colour);
         p.fillRect(QRect(box.left(), box.top() + corner, corner, box.height() - 2 * corner), colour);
         p.fillRect(QRect(right, box.top() + corner, corner, box.height() - 2 * corner), colour);
+        p.restore();
     }
 
     LyricsHitList* m_list;
@@ -433,6 +438,18 @@ QRect LyricsHitList::markRect(int row) const
         return {};
     auto* delegate = static_cast<LyricsHitDelegate*>(itemDelegate());
     return LyricsHitDelegate::markRect(delegate->cardRect(visualRect(m_model->index(row)), row));
+}
+
+void LyricsHitList::doItemsLayout()
+{
+    // Hidden, the width is a guess and nothing shows: moving the page into its window restyles the
+    // list, which would lay every card out there only to do it again once shown.
+    if (!isVisible()) {
+        m_guessed = true;
+        return;
+    }
+    m_guessed = false;
+    QListView::doItemsLayout();
 }
 
 void LyricsHitList::updateRow(int row)

@@ -25,6 +25,7 @@ public:
     void setHits(const QList<LyricsHit>& hits, const std::vector<bool>& inCovers);
     const LyricsHit& hit(int row) const;
     int count() const;
+    void doItemsLayout() override;
     // Where hit row's check or chevron sits, in viewport coordinates.
     QRect markRect(int row) const;
 
@@ -57,6 +58,6 @@ private:
     int m_hovered = -1;
     int m_pressed = -1;
     bool m_focusShown = false;
-    // Laid out while hidden, at one line a hit.
+    // Heights were guessed, or a pass was put off, while hidden: the list lays out when shown.
     bool m_guessed = false;
 };

@@ -112,7 +112,7 @@ LyricsSearchScreen::LyricsSearchScreen(LyricsScope& scope, QWidget* parent)
     ToolHeaderParts parts;
     parts.actions = {paste};
     auto* body = new QWidget;
-    layout->addWidget(new ToolScaffold(scope.toolLookup(), QStringLiteral("lyrics"), body, parts));
+    layout->addWidget(new ToolScaffold(scope.toolLookup(), QStringLiteral("lyrics"), body, parts, nullptr, this));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 0);
     column->setSpacing(12);

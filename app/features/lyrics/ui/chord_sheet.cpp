@@ -72,7 +72,7 @@ void ChordSheet::setText(const QString& text)
     m_text = text;
     m_measured = false;
     m_placedWidth = -1;
-    m_heightWidth = -1;
+    m_heights.fill({});
     m_sizeHint.reset();
     m_hover.remove();
     m_hoverChord = -1;
@@ -175,7 +175,7 @@ void ChordSheet::invalidate()
     // Measuring waits for the next layout or paint, so a burst of changes lays out once.
     m_measured = false;
     m_placedWidth = -1;
-    m_heightWidth = -1;
+    m_heights.fill({});
     m_sizeHint.reset();
     m_hover.remove();
     m_hoverChord = -1;
@@ -489,12 +489,17 @@ int ChordSheet::heightForWidth(int w) const
 {
     if (m_measured && w == m_placedWidth)
         return static_cast<int>(std::ceil(m_placedHeight));
-    // Layouts ask the same width several times per pass.
-    if (!m_measured || w != m_heightWidth) {
-        m_height = static_cast<int>(std::ceil(heightAt(w)));
-        m_heightWidth = w;
-    }
-    return m_height;
+    // A page's layout pass asks a few widths in turn (the hint's, the column's, with and without
+    // a scroll bar), each several times: one remembered width would be flowed again at each turn.
+    if (!m_measured)
+        m_heights.fill({});
+    for (const HeightAt& known : m_heights)
+        if (known.width == w)
+            return known.height;
+    const int height = static_cast<int>(std::ceil(heightAt(w)));
+    m_heights[m_nextHeight] = {w, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
 }
 
 QSize ChordSheet::sizeHint() const

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -157,8 +158,13 @@ private:
     mutable std::ptrdiff_t m_editEnd = -1;
     mutable double m_editOldBottom = 0;
     mutable std::optional<QSize> m_sizeHint;
-    mutable int m_heightWidth = -1; // the last heightForWidth asked of another width than placed
-    mutable int m_height = 0;
+    // The last heights asked of other widths than placed.
+    struct HeightAt {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<HeightAt, 4> m_heights{};
+    mutable std::size_t m_nextHeight = 0;
     mutable int m_placedWidth = -1; // -1: some line must be placed again
     mutable double m_placedHeight = 0;
     // Bumped when every line must be placed again at the same width (alignment, sizes).
