@@ -93,9 +93,24 @@ void boxBlur(QImage& image, int r, bool horizontal)
     }
 }
 
-QPixmap renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma, const QColor& colour, double dpr,
-    int pad)
+// The blurred coverage of the shape: the same for every colour of a shadow, so tools whose headers
+// differ only in colour blur once between them.
+QImage blurredMask(const QSizeF& shape, const CornerRadii& radii, double sigma, double dpr, int pad)
 {
+    // Cost in KiB; about 8 MiB of masks, a few dozen header-wide ones.
+    static QCache<QString, QImage> masks(8 * 1024);
+    const QString key = QStringLiteral("%1x%2|%3,%4,%5,%6|%7|%8|%9")
+                            .arg(shape.width())
+                            .arg(shape.height())
+                            .arg(radii.topLeft)
+                            .arg(radii.topRight)
+                            .arg(radii.bottomRight)
+                            .arg(radii.bottomLeft)
+                            .arg(sigma)
+                            .arg(dpr)
+                            .arg(pad);
+    if (const QImage* cached = masks.object(key))
+        return *cached;
     const QSize pixels(
         int(std::ceil((shape.width() + 2 * pad) * dpr)), int(std::ceil((shape.height() + 2 * pad) * dpr)));
     QImage mask(pixels, QImage::Format_Alpha8);
@@ -110,14 +125,29 @@ QPixmap renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma
         boxBlur(mask, (size - 1) / 2, true);
         boxBlur(mask, (size - 1) / 2, false);
     }
-    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    const qint64 kib = qint64(mask.bytesPerLine()) * mask.height() / 1024 + 1;
+    if (kib <= masks.maxCost())
+        masks.insert(key, new QImage(mask), int(kib));
+    return mask;
+}
+
+QPixmap renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma, const QColor& colour, double dpr,
+    int pad)
+{
+    const QImage mask = blurredMask(shape, radii, sigma, dpr, pad);
+    const QSize pixels = mask.size();
+    // The shadow's pixel for each coverage, worked out once instead of once per pixel.
+    std::array<QRgb, 256> shades{};
     const QRgb rgb = colour.rgb();
     const int alpha = colour.alpha();
+    for (int m = 0; m < 256; ++m)
+        shades[m] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), (m * alpha + 127) / 255));
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < pixels.height(); ++y) {
         const uchar* m = mask.constScanLine(y);
         auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < pixels.width(); ++x)
-            o[x] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), (m[x] * alpha + 127) / 255));
+            o[x] = shades[m[x]];
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(out));
     pixmap.setDevicePixelRatio(dpr);
