@@ -37,8 +37,9 @@ std::array<int, 3> boxesFor(double sigma)
 
 // One box blur of radius r over rows (horizontal) or columns of an 8-bit image; outside is 0. It
 // runs on every card's first paint, so it walks the image in memory order: columns are summed side
-// by side, a row at a time, with the same sums as one column after another.
-void boxBlur(QImage& image, int r, bool horizontal)
+// by side, a row at a time, with the same sums as one column after another. copy is scratch
+// memory kept across the passes of one blur: fresh memory that large costs a page fault per 4 KB.
+void boxBlur(QImage& image, int r, bool horizontal, std::vector<uchar>& copy)
 {
     if (r <= 0)
         return;
@@ -65,7 +66,8 @@ void boxBlur(QImage& image, int r, bool horizontal)
         }
         return;
     }
-    std::vector<uchar> source(std::size_t(w) * h);
+    std::vector<uchar>& source = copy;
+    source.resize(std::size_t(w) * h);
     for (int y = 0; y < h; ++y)
         std::copy(bits + y * stride, bits + y * stride + w, source.begin() + std::ptrdiff_t(y) * w);
     const auto sourceRow = [&](int y) { return source.data() + std::ptrdiff_t(y) * w; };
@@ -121,9 +123,10 @@ QImage blurredMask(const QSizeF& shape, const CornerRadii& radii, double sigma, 
         p.scale(dpr, dpr);
         p.fillPath(roundedPath(QRectF(QPointF(pad, pad), shape), radii), QColor(0, 0, 0, 255));
     }
+    std::vector<uchar> copy;
     for (int size : boxesFor(sigma * dpr)) {
-        boxBlur(mask, (size - 1) / 2, true);
-        boxBlur(mask, (size - 1) / 2, false);
+        boxBlur(mask, (size - 1) / 2, true, copy);
+        boxBlur(mask, (size - 1) / 2, false, copy);
     }
     const qint64 kib = qint64(mask.bytesPerLine()) * mask.height() / 1024 + 1;
     if (kib <= masks.maxCost())
