@@ -95,22 +95,28 @@ void boxBlur(QImage& image, int r, bool horizontal, std::vector<uchar>& copy)
     }
 }
 
+// Everything a shadow's blur depends on.
+QString maskKey(const QSizeF& shape, const CornerRadii& radii, double sigma, double dpr, int pad)
+{
+    return QStringLiteral("%1x%2|%3,%4,%5,%6|%7|%8|%9")
+        .arg(shape.width())
+        .arg(shape.height())
+        .arg(radii.topLeft)
+        .arg(radii.topRight)
+        .arg(radii.bottomRight)
+        .arg(radii.bottomLeft)
+        .arg(sigma)
+        .arg(dpr)
+        .arg(pad);
+}
+
 // The blurred coverage of the shape: the same for every colour of a shadow, so tools whose headers
 // differ only in colour blur once between them.
 QImage blurredMask(const QSizeF& shape, const CornerRadii& radii, double sigma, double dpr, int pad)
 {
     // Cost in KiB; about 8 MiB of masks, a few dozen header-wide ones.
     static QCache<QString, QImage> masks(8 * 1024);
-    const QString key = QStringLiteral("%1x%2|%3,%4,%5,%6|%7|%8|%9")
-                            .arg(shape.width())
-                            .arg(shape.height())
-                            .arg(radii.topLeft)
-                            .arg(radii.topRight)
-                            .arg(radii.bottomRight)
-                            .arg(radii.bottomLeft)
-                            .arg(sigma)
-                            .arg(dpr)
-                            .arg(pad);
+    const QString key = maskKey(shape, radii, sigma, dpr, pad);
     if (const QImage* cached = masks.object(key))
         return *cached;
     const QSize pixels(
@@ -193,16 +199,8 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, const CornerRadii& rad
     const double sigma = sigmaFor(shadow.blurRadius);
     const int pad = int(std::ceil(3 * sigma)) + 1;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("%1x%2|%3,%4,%5,%6|%7|%8|%9")
-                            .arg(shape.width())
-                            .arg(shape.height())
-                            .arg(shapeRadii.topLeft)
-                            .arg(shapeRadii.topRight)
-                            .arg(shapeRadii.bottomRight)
-                            .arg(shapeRadii.bottomLeft)
-                            .arg(sigma)
-                            .arg(shadow.colour.rgba(), 8, 16)
-                            .arg(dpr);
+    const QString key = maskKey(shape.size(), shapeRadii, sigma, dpr, pad) + u'|'
+        + QString::number(shadow.colour.rgba(), 16);
     const QPointF at = shape.topLeft() + shadow.offset - QPointF(pad, pad);
     if (const QPixmap* cached = cache().object(key)) {
         painter.drawPixmap(at, *cached);
