@@ -2,10 +2,61 @@
 
 #include "kit/ui/motion.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
+#include <QPainter>
 #include <QVariantAnimation>
 
-FloatingLayer::FloatingLayer(QWidget* parent) : PassThroughLayer(parent), m_effect(new QGraphicsOpacityEffect(this))
+namespace {
+
+// The opacity of a layer over the whole window that shows only a few widgets: each frame of a fade
+// pictures just the part its mask lets show, where a QGraphicsOpacityEffect pictures the whole
+// window, a fresh window-sized picture every frame.
+class ShownPartOpacity final : public QGraphicsEffect
+{
+public:
+    explicit ShownPartOpacity(QWidget* layer) : QGraphicsEffect(layer), m_layer(layer) {}
+
+    void setOpacity(double opacity)
+    {
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        if (qFuzzyIsNull(m_opacity))
+            return;
+        if (qFuzzyIsNull(m_opacity - 1)) {
+            drawSource(painter);
+            return;
+        }
+        const QRegion mask = m_layer->mask();
+        const QRect shown = (mask.isEmpty() ? m_layer->rect() : mask.boundingRect()) & m_layer->rect();
+        if (shown.isEmpty())
+            return;
+        const double ratio = painter->device()->devicePixelRatioF();
+        QPixmap picture((QSizeF(shown.size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        // Inside its own effect the layer paints itself directly, as it does for sourcePixmap().
+        m_layer->render(&picture, QPoint(), QRegion(shown), QWidget::DrawChildren);
+        painter->save();
+        painter->setOpacity(m_opacity);
+        painter->drawPixmap(shown.topLeft(), picture);
+        painter->restore();
+    }
+
+private:
+    QWidget* m_layer;
+    double m_opacity = 1.0;
+};
+
+} // namespace
+
+FloatingLayer::FloatingLayer(QWidget* parent) : PassThroughLayer(parent), m_effect(new ShownPartOpacity(this))
 {
     setObjectName(QStringLiteral("floatingLayer"));
     setGraphicsEffect(m_effect);
@@ -40,7 +91,7 @@ void FloatingLayer::setShown(bool shown)
 void FloatingLayer::setOpacity(double opacity)
 {
     m_opacity = opacity;
-    m_effect->setOpacity(opacity);
+    static_cast<ShownPartOpacity*>(m_effect)->setOpacity(opacity);
     // Fully shown, the layer paints directly instead of through the effect's picture.
     m_effect->setEnabled(opacity < 1.0);
 }

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class QGraphicsOpacityEffect;
+class QGraphicsEffect;
 class QVariantAnimation;
 
 // The layer over the whole application content that carries the floating navigation button.
@@ -31,6 +31,6 @@ private:
 
     bool m_shown = false;
     double m_opacity = 0;
-    QGraphicsOpacityEffect* m_effect;
+    QGraphicsEffect* m_effect;
     QPointer<QVariantAnimation> m_fade;
 };

@@ -81,8 +81,12 @@
 #include "features/practice/screens/performances_hub_screen.h"
 #include "features/practice/screens/performance_project_screen.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QImage>
+#include <QImageReader>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -100,6 +104,23 @@ struct AppRuntime {
     std::unique_ptr<NotificationService> notifications;
     std::unique_ptr<StartupContext> started;
 };
+
+// The first picture read from its content loads every image-format plugin, some twenty libraries,
+// which the first page showing a standard icon waited for; a worker loads them once the window shows.
+void loadImageFormatsAhead()
+{
+    QThreadPool::globalInstance()->start([] {
+        QImage dot(1, 1, QImage::Format_ARGB32);
+        dot.fill(Qt::transparent);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        dot.save(&out, "PNG");
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        QImageReader(&in).read();
+    });
+}
 
 QCoro::Task<std::unique_ptr<Preferences>> openPreferences() { co_return std::make_unique<Preferences>(); }
 
@@ -276,6 +297,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     QTimer::singleShot(0, parent, [frameReady, host]() {
         if (frameReady)
             frameReady(host);
+        loadImageFormatsAhead();
     });
 }
 

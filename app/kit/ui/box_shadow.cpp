@@ -37,8 +37,9 @@ std::array<int, 3> boxesFor(double sigma)
 
 // One box blur of radius r over rows (horizontal) or columns of an 8-bit image; outside is 0. It
 // runs on every card's first paint, so it walks the image in memory order: columns are summed side
-// by side, a row at a time, with the same sums as one column after another.
-void boxBlur(QImage& image, int r, bool horizontal)
+// by side, a row at a time, with the same sums as one column after another. copy is scratch
+// memory kept across the passes of one blur: fresh memory that large costs a page fault per 4 KB.
+void boxBlur(QImage& image, int r, bool horizontal, std::vector<uchar>& copy)
 {
     if (r <= 0)
         return;
@@ -65,7 +66,8 @@ void boxBlur(QImage& image, int r, bool horizontal)
         }
         return;
     }
-    std::vector<uchar> source(std::size_t(w) * h);
+    std::vector<uchar>& source = copy;
+    source.resize(std::size_t(w) * h);
     for (int y = 0; y < h; ++y)
         std::copy(bits + y * stride, bits + y * stride + w, source.begin() + std::ptrdiff_t(y) * w);
     const auto sourceRow = [&](int y) { return source.data() + std::ptrdiff_t(y) * w; };
@@ -93,9 +95,30 @@ void boxBlur(QImage& image, int r, bool horizontal)
     }
 }
 
-QPixmap renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma, const QColor& colour, double dpr,
-    int pad)
+// Everything a shadow's blur depends on.
+QString maskKey(const QSizeF& shape, const CornerRadii& radii, double sigma, double dpr, int pad)
 {
+    return QStringLiteral("%1x%2|%3,%4,%5,%6|%7|%8|%9")
+        .arg(shape.width())
+        .arg(shape.height())
+        .arg(radii.topLeft)
+        .arg(radii.topRight)
+        .arg(radii.bottomRight)
+        .arg(radii.bottomLeft)
+        .arg(sigma)
+        .arg(dpr)
+        .arg(pad);
+}
+
+// The blurred coverage of the shape: the same for every colour of a shadow, so tools whose headers
+// differ only in colour blur once between them.
+QImage blurredMask(const QSizeF& shape, const CornerRadii& radii, double sigma, double dpr, int pad)
+{
+    // Cost in KiB; about 8 MiB of masks, a few dozen header-wide ones.
+    static QCache<QString, QImage> masks(8 * 1024);
+    const QString key = maskKey(shape, radii, sigma, dpr, pad);
+    if (const QImage* cached = masks.object(key))
+        return *cached;
     const QSize pixels(
         int(std::ceil((shape.width() + 2 * pad) * dpr)), int(std::ceil((shape.height() + 2 * pad) * dpr)));
     QImage mask(pixels, QImage::Format_Alpha8);
@@ -106,18 +129,34 @@ QPixmap renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma
         p.scale(dpr, dpr);
         p.fillPath(roundedPath(QRectF(QPointF(pad, pad), shape), radii), QColor(0, 0, 0, 255));
     }
+    std::vector<uchar> copy;
     for (int size : boxesFor(sigma * dpr)) {
-        boxBlur(mask, (size - 1) / 2, true);
-        boxBlur(mask, (size - 1) / 2, false);
+        boxBlur(mask, (size - 1) / 2, true, copy);
+        boxBlur(mask, (size - 1) / 2, false, copy);
     }
-    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    const qint64 kib = qint64(mask.bytesPerLine()) * mask.height() / 1024 + 1;
+    if (kib <= masks.maxCost())
+        masks.insert(key, new QImage(mask), int(kib));
+    return mask;
+}
+
+QPixmap renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma, const QColor& colour, double dpr,
+    int pad)
+{
+    const QImage mask = blurredMask(shape, radii, sigma, dpr, pad);
+    const QSize pixels = mask.size();
+    // The shadow's pixel for each coverage, worked out once instead of once per pixel.
+    std::array<QRgb, 256> shades{};
     const QRgb rgb = colour.rgb();
     const int alpha = colour.alpha();
+    for (int m = 0; m < 256; ++m)
+        shades[m] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), (m * alpha + 127) / 255));
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < pixels.height(); ++y) {
         const uchar* m = mask.constScanLine(y);
         auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < pixels.width(); ++x)
-            o[x] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), (m[x] * alpha + 127) / 255));
+            o[x] = shades[m[x]];
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(out));
     pixmap.setDevicePixelRatio(dpr);
@@ -160,16 +199,8 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, const CornerRadii& rad
     const double sigma = sigmaFor(shadow.blurRadius);
     const int pad = int(std::ceil(3 * sigma)) + 1;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("%1x%2|%3,%4,%5,%6|%7|%8|%9")
-                            .arg(shape.width())
-                            .arg(shape.height())
-                            .arg(shapeRadii.topLeft)
-                            .arg(shapeRadii.topRight)
-                            .arg(shapeRadii.bottomRight)
-                            .arg(shapeRadii.bottomLeft)
-                            .arg(sigma)
-                            .arg(shadow.colour.rgba(), 8, 16)
-                            .arg(dpr);
+    const QString key = maskKey(shape.size(), shapeRadii, sigma, dpr, pad) + u'|'
+        + QString::number(shadow.colour.rgba(), 16);
     const QPointF at = shape.topLeft() + shadow.offset - QPointF(pad, pad);
     if (const QPixmap* cached = cache().object(key)) {
         painter.drawPixmap(at, *cached);

@@ -26,7 +26,8 @@ BoxShadow glowShadow(const QColor& colour);
 QMarginsF shadowOutset(const BoxShadow& shadow);
 
 // Paints the shadow of a box with these corners. The blurred picture is made once per size,
-// corners, blur, colour and pixel ratio and then reused, so a repaint never blurs.
+// corners, blur, colour and pixel ratio and then reused, so a repaint never blurs; another colour
+// of the same shape reuses its blur.
 void paintBoxShadow(QPainter& painter, const QRectF& box, const CornerRadii& radii, const BoxShadow& shadow);
 
 // How many blurred pictures have been made in this process (the cache misses).

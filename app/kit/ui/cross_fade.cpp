@@ -5,22 +5,91 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QGraphicsEffect>
+#include <QList>
+#include <QMutex>
 #include <QPainter>
+#include <QThreadPool>
 #include <QVariantAnimation>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 namespace {
 
-// The memory of the last old look, kept for the next one: a fresh picture the size of a window
-// costs a page fault for every 4 KB on first touch, which on a loaded machine was most of the
-// time taking it.
-QImage& spareLook()
+// Memory for old looks, kept from fades that ended and made ahead on a worker: a fresh picture
+// the size of a window costs a page fault for every 4 KB on first touch, which on a loaded machine
+// was most of the time taking it. Two, because a page left soon after it opened fades again while
+// its first fade still holds one.
+constexpr qsizetype kSpareLooks = 2;
+
+struct SpareLooks {
+    QMutex lock;
+    QList<QImage> images;
+    bool making = false;
+};
+
+SpareLooks& spareLooks()
 {
-    static QImage spare;
-    return spare;
+    static SpareLooks spares;
+    return spares;
+}
+
+qsizetype sparesLike(const QList<QImage>& images, QSize size, QImage::Format format)
+{
+    return std::count_if(images.begin(), images.end(),
+        [&](const QImage& image) { return image.size() == size && image.format() == format; });
+}
+
+QImage takeSpareLook(QSize size, QImage::Format format)
+{
+    SpareLooks& spares = spareLooks();
+    QMutexLocker locked(&spares.lock);
+    for (qsizetype i = 0; i < spares.images.size(); ++i) {
+        const QImage& image = spares.images[i];
+        // A picture still shown by a fade being deleted is not free yet.
+        if (image.size() == size && image.format() == format && image.isDetached())
+            return spares.images.takeAt(i);
+    }
+    return {};
+}
+
+void keepSpareLook(QImage image)
+{
+    if (image.isNull())
+        return;
+    SpareLooks& spares = spareLooks();
+    QMutexLocker locked(&spares.lock);
+    if (spares.images.size() >= kSpareLooks)
+        spares.images.removeFirst();
+    spares.images.append(std::move(image));
+}
+
+// Fills the spares up with pictures of that size and format, touched on a worker.
+void makeSpareLooks(QSize size, QImage::Format format)
+{
+    SpareLooks& spares = spareLooks();
+    qsizetype missing = 0;
+    {
+        QMutexLocker locked(&spares.lock);
+        missing = kSpareLooks - sparesLike(spares.images, size, format);
+        if (spares.making || missing <= 0)
+            return;
+        spares.making = true;
+    }
+    QThreadPool::globalInstance()->start([size, format, missing] {
+        for (qsizetype i = 0; i < missing; ++i) {
+            QImage image(size, format);
+            if (image.isNull())
+                break;
+            image.fill(0);
+            keepSpareLook(std::move(image));
+        }
+        SpareLooks& spares = spareLooks();
+        QMutexLocker locked(&spares.lock);
+        spares.making = false;
+    });
 }
 
 // The old look, painted over the target at a falling opacity.
@@ -34,7 +103,7 @@ public:
         setObjectName(QStringLiteral("crossFade"));
         setGeometry(target->rect());
     }
-    ~FadingPicture() override { spareLook() = m_picture.toImage(); }
+    ~FadingPicture() override { keepSpareLook(m_picture.toImage()); }
     void setOpacity(double opacity)
     {
         m_opacity = opacity;
@@ -108,8 +177,8 @@ QImage copyOf(const QImage& frame, const QRect& rect)
 {
     if (!frame.rect().contains(rect) || frame.depth() % 8 != 0)
         return frame.copy(rect);
-    QImage out = std::exchange(spareLook(), QImage());
-    if (out.size() != rect.size() || out.format() != frame.format() || !out.isDetached())
+    QImage out = takeSpareLook(rect.size(), frame.format());
+    if (out.isNull())
         out = QImage(rect.size(), frame.format());
     if (out.isNull())
         return frame.copy(rect);
@@ -152,6 +221,9 @@ void CrossFade::run(int durationMs)
     // An older fade still running is part of the picture just taken.
     for (QWidget* old : m_target->findChildren<QWidget*>(QStringLiteral("crossFade"), Qt::FindDirectChildrenOnly))
         old->deleteLater();
+    // The next fade, perhaps before this one ends, finds its memory ready.
+    const QImage::Format format = m_before.toImage().format();
+    makeSpareLooks(m_before.size(), format);
     auto* picture = new FadingPicture(m_target, std::move(m_before));
     picture->show();
     picture->raise();

@@ -19,12 +19,12 @@ ChordsScreen::ChordsScreen(const PageScope& scope, const UserProfile& profile, s
     setObjectName(QStringLiteral("chordsScreen"));
     auto* stack = new QStackedWidget;
     m_dictionary = new ChordDictionaryTab(profile, std::move(player), pick, songKey, shapes);
-    m_identify = new ChordIdentifyTab(pick);
     stack->addWidget(m_dictionary);
-    stack->addWidget(m_identify);
+    // Identify is built when it is first chosen: it was a third of the time the page took to open,
+    // for a tab many visits never show.
+    stack->addWidget(new QWidget);
     const auto close = [this](const QString& chord) { closeRouteOf(this, chord); };
     connect(m_dictionary, &ChordDictionaryTab::picked, this, close);
-    connect(m_identify, &ChordIdentifyTab::picked, this, close);
 
     m_tabs = new QTabBar;
     m_tabs->setObjectName(QStringLiteral("chords.tabs"));
@@ -36,7 +36,17 @@ ChordsScreen::ChordsScreen(const PageScope& scope, const UserProfile& profile, s
         "QTabBar::tab { color: white; background: transparent; padding: 8px 16px; border: none;"
         " border-bottom: 3px solid transparent; }"
         "QTabBar::tab:selected { border-bottom: 3px solid white; font-weight: bold; }"));
-    connect(m_tabs, &QTabBar::currentChanged, stack, &QStackedWidget::setCurrentIndex);
+    connect(m_tabs, &QTabBar::currentChanged, stack, [this, stack, pick, close](int index) {
+        if (index == 1 && !m_identify) {
+            m_identify = new ChordIdentifyTab(pick);
+            connect(m_identify, &ChordIdentifyTab::picked, this, close);
+            QWidget* stand = stack->widget(1);
+            stack->insertWidget(1, m_identify);
+            stack->removeWidget(stand);
+            stand->deleteLater();
+        }
+        stack->setCurrentIndex(index);
+    });
 
     ToolHeaderParts parts;
     parts.tabBar = m_tabs;

@@ -25,11 +25,12 @@ public:
         const QString& songKey, const ChordShapeDataset& shapes = builtInChordShapes(), QWidget* parent = nullptr);
 
     ChordDictionaryTab* dictionary() const { return m_dictionary; }
+    // Built the first time the Identify tab is chosen; nullptr before.
     ChordIdentifyTab* identify() const { return m_identify; }
     QTabBar* tabs() const { return m_tabs; }
 
 private:
     ChordDictionaryTab* m_dictionary;
-    ChordIdentifyTab* m_identify;
+    ChordIdentifyTab* m_identify = nullptr;
     QTabBar* m_tabs;
 };
