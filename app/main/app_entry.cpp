@@ -83,6 +83,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QImage>
 #include <QImageReader>
@@ -93,6 +94,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -105,11 +107,38 @@ struct AppRuntime {
     std::unique_ptr<StartupContext> started;
 };
 
-// The first picture read from its content loads every image-format plugin, some twenty libraries,
-// which the first page showing a standard icon waited for; a worker loads them once the window shows.
-void loadImageFormatsAhead()
+// Starts work on a worker on the loop turn after window's first paint (the frame is out by then).
+class AfterFirstPaint final : public QObject
 {
-    QThreadPool::globalInstance()->start([] {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this]() {
+                QThreadPool::globalInstance()->start(std::move(m_work));
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+// The first picture read from its content loads every image-format plugin, some twenty libraries,
+// which the first page showing a standard icon waited for; a worker loads them once the window is
+// on screen, so the first frame does not share the machine with them.
+void loadImageFormatsAhead(QWidget* window)
+{
+    new AfterFirstPaint(window, [] {
         QImage dot(1, 1, QImage::Format_ARGB32);
         dot.fill(Qt::transparent);
         QByteArray bytes;
@@ -292,12 +321,12 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     parent->setWindowTitle(app->windowTitle());
     layout->activate();
 
+    loadImageFormatsAhead(parent->window());
     const auto frameReady = context.frameReady;
     void* host = context.host;
     QTimer::singleShot(0, parent, [frameReady, host]() {
         if (frameReady)
             frameReady(host);
-        loadImageFormatsAhead();
     });
 }
 
