@@ -15,6 +15,7 @@
 #include "kit/furniture/shell_metrics.h"
 #include "kit/theme/theme_fonts.h"
 #include "services/tone/tone_player.h"
+#include "kit/ui/after_first_paint.h"
 #include "kit/ui/icon_font.h"
 #include "data/app_dirs.h"
 #include "features/chords/screens/chords_screen.h"
@@ -83,7 +84,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QImage>
 #include <QImageReader>
@@ -94,7 +94,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -107,48 +106,19 @@ struct AppRuntime {
     std::unique_ptr<StartupContext> started;
 };
 
-// Starts work on a worker on the loop turn after window's first paint (the frame is out by then).
-class AfterFirstPaint final : public QObject
-{
-public:
-    AfterFirstPaint(QWidget* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this]() {
-                QThreadPool::globalInstance()->start(std::move(m_work));
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_work;
-};
-
 // The first picture read from its content loads every image-format plugin, some twenty libraries,
-// which the first page showing a standard icon waited for; a worker loads them once the window is
-// on screen, so the first frame does not share the machine with them.
-void loadImageFormatsAhead(QWidget* window)
+// which the first page showing a standard icon waited for.
+void loadImageFormats()
 {
-    new AfterFirstPaint(window, [] {
-        QImage dot(1, 1, QImage::Format_ARGB32);
-        dot.fill(Qt::transparent);
-        QByteArray bytes;
-        QBuffer out(&bytes);
-        out.open(QIODevice::WriteOnly);
-        dot.save(&out, "PNG");
-        QBuffer in(&bytes);
-        in.open(QIODevice::ReadOnly);
-        QImageReader(&in).read();
-    });
+    QImage dot(1, 1, QImage::Format_ARGB32);
+    dot.fill(Qt::transparent);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    dot.save(&out, "PNG");
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    QImageReader(&in).read();
 }
 
 QCoro::Task<std::unique_ptr<Preferences>> openPreferences() { co_return std::make_unique<Preferences>(); }
@@ -321,7 +291,8 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     parent->setWindowTitle(app->windowTitle());
     layout->activate();
 
-    loadImageFormatsAhead(parent->window());
+    // On a worker once the window is on screen, so the first frame does not share the machine with it.
+    afterFirstPaint(parent->window(), []() { QThreadPool::globalInstance()->start(loadImageFormats); });
     const auto frameReady = context.frameReady;
     void* host = context.host;
     QTimer::singleShot(0, parent, [frameReady, host]() {

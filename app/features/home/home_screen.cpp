@@ -9,6 +9,7 @@
 #include "core/preferences.h"
 #include "kit/theme/qt_colour.h"
 #include "kit/theme/theme_controller.h"
+#include "kit/ui/after_first_paint.h"
 #include "kit/ui/button.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
@@ -35,13 +36,9 @@
 #include "features/profile/profile_controller.h"
 #include "features/setlist/setlist_controller.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <utility>
 
 namespace {
 
@@ -273,21 +270,14 @@ void HomeScreen::maybeShowTour()
         preferences.setString(kWhatsNewSeenKey, QString::fromLatin1(kWhatsNewVersion));
     }
     // Shown over Home once Home is on screen, so the first frame does not wait for the dialog.
-    m_introduction = [this, seen]() {
+    afterFirstPaint(this, [this, seen]() {
         if (!isStillShown(QPointer<QWidget>(this)))
             return;
         if (!seen)
             showOnboardingTour(this, m_scope, m_scope.authController());
         else
             maybeShowWhatsNew(this, m_scope);
-    };
-}
-
-bool HomeScreen::event(QEvent* event)
-{
-    if (event->type() == QEvent::Paint && m_introduction)
-        QTimer::singleShot(0, this, std::exchange(m_introduction, {}));
-    return QWidget::event(event);
+    });
 }
 
 QCoro::Task<> HomeScreen::arrange()

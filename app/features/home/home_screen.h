@@ -8,8 +8,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-
 class HeroHeader;
 class HomeCard;
 class OverviewGrid;
@@ -37,9 +35,6 @@ public:
     int rebuildCount() const { return m_rebuilds; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     void buildColumn();
     void refreshCards();
@@ -65,6 +60,4 @@ private:
     QVBoxLayout* m_column = nullptr;
     QList<QPointer<HomeCard>> m_cards;
     OverviewGrid* m_grid = nullptr;
-    // The tour or what's new, waiting for Home's first paint.
-    std::function<void()> m_introduction;
 };

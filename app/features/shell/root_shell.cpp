@@ -8,6 +8,7 @@
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/shell_state.h"
 #include "kit/furniture/space_back_handler.h"
+#include "kit/ui/after_first_paint.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/navigator.h"
 #include "features/home/shell_scope.h"
@@ -23,10 +24,8 @@
 #include "services/update_texts.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QStackedWidget>
-#include <QTimer>
 
 namespace {
 
@@ -86,6 +85,7 @@ RootShell::RootShell(ShellScope& scope, LandingFactory landing, std::shared_ptr<
                 shell->onNotificationTap(std::move(payload));
         });
     connect(&m_scope.lifecycle(), &AppLifecycle::resumed, this, &RootShell::checkCloud);
+    afterFirstPaint(this, [this]() { afterFirstFrame(); });
 }
 
 RootShell::~RootShell()
@@ -121,15 +121,6 @@ void RootShell::buildSpaces()
     m_spaces->setCurrentIndex(ShellState::instance().tabIndex());
 }
 
-bool RootShell::event(QEvent* event)
-{
-    // The work that waits for the first frame starts on the turn after the shell's first paint.
-    if (event->type() == QEvent::Paint && !m_painted) {
-        m_painted = true;
-        QTimer::singleShot(0, this, &RootShell::afterFirstFrame);
-    }
-    return QWidget::event(event);
-}
 
 void RootShell::switchTo(int index, Navigator* nav)
 {

@@ -57,7 +57,6 @@ public:
     bool cardsPending() const { return m_cardsRunning || !m_cardSteps.empty(); }
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -85,7 +84,6 @@ private:
     QStackedWidget* m_spaces;
     std::array<QWidget*, 4> m_spacePages{};
     bool m_spacesBuilt = false;
-    bool m_painted = false;
     QWidget* m_landingLayer;
     QPointer<QWidget> m_landing;
     SpacesBar* m_bar;
