@@ -11,6 +11,8 @@
 #include "services/auth/auth_controller.h"
 #include "core/backend_options.h"
 #include "core/clock.h"
+#include "core/net/http_client.h"
+#include "core/net/http_transport_module.h"
 #include "core/preferences.h"
 #include "kit/furniture/shell_metrics.h"
 #include "kit/theme/theme_fonts.h"
@@ -339,6 +341,8 @@ extern "C" __attribute__((visibility("default"))) int melvarra_app_main(const Me
         registerPlugins(runtime->plugins);
 
         setAssetRoot(QString::fromUtf8(context->dataDir) + QStringLiteral("/assets"));
+        HttpClient::setTransport(
+            HttpTransportModule::at(QString::fromUtf8(context->dataDir) + QStringLiteral("/libmelvarra_http.so")));
         if (context->setUncaughtErrorHook)
             context->setUncaughtErrorHook(context->host, reportToolkitError);
         if (context->messenger)

@@ -2,17 +2,10 @@
 
 #include "core/clock.h"
 
-#include <QBuffer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include "core/net/http_transport.h"
 
-#include <qcoro/qcorosignal.h>
-
-#include <algorithm>
 #include <atomic>
-#include <limits>
+#include <coroutine>
 #include <memory>
 
 namespace {
@@ -23,17 +16,6 @@ Clock& activeClock()
 {
     Clock* c = g_clock.load();
     return c ? *c : Clock::instance();
-}
-
-QNetworkAccessManager& manager()
-{
-    // One manager per thread: a manager may only be used on the thread that made it.
-    thread_local QNetworkAccessManager* m = [] {
-        auto* made = new QNetworkAccessManager;
-        made->setAutoDeleteReplies(false);
-        return made;
-    }();
-    return *m;
 }
 
 // Qt's error texts can hold the address, and with it the key in its query.
@@ -55,16 +37,27 @@ QString withoutAddress(QString text, const QUrl& url)
     return text;
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* r) const
-    {
-        if (r) {
-            r->disconnect();
-            if (!r->isFinished())
-                r->abort();
-            r->deleteLater();
-        }
-    }
+HttpTransportSource& transportSource()
+{
+    static HttpTransportSource source;
+    return source;
+}
+
+HttpTransport& transport()
+{
+    const HttpTransportSource& source = transportSource();
+    if (!source)
+        throw NetworkError(QStringLiteral("no network transport is set up"), false);
+    return source();
+}
+
+// Resumes the request's coroutine once the exchange has finished.
+struct Finished
+{
+    HttpExchange& exchange;
+    bool await_ready() const { return exchange.isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) { exchange.onFinished([handle]() { handle.resume(); }); }
+    void await_resume() const {}
 };
 
 } // namespace
@@ -82,6 +75,8 @@ QString timeoutText(qint64 ms)
 
 void HttpClient::setClock(Clock* c) { g_clock.store(c); }
 
+void HttpClient::setTransport(std::function<HttpTransport&()> source) { transportSource() = std::move(source); }
+
 QCoro::Task<HttpResponse> HttpClient::request(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
     qint64 timeoutMs)
 {
@@ -96,51 +91,38 @@ QCoro::Task<HttpResponse> HttpClient::request(QByteArray method, QUrl url, HttpH
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
-    QNetworkRequest req(request.url);
-    for (const auto& [name, value] : request.headers)
-        req.setRawHeader(name, value);
-    req.setTransferTimeout(int(std::clamp<qint64>(request.timeoutMs, 1, std::numeric_limits<int>::max())));
-    // Qt's default redirect policy stays: it never follows an https address to http.
+    const std::shared_ptr<HttpExchange> exchange = transport().start(request);
 
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(request.body);
-    buffer->open(QIODevice::ReadOnly);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        manager().sendCustomRequest(req, request.method, buffer.get()));
-
-    // The whole-request deadline aborts the reply; the flag tells that abort from a transfer time-out.
+    // The whole-request deadline aborts the exchange; the flag tells that abort from a transfer time-out.
     auto deadlineHit = std::make_shared<bool>(false);
     Clock* deadlineClock = nullptr;
     Clock::TimerId deadlineTimer = 0;
     if (request.deadlineMs > 0) {
         deadlineClock = request.clock ? request.clock : &activeClock();
-        QPointer<QNetworkReply> guarded(reply.get());
+        const std::weak_ptr<HttpExchange> guarded = exchange;
         deadlineTimer = deadlineClock->startTimer(request.deadlineMs, [guarded, deadlineHit]() {
             *deadlineHit = true;
-            if (guarded)
-                guarded->abort();
+            if (const auto live = guarded.lock())
+                live->abort();
         });
     }
 
-    if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    co_await Finished{*exchange};
     if (deadlineClock && !*deadlineHit)
         deadlineClock->cancelTimer(deadlineTimer);
 
     if (*deadlineHit)
         throw NetworkError(timeoutText(request.deadlineMs), true);
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (statusAttr.isValid() && statusAttr.toInt() > 0) {
+    if (const int status = exchange->status(); status > 0) {
         HttpResponse out;
-        out.status = statusAttr.toInt();
-        out.body = reply->readAll();
+        out.status = status;
+        out.body = exchange->readBody();
         co_return out;
     }
-    const auto error = reply->error();
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+    if (exchange->cancelledOrTimedOut())
         throw NetworkError(timeoutText(request.timeoutMs), true);
-    QString text = withoutAddress(reply->errorString(), request.url);
+    QString text = withoutAddress(exchange->errorText(), request.url);
     if (text.isEmpty())
-        text = QStringLiteral("network error %1").arg(int(error));
+        text = QStringLiteral("network error %1").arg(exchange->errorCode());
     throw NetworkError(text, false);
 }

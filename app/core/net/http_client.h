@@ -7,10 +7,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
 class Clock;
+class HttpTransport;
 
 // The time-outs of every network operation in one value, so tests can shrink them all.
 struct NetworkTimeouts
@@ -60,7 +62,7 @@ struct HttpRequest
 // "timed out after 30 s"; fractions of a second show as decimals ("timed out after 0.25 s").
 QString timeoutText(qint64 ms);
 
-// HTTP over QtNetwork on the calling (UI) thread. Never logs a header, a body or an address.
+// HTTP on the calling (UI) thread over the transport set with setTransport. Never logs a header, a body or an address.
 // Every status is an answer (the caller judges it); only a missing answer throws NetworkError.
 class HttpClient
 {
@@ -73,4 +75,7 @@ public:
 
     // The clock of deadlines; nullptr means Clock::instance().
     static void setClock(Clock* clock);
+    // What carries every request from now on (set once, before the first); without one, requests
+    // fail with NetworkError. The source throws NetworkError when it cannot give a transport.
+    static void setTransport(std::function<HttpTransport&()> source);
 };

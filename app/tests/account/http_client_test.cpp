@@ -1,7 +1,11 @@
 #include "core/clock.h"
 #include "core/net/http_client.h"
+#include "core/net/http_transport_module.h"
+#include "core/net/qt_http_transport.h"
 #include "support/await.h"
 #include "support/fake_cloud_fixture.h"
+
+#include "build_tree.h"
 
 #include <QTimer>
 
@@ -111,4 +115,48 @@ TEST_F(HttpClientTest, TransportFailuresCarryQtsTextWithoutTheKey)
     EXPECT_FALSE(refused.timedOut());
     EXPECT_TRUE(refused.message().contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << refused.what();
     EXPECT_FALSE(refused.message().contains(QStringLiteral("secret-key-123")));
+}
+
+// The program carries its requests through the module beside its library, opened on the first one.
+class HttpModuleTest : public HttpClientTest
+{
+protected:
+    ~HttpModuleTest() override { useLinkedTransport(); }
+    // The fake cloud's own control requests go through the client too.
+    static void useLinkedTransport()
+    {
+        HttpClient::setTransport([]() -> HttpTransport& {
+            static QtHttpTransport transport;
+            return transport;
+        });
+    }
+};
+
+TEST_F(HttpModuleTest, TheBuiltModuleCarriesRequestsAndTheirFailures)
+{
+    HttpClient::setTransport(HttpTransportModule::at(test_build_tree::qtPath(HTTP_MODULE_PATH)));
+    cloud.force(QStringLiteral("PUT"), QStringLiteral("/doc"), 201, {}, 1, QByteArray("made"));
+    const HttpResponse made = await(HttpClient::request("PUT", at(QStringLiteral("/doc")), {{"X-Test", "1"}}, "{}", 30000));
+    EXPECT_EQ(made.status, 201);
+    EXPECT_EQ(made.body, QByteArray("made"));
+
+    cloud.delay(QStringLiteral("/slow"), 20000);
+    const NetworkError slow = failureOf(HttpClient::request("GET", at(QStringLiteral("/slow")), {}, {}, 200));
+    EXPECT_TRUE(slow.timedOut());
+    EXPECT_EQ(slow.message(), QStringLiteral("timed out after 0.2 s"));
+}
+
+TEST_F(HttpModuleTest, AMissingModuleFailsEachRequestWithItsReasonAndNothingElse)
+{
+    const QString missing = QStringLiteral("/nonexistent/libmelvarra_http.so");
+    HttpClient::setTransport(HttpTransportModule::at(missing));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const NetworkError failed = failureOf(HttpClient::request("GET", at(QStringLiteral("/doc")), {}, {}, 30000));
+        EXPECT_FALSE(failed.timedOut());
+        EXPECT_TRUE(failed.message().startsWith(QStringLiteral("the network module cannot be loaded: ")))
+            << failed.what();
+        EXPECT_TRUE(failed.message().contains(missing)) << failed.what();
+    }
+    useLinkedTransport();
+    EXPECT_TRUE(cloud.requests().empty());
 }
