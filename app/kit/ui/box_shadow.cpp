@@ -1,19 +1,25 @@
 #include "kit/ui/box_shadow.h"
 
 #include <QCache>
+#include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace {
 
-quint64 g_renders = 0;
+std::atomic<quint64> g_renders{0};
 
 // The Gaussian's standard deviation for a CSS-style blur radius.
 double sigmaFor(double blurRadius) { return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0; }
@@ -112,13 +118,18 @@ QString maskKey(const QSizeF& shape, const CornerRadii& radii, double sigma, dou
 
 // The blurred coverage of the shape: the same for every colour of a shadow, so tools whose headers
 // differ only in colour blur once between them.
+// Any thread: shadows are made on workers ahead of their paint too.
 QImage blurredMask(const QSizeF& shape, const CornerRadii& radii, double sigma, double dpr, int pad)
 {
     // Cost in KiB; about 8 MiB of masks, a few dozen header-wide ones.
     static QCache<QString, QImage> masks(8 * 1024);
+    static std::mutex masksMutex;
     const QString key = maskKey(shape, radii, sigma, dpr, pad);
-    if (const QImage* cached = masks.object(key))
-        return *cached;
+    {
+        const std::lock_guard lock(masksMutex);
+        if (const QImage* cached = masks.object(key))
+            return *cached;
+    }
     const QSize pixels(
         int(std::ceil((shape.width() + 2 * pad) * dpr)), int(std::ceil((shape.height() + 2 * pad) * dpr)));
     QImage mask(pixels, QImage::Format_Alpha8);
@@ -135,12 +146,14 @@ QImage blurredMask(const QSizeF& shape, const CornerRadii& radii, double sigma, 
         boxBlur(mask, (size - 1) / 2, false, copy);
     }
     const qint64 kib = qint64(mask.bytesPerLine()) * mask.height() / 1024 + 1;
+    const std::lock_guard lock(masksMutex);
     if (kib <= masks.maxCost())
         masks.insert(key, new QImage(mask), int(kib));
     return mask;
 }
 
-QPixmap renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma, const QColor& colour, double dpr,
+// Any thread.
+QImage renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma, const QColor& colour, double dpr,
     int pad)
 {
     const QImage mask = blurredMask(shape, radii, sigma, dpr, pad);
@@ -158,9 +171,14 @@ QPixmap renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma
         for (int x = 0; x < pixels.width(); ++x)
             o[x] = shades[m[x]];
     }
-    QPixmap pixmap = QPixmap::fromImage(std::move(out));
-    pixmap.setDevicePixelRatio(dpr);
     ++g_renders;
+    return out;
+}
+
+QPixmap toPixmap(QImage image, double dpr)
+{
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(dpr);
     return pixmap;
 }
 
@@ -169,6 +187,79 @@ QCache<QString, QPixmap>& cache()
     // Cost in KiB; about 48 MiB of shadows.
     static QCache<QString, QPixmap> shadows(48 * 1024);
     return shadows;
+}
+
+void keep(const QString& key, QPixmap pixmap)
+{
+    const qint64 kib = qint64(pixmap.width()) * pixmap.height() * 4 / 1024 + 1;
+    if (kib <= cache().maxCost())
+        cache().insert(key, new QPixmap(std::move(pixmap)), int(kib));
+}
+
+struct Prepared
+{
+    QFuture<QImage> job;
+    double dpr = 1;
+};
+
+// Shadows being made ahead of their paint, by key; UI thread.
+QHash<QString, Prepared>& pending()
+{
+    static QHash<QString, Prepared> jobs;
+    return jobs;
+}
+
+// Its own two threads: the global pool may be busy loading the library when the first frame needs them.
+QThreadPool& shadowWorkers()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
+}
+
+// Everything about a box's shadow but where it is.
+struct ShadowShape
+{
+    QSizeF size;
+    CornerRadii radii;
+    double sigma = 0;
+    int pad = 0;
+    double dpr = 1;
+    QString key;
+};
+
+ShadowShape shapeOf(const QSizeF& box, const CornerRadii& radii, const BoxShadow& shadow, double dpr)
+{
+    ShadowShape s;
+    s.size = QRectF(QPointF(0, 0), box).adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread).size();
+    s.radii = shadow.spread == 0
+        ? radii
+        : CornerRadii{radii.topLeft + shadow.spread, radii.topRight + shadow.spread, radii.bottomRight + shadow.spread,
+              radii.bottomLeft + shadow.spread};
+    s.sigma = sigmaFor(shadow.blurRadius);
+    s.pad = int(std::ceil(3 * s.sigma)) + 1;
+    s.dpr = dpr;
+    s.key = maskKey(s.size, s.radii, s.sigma, dpr, s.pad) + u'|' + QString::number(shadow.colour.rgba(), 16);
+    return s;
+}
+
+// The prepared shadow of this key, waiting for it if it is being made; null when none was prepared
+// or its worker has not started (blurring here is sooner than waiting for the queue).
+QPixmap takePrepared(const ShadowShape& s)
+{
+    const auto it = pending().find(s.key);
+    if (it == pending().end())
+        return {};
+    QFuture<QImage> job = it.value().job;
+    pending().erase(it);
+    if (!job.isStarted()) {
+        job.cancel();
+        return {};
+    }
+    return toPixmap(job.result(), s.dpr);
 }
 
 } // namespace
@@ -191,26 +282,41 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, const CornerRadii& rad
 {
     if (shadow.colour.alpha() == 0 || box.isEmpty())
         return;
-    const QRectF shape = box.adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread);
-    const CornerRadii shapeRadii = shadow.spread == 0
-        ? radii
-        : CornerRadii{radii.topLeft + shadow.spread, radii.topRight + shadow.spread, radii.bottomRight + shadow.spread,
-              radii.bottomLeft + shadow.spread};
-    const double sigma = sigmaFor(shadow.blurRadius);
-    const int pad = int(std::ceil(3 * sigma)) + 1;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = maskKey(shape.size(), shapeRadii, sigma, dpr, pad) + u'|'
-        + QString::number(shadow.colour.rgba(), 16);
-    const QPointF at = shape.topLeft() + shadow.offset - QPointF(pad, pad);
-    if (const QPixmap* cached = cache().object(key)) {
+    const ShadowShape s = shapeOf(box.size(), radii, shadow, dpr);
+    const QPointF at = box.topLeft() - QPointF(shadow.spread, shadow.spread) + shadow.offset - QPointF(s.pad, s.pad);
+    if (const QPixmap* cached = cache().object(s.key)) {
         painter.drawPixmap(at, *cached);
         return;
     }
-    QPixmap made = renderShadow(shape.size(), shapeRadii, sigma, shadow.colour, dpr, pad);
+    QPixmap made = takePrepared(s);
+    if (made.isNull())
+        made = toPixmap(renderShadow(s.size, s.radii, s.sigma, shadow.colour, dpr, s.pad), dpr);
     painter.drawPixmap(at, made);
-    const qint64 kib = qint64(made.width()) * made.height() * 4 / 1024 + 1;
-    if (kib <= cache().maxCost())
-        cache().insert(key, new QPixmap(std::move(made)), int(kib));
+    keep(s.key, std::move(made));
+}
+
+void prepareBoxShadow(const QSizeF& box, const CornerRadii& radii, const BoxShadow& shadow, double devicePixelRatio)
+{
+    if (shadow.colour.alpha() == 0 || box.isEmpty())
+        return;
+    // Shadows made ahead and never painted (a size passed through) go to the cache, so none is held twice.
+    for (auto it = pending().begin(); it != pending().end();) {
+        if (it.value().job.isFinished()) {
+            if (!it.value().job.isCanceled())
+                keep(it.key(), toPixmap(it.value().job.result(), it.value().dpr));
+            it = pending().erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const ShadowShape s = shapeOf(box, radii, shadow, devicePixelRatio);
+    if (cache().contains(s.key) || pending().contains(s.key))
+        return;
+    const QColor colour = shadow.colour;
+    pending().insert(s.key, Prepared{QtConcurrent::run(&shadowWorkers(), [s, colour]() {
+        return renderShadow(s.size, s.radii, s.sigma, colour, s.dpr, s.pad);
+    }), s.dpr});
 }
 
 quint64 boxShadowRenderCount() { return g_renders; }

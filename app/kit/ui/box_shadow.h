@@ -30,5 +30,10 @@ QMarginsF shadowOutset(const BoxShadow& shadow);
 // of the same shape reuses its blur.
 void paintBoxShadow(QPainter& painter, const QRectF& box, const CornerRadii& radii, const BoxShadow& shadow);
 
+// Starts making the shadow a box of this size would paint, on a worker, for a paint soon to come: that
+// paint takes it (waiting for it if it is under way) instead of blurring on the UI thread. The same
+// pixels either way. UI thread only.
+void prepareBoxShadow(const QSizeF& box, const CornerRadii& radii, const BoxShadow& shadow, double devicePixelRatio);
+
 // How many blurred pictures have been made in this process (the cache misses).
 quint64 boxShadowRenderCount();

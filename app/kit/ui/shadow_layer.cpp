@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTimer>
 
 ShadowLayer::ShadowLayer(QWidget* target) : QWidget(target->parentWidget()), m_target(target)
 {
@@ -66,6 +67,20 @@ void ShadowLayer::follow()
     setGeometry(m_target->geometry().marginsAdded(shadowOutset(*m_shadow).toMargins()));
     stackUnder(m_target);
     show();
+    // Once a turn, so a size the layout passes through on the way is not blurred.
+    if (!m_preparing) {
+        m_preparing = true;
+        QTimer::singleShot(0, this, &ShadowLayer::prepare);
+    }
+}
+
+// The blur made on a worker while the window gets ready to paint: a first frame or a page opened
+// for the first time would otherwise blur on the UI thread.
+void ShadowLayer::prepare()
+{
+    m_preparing = false;
+    if (m_target && m_shadow && isVisibleTo(window()))
+        prepareBoxShadow(QSizeF(m_target->size()), m_radii, *m_shadow, devicePixelRatioF());
 }
 
 void ShadowLayer::paintEvent(QPaintEvent*)

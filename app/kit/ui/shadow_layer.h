@@ -25,8 +25,10 @@ protected:
 
 private:
     void follow();
+    void prepare();
 
     QPointer<QWidget> m_target;
     std::optional<BoxShadow> m_shadow;
     CornerRadii m_radii;
+    bool m_preparing = false;
 };

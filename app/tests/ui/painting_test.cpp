@@ -77,6 +77,29 @@ TEST_F(PaintingTest, AShadowIsBlurredOncePerSizeAndColourAndFallsBelowTheBox)
     EXPECT_NEAR(qAlpha(canvas.pixel(90, 138)), qAlpha(canvas.pixel(209, 138)), 1) << "symmetric left and right";
 }
 
+TEST_F(PaintingTest, AShadowMadeAheadIsTheOnePaintedWithTheSamePixels)
+{
+    auto paint = [](const QColor& colour) {
+        QImage canvas(320, 200, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        paintBoxShadow(p, QRectF(60, 40, 173, 71), CornerRadii::all(18), glowShadow(colour));
+        return canvas;
+    };
+    const QImage atPaint = paint(QColor(200, 40, 40));
+    const quint64 before = boxShadowRenderCount();
+    prepareBoxShadow(QSizeF(173, 71), CornerRadii::all(18), glowShadow(QColor(40, 40, 200)), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([before] { return boxShadowRenderCount() == before + 1; }, 10'000));
+    const QImage ahead = paint(QColor(40, 40, 200));
+    EXPECT_EQ(boxShadowRenderCount(), before + 1) << "the paint took the shadow made ahead";
+
+    // Another colour of the same shape: the coverage, and so every alpha, is the same.
+    for (int y = 0; y < atPaint.height(); ++y)
+        for (int x = 0; x < atPaint.width(); ++x)
+            ASSERT_EQ(qAlpha(ahead.pixel(x, y)), qAlpha(atPaint.pixel(x, y))) << x << "," << y;
+    EXPECT_GT(qAlpha(ahead.pixel(146, 84)), 80);
+}
+
 // A square-cornered box on whole pixels is an exactly symmetric mask, so any shift in the blur's
 // running sums (rows or columns, near the edges or where the blur is wider than the box) shows as
 // a difference between mirrored pixels or a rise towards the outside.
