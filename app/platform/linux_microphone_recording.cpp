@@ -9,6 +9,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 constexpr audio_io::Backend kRealBackends[] = {audio_io::Backend::PulseAudio, audio_io::Backend::Alsa,
@@ -65,19 +67,6 @@ QCoro::Task<> LinuxMicrophoneRecording::open(int deviceId, CaptureFormat format)
     if (format.channels < 1 || format.channels > audio_io::kMaxChannels || format.sampleRate <= 0)
         throw CaptureError(QStringLiteral("unusable capture format (%1 Hz, %2 channels)").arg(format.sampleRate).arg(format.channels));
 
-    auto pump = std::make_unique<CapturePump>(format, [this](std::vector<std::uint8_t> bytes) {
-        // Pump thread (the facility outlives its pump): hand the chunk to the UI thread.
-        const quint64 generation = m_streamGeneration.load(std::memory_order_acquire);
-        QByteArray chunk(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, chunk = std::move(chunk)]() {
-                if (m_streaming && m_streamGeneration.load(std::memory_order_relaxed) == generation)
-                    emit this->chunk(chunk);
-            },
-            Qt::QueuedConnection);
-    });
-
     // Starting a backend probes its servers and cards for tens of milliseconds: a worker does it,
     // and the stream it opens comes back here. Declared before the stream, the context outlives
     // it even when the facility goes while the worker works.
@@ -94,18 +83,35 @@ QCoro::Task<> LinuxMicrophoneRecording::open(int deviceId, CaptureFormat format)
     const Opening opening{self};
     const quint64 closes = m_closes;
     const std::shared_ptr<Audio> audio = m_audio;
-    auto openStream = [audio, deviceId, format, user = pump.get()] {
+    // The pump's ring is seconds of zeroed samples: made on the worker too. Its sink runs only
+    // once its thread starts, here, after the facility is known to be alive.
+    auto openStream = [audio, deviceId, format, this] {
+        auto pump = std::make_unique<CapturePump>(format, [this](std::vector<std::uint8_t> bytes) {
+            // Pump thread (the facility outlives its pump): hand the chunk to the UI thread.
+            const quint64 generation = m_streamGeneration.load(std::memory_order_acquire);
+            QByteArray chunk(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, chunk = std::move(chunk)]() {
+                    if (m_streaming && m_streamGeneration.load(std::memory_order_relaxed) == generation)
+                        emit this->chunk(chunk);
+                },
+                Qt::QueuedConnection);
+        });
         const std::lock_guard held(audio->lock);
-        return openCaptureStream(*audio, deviceId, format, user);
+        std::unique_ptr<audio_io::Stream> stream = openCaptureStream(*audio, deviceId, format, pump.get());
+        return std::make_pair(std::move(pump), std::move(stream));
     };
-    std::unique_ptr<audio_io::Stream> stream = co_await runOnWorker(std::move(openStream));
+    // The pair drops its stream before its pump, so no callback outlives the pump.
+    std::pair<std::unique_ptr<CapturePump>, std::unique_ptr<audio_io::Stream>> opened
+        = co_await runOnWorker(std::move(openStream));
     if (!self)
         co_return;
     if (m_closes != closes)
         throw CaptureError(QStringLiteral("the capture device was closed while it opened"));
-    pump->startThread();
-    m_pump = std::move(pump);
-    m_stream = std::move(stream);
+    opened.first->startThread();
+    m_pump = std::move(opened.first);
+    m_stream = std::move(opened.second);
 }
 
 std::unique_ptr<audio_io::Stream> LinuxMicrophoneRecording::openCaptureStream(Audio& audio, int deviceId,

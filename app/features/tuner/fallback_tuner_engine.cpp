@@ -122,8 +122,9 @@ QCoro::Task<QList<AudioInputDevice>> FallbackTunerEngine::listInputDevices()
 {
     if (!m_service)
         buildService();
+    const QList<CaptureDevice> listed = co_await m_service->listDevices();
     QList<AudioInputDevice> devices;
-    for (const CaptureDevice& device : m_service->listDevices())
+    for (const CaptureDevice& device : listed)
         devices.append({QStringLiteral("legacy:%1").arg(device.id), device.name, device.isDefault});
     co_return devices;
 }

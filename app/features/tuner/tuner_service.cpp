@@ -65,13 +65,16 @@ QCoro::Task<> TunerService::setDevice(int deviceId)
         co_await restart();
 }
 
-QList<CaptureDevice> TunerService::listDevices()
+QCoro::Task<QList<CaptureDevice>> TunerService::listDevices()
 {
+    // Listing probes the audio servers and waits while the device opens: not on the UI thread.
+    const std::shared_ptr<MicrophoneRecording> capture = m_capture;
+    auto list = [capture] { return capture->captureDevices(); };
     try {
-        return m_capture->captureDevices();
+        co_return co_await runOnWorker(std::move(list));
     } catch (...) {
         debugLine(QStringLiteral("[tuner] listCaptureDevices failed: ") + describeException(std::current_exception()));
-        return {};
+        co_return {};
     }
 }
 

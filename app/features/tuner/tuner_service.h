@@ -72,8 +72,8 @@ public:
     QCoro::Task<> start(std::optional<int> deviceId = std::nullopt);
     // Records the device and, while streaming, reopens capture on it.
     QCoro::Task<> setDevice(int deviceId);
-    // The capture devices; empty (with a debug line) when they cannot be listed.
-    QList<CaptureDevice> listDevices();
+    // The capture devices, listed on a worker; empty (with a debug line) when they cannot be listed.
+    QCoro::Task<QList<CaptureDevice>> listDevices();
     // Stops capture, keeps the service usable. The device closes 150 ms later unless someone else
     // holds it by then.
     QCoro::Task<> teardown();

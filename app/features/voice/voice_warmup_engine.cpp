@@ -1,5 +1,6 @@
 #include "features/voice/voice_warmup_engine.h"
 
+#include "core/async.h"
 #include "core/soundfont/soundfont_engine.h"
 #include "core/soundfont/soundfont_tones.h"
 #include "core/tone/tone_synthesis.h"
@@ -44,7 +45,11 @@ QCoro::Task<> VoiceWarmupEngine::init()
     co_await ensurePlaybackEngine(*m_engine);
     if (!self || m_click)
         co_return;
-    const QByteArray wav = clickWav(ClickSound::woodblock, false);
+    // The click is synthesised sample by sample: off the UI thread while the page first shows.
+    auto synthesise = [] { return clickWav(ClickSound::woodblock, false); };
+    const QByteArray wav = co_await runOnWorker(std::move(synthesise));
+    if (!self || m_click)
+        co_return;
     m_click = m_engine->loadWav("vw_click.wav",
         std::span(reinterpret_cast<const std::uint8_t*>(wav.constData()), std::size_t(wav.size())));
 }

@@ -227,10 +227,10 @@ TEST_F(TunerServiceTest, ASecondServiceTakesTheDeviceOver)
 TEST_F(TunerServiceTest, ListingFailureGivesAnEmptyListAndItsLine)
 {
     auto tuner = service();
-    EXPECT_EQ(tuner->listDevices().size(), 2);
+    EXPECT_EQ(await(tuner->listDevices()).size(), 2);
     capture->setListingError(QStringLiteral("bus gone"));
     ConsoleCapture console;
-    EXPECT_TRUE(tuner->listDevices().isEmpty());
+    EXPECT_TRUE(await(tuner->listDevices()).isEmpty());
     EXPECT_TRUE(console.taken().contains(QStringLiteral("[tuner] listCaptureDevices failed: bus gone")))
         << console.taken().join("\n").toStdString();
 }
