@@ -152,15 +152,13 @@ QRegion hiddenInFrame(const QWidget* target)
     return (QRegion(own) - shown) + (covered & own);
 }
 
-// The window's painted frame when it is a plain image that is up to date, else nullptr.
-const QImage* paintedFrame(QWidget* window)
+// The window's frame when it is a plain image the size of the window, else nullptr.
+const QImage* frameImage(QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
     QBackingStore* store = window->backingStore();
     if (!handle || !handle->isExposed() || !store)
         return nullptr;
-    // Paint what is waiting to be painted, as the event loop would next.
-    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
     QPaintDevice* device = store->paintDevice();
     if (!device || device->devType() != QInternal::Image)
         return nullptr;
@@ -170,6 +168,17 @@ const QImage* paintedFrame(QWidget* window)
         || !QRect(QPoint(0, 0), frame->size()).contains(QRect(QPoint(0, 0), window->size() * ratio)))
         return nullptr;
     return frame;
+}
+
+// The window's painted frame when it is a plain image that is up to date, else nullptr.
+const QImage* paintedFrame(QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    if (!handle || !handle->isExposed() || !window->backingStore())
+        return nullptr;
+    // Paint what is waiting to be painted, as the event loop would next.
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+    return frameImage(window);
 }
 
 // rect of frame, copied into the spare memory when it fits.
@@ -206,6 +215,14 @@ QPixmap shownLook(QWidget* target)
     if (!hidden.isEmpty())
         target->render(&look, hidden.boundingRect().topLeft(), hidden);
     return QPixmap::fromImage(std::move(look));
+}
+
+void prepareCrossFades(QWidget* target)
+{
+    if (reducedMotion())
+        return;
+    if (const QImage* frame = frameImage(target->window()))
+        makeSpareLooks((QSizeF(target->size()) * frame->devicePixelRatio()).toSize(), frame->format());
 }
 
 CrossFade::CrossFade(QWidget* target) : m_target(target)

@@ -22,3 +22,8 @@ private:
 // painted: only the parts hidden there (under widgets stacked above it, clipped by its parents)
 // are painted again.
 QPixmap shownLook(QWidget* target);
+
+// Makes the memory of target's first fade ahead, on a worker (its window must have a frame): the
+// first fade otherwise copies into fresh memory, a page fault for every 4 KB, tens of milliseconds
+// on a busy machine. Nothing without motion.
+void prepareCrossFades(QWidget* target);

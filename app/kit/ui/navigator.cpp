@@ -1,6 +1,7 @@
 #include "kit/ui/navigator.h"
 
 #include "kit/theme/theme.h"
+#include "kit/ui/after_first_paint.h"
 #include "kit/ui/cross_fade.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/pass_through_layer.h"
@@ -37,6 +38,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("navigator"));
     // Pages, dialogs and sheets take the theme's style sheet.
     setProperty(kAppLookProperty, true);
+    afterFirstPaint(this, [this]() { prepareCrossFades(this); });
 }
 
 Navigator::~Navigator()
