@@ -52,24 +52,26 @@ TEST_F(SolidBackdropTest, AWidgetFillsOverItsBackdropOnlyWhereThatLeavesEveryPix
     settle();
     std::unique_ptr<QWidget> plainWindow;
     std::vector<QCoro::Task<QVariant>> sheets;
+    // A page of host (content itself when host is null) holding content.
+    const auto onPage = [&](QWidget* host, QWidget* content) -> QWidget* {
+        navigator->pushRoute(new Route(RouteKind::page, host ? holding(host, content) : content, QStringLiteral("host")));
+        return &window;
+    };
+    const auto withSiblingBeneath = [] {
+        auto* host = new QWidget;
+        auto* beneath = new QLabel(QStringLiteral("Beneath"), host);
+        beneath->setAutoFillBackground(true);
+        beneath->setGeometry(0, 0, 300, 300);
+        return host;
+    };
     const struct {
         const char* label;
         // Puts content in its host and answers the window to grab.
         std::function<QWidget*(QWidget* content)> place;
         bool opaque;
     } cases[] = {
-        {"a page",
-         [&](QWidget* content) {
-             navigator->pushRoute(new Route(RouteKind::page, content, QStringLiteral("host")));
-             return &window;
-         },
-         true},
-        {"a bare container on a page",
-         [&](QWidget* content) {
-             navigator->pushRoute(new Route(RouteKind::page, holding(new QWidget, content), QStringLiteral("host")));
-             return &window;
-         },
-         true},
+        {"a page", [&](QWidget* content) { return onPage(nullptr, content); }, true},
+        {"a bare container on a page", [&](QWidget* content) { return onPage(new QWidget, content); }, true},
         {"a plain window",
          [&](QWidget* content) {
              plainWindow = std::make_unique<QWidget>();
@@ -86,22 +88,8 @@ TEST_F(SolidBackdropTest, AWidgetFillsOverItsBackdropOnlyWhereThatLeavesEveryPix
              return &window;
          },
          false},
-        {"a parent that paints",
-         [&](QWidget* content) {
-             navigator->pushRoute(new Route(RouteKind::page, holding(new PaintedHost, content), QStringLiteral("host")));
-             return &window;
-         },
-         false},
-        {"a sibling beneath",
-         [&](QWidget* content) {
-             auto* host = new QWidget;
-             auto* beneath = new QLabel(QStringLiteral("Beneath"), host);
-             beneath->setAutoFillBackground(true);
-             beneath->setGeometry(0, 0, 300, 300);
-             navigator->pushRoute(new Route(RouteKind::page, holding(host, content), QStringLiteral("host")));
-             return &window;
-         },
-         false},
+        {"a parent that paints", [&](QWidget* content) { return onPage(new PaintedHost, content); }, false},
+        {"a sibling beneath", [&](QWidget* content) { return onPage(withSiblingBeneath(), content); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
