@@ -65,6 +65,14 @@ RouteFrame::RouteFrame(Route* route, Navigator* navigator)
 
 bool RouteFrame::isModal() const { return m_route && !m_route->isPage(); }
 
+std::optional<QColor> RouteFrame::solidFill() const
+{
+    const QColor scaffold = uiTheme().scaffoldBackground;
+    if (!m_route || !m_route->isPage() || scaffold.alpha() != 255)
+        return std::nullopt;
+    return scaffold;
+}
+
 QRect RouteFrame::contentGeometry() const
 {
     if (!m_content || !m_route)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class Navigator;
 class Route;
@@ -27,6 +29,10 @@ public:
     // Sheets: how far the content is dragged down from its resting place, in pixels.
     void setDragOffset(double offset);
     double dragOffset() const { return m_dragOffset; }
+
+    // The one opaque colour the frame fills all of its area with before the content paints: the
+    // scaffold under a page; nothing under a modal route, whose barrier lets the routes below show.
+    std::optional<QColor> solidFill() const;
 
     // Where the content goes for the current size.
     QRect contentGeometry() const;

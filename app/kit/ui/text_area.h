@@ -9,7 +9,7 @@ class TextLabel;
 // The kit's text field for a few lines of plain text (notes): the filled box, label, hint and
 // leading glyph of TextField around a plain-text edit that grows with its text from the least to
 // the most lines it shows, then scrolls. Enter starts a new line. Parts "<name>.field" (the edit),
-// "<name>.label", "<name>.icon".
+// "<name>.label".
 class TextArea : public QWidget
 {
     Q_OBJECT

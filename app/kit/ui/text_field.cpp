@@ -67,9 +67,7 @@ QSize TextField::sizeHint() const
     // The box's padding and glyph beside the line edit, and the line edit's own 2-px margin each
     // side of its text.
     const QMargins padding = m_box->layout()->contentsMargins();
-    int around = padding.left() + padding.right();
-    if (const auto* icon = m_box->findChild<QWidget*>(m_name + QStringLiteral(".icon")))
-        around += icon->sizeHint().width() + m_box->layout()->spacing();
+    const int around = padding.left() + padding.right() + m_box->iconRoom();
     constexpr int editMargins = 2 * 2 + 1;
     const QMargins text = m_edit->textMargins();
     const QFontMetrics metrics = m_edit->fontMetrics();

@@ -10,8 +10,8 @@ class TextLabel;
 
 // A filled text field: surface container highest, corners of 18, a 2-px primary border while
 // focused; a label at the top of the box, a hint while the field is empty, an optional leading
-// glyph, and a note under the box wrapping over at most three lines. Parts are named
-// "<name>.field" (the line edit), "<name>.label", "<name>.note", "<name>.icon". It prefers a
+// glyph (painted by the box), and a note under the box wrapping over at most three lines. Parts are
+// named "<name>.field" (the line edit), "<name>.label", "<name>.note". It prefers a
 // width that shows its whole hint, so a dialog made round it does not cut the hint.
 class TextField : public QWidget
 {

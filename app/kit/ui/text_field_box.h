@@ -3,8 +3,8 @@
 #include <QString>
 #include <QWidget>
 
-class IconLabel;
 class QLayout;
+class QSpacerItem;
 class TextLabel;
 struct TextFieldStyle;
 
@@ -20,9 +20,13 @@ public:
 
     // The edit's focus: the border, and the label (when there is one) in the primary colour.
     void showFocus(bool focused, TextLabel* label);
-    // A glyph before the texts ("<name>.icon") aligned as given; true when it was made now, so
-    // the field pads itself again.
+    // A glyph before the texts aligned as given, painted by the box in the room the layout keeps
+    // for it (a widget of its own cost more than the glyph when a page first shows); true when the
+    // room was made now, so the field pads itself again.
     bool setIconName(const QString& glyph, Qt::Alignment alignment);
+    QString glyph() const { return m_glyph; }
+    // The glyph's width and the gap after it; 0 without a glyph.
+    int iconRoom() const;
     // The style's padding around the texts, less above and below a label, less at the left after a glyph.
     void pad(const TextFieldStyle& style, bool withLabel);
     // The edit's text and hint in the field's colours.
@@ -33,7 +37,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QRect iconRect() const;
+
     QString m_name;
-    IconLabel* m_icon = nullptr;
+    QString m_glyph;
+    Qt::Alignment m_iconAlignment;
+    QSpacerItem* m_iconRoom = nullptr;
     bool m_focused = false;
 };

@@ -6,6 +6,7 @@
 #include "kit/ui/plain_text.h"
 #include "kit/ui/popup_menu.h"
 #include "kit/ui/snack_bar_host.h"
+#include "kit/ui/text_field_box.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/text_prompt.h"
 #include "support/await.h"
@@ -53,7 +54,9 @@ TEST_F(DialogsTest, ThePromptShowsItsTexts)
     EXPECT_EQ(window.focusWidget(), promptField()) << "the field is focused at once";
     EXPECT_EQ(part<QAbstractButton>(QStringLiteral("promptDialog.cancel"))->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(part<QAbstractButton>(QStringLiteral("promptDialog.confirm"))->text(), QStringLiteral("Set"));
-    EXPECT_NE(part(QStringLiteral("promptDialog.icon")), nullptr) << "the gauge before the text";
+    const auto* box = dynamic_cast<const TextFieldBox*>(part(QStringLiteral("promptDialog.box")));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->glyph().isEmpty()) << "the gauge before the text";
     QTest::mouseClick(part<QAbstractButton>(QStringLiteral("promptDialog.cancel")), Qt::LeftButton);
     EXPECT_EQ(await(std::move(answer)), std::nullopt);
 }

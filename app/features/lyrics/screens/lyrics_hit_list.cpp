@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,11 +92,12 @@ QStringList wrapped(const QString& text, const QFont& font, int width)
     return lines;
 }
 
-// A line laid out once in this font; kept across lists, so hits shown again are not shaped anew.
-QStaticText shaped(const QString& line, const QFont& font)
+// A line laid out once in this font (fontKey is its key()); kept across lists, so hits shown again
+// are not shaped anew.
+QStaticText shaped(const QString& line, const QFont& font, const QString& fontKey)
 {
     static QCache<QString, QStaticText> kept(4000);
-    const QString key = font.key() + u'\n' + line;
+    const QString key = fontKey + u'\n' + line;
     if (const QStaticText* text = kept.object(key))
         return *text;
     QStaticText text(line);
@@ -107,11 +109,12 @@ QStaticText shaped(const QString& line, const QFont& font)
 }
 
 // Lines laid out once, when their card is first painted, then painted from their glyphs.
-const QList<QStaticText>& prepared(QList<QStaticText>& texts, const QStringList& lines, const QFont& font)
+const QList<QStaticText>& prepared(QList<QStaticText>& texts, const QStringList& lines, const QFont& font,
+                                   const QString& fontKey)
 {
     if (texts.isEmpty())
         for (const QString& line : lines)
-            texts << shaped(line, font);
+            texts << shaped(line, font, fontKey);
     return texts;
 }
 
@@ -261,13 +264,15 @@ public:
             paintBox(*p, card, radius, withOpacity(colours.onSurface, layer), dpr);
 
         const QPoint tile(card.left() + kPad, card.top() + kPad);
-        const QString tileKey = QStringLiteral("tile ") + colourKey(colours.secondary) + u' ' + colourKey(colours.primary);
-        p->drawPixmap(tile, stamp(tileKey, QSize(kTile, kTile), dpr, [&](QPainter& q) {
-            const QRectF box(0, 0, kTile, kTile);
-            LinearGradient gradient;
-            gradient.colors = {toArgb(colours.secondary), toArgb(colours.primary)};
-            q.fillPath(roundedPath(box, CornerRadii::all(kTileRadius)), QBrush(toQLinearGradient(gradient, box)));
-            paintIcon(q, box, QStringLiteral("music_note"), 24, Qt::white);
+        p->drawPixmap(tile, kept(Stamp::tile, colours.secondary, colours.primary, 0, dpr, [&] {
+            const QString key = QStringLiteral("tile ") + colourKey(colours.secondary) + u' ' + colourKey(colours.primary);
+            return stamp(key, QSize(kTile, kTile), dpr, [&](QPainter& q) {
+                const QRectF box(0, 0, kTile, kTile);
+                LinearGradient gradient;
+                gradient.colors = {toArgb(colours.secondary), toArgb(colours.primary)};
+                q.fillPath(roundedPath(box, CornerRadii::all(kTileRadius)), QBrush(toQLinearGradient(gradient, box)));
+                paintIcon(q, box, QStringLiteral("music_note"), 24, Qt::white);
+            });
         }));
 
         // Like two labels in a column: the room left over beside the taller tile is shared
@@ -281,16 +286,19 @@ public:
         const int subtitleTop = card.top() + kPad + titleHeight + spare / 2 + kTextGap + (spare - spare / 2) / 2;
         const QFont& titleFont = m_list->m_titleFont;
         const QFont& subtitleFont = m_list->m_subtitleFont;
-        paintLines(*p, prepared(row.titleTexts, row.titleLines, titleFont), titleFont, colours.onSurface, left,
-                   titleTop, width);
-        paintLines(*p, prepared(row.subtitleTexts, row.subtitleLines, subtitleFont), subtitleFont,
-                   colours.onSurfaceVariant, left, subtitleTop, width);
+        paintLines(*p, prepared(row.titleTexts, row.titleLines, titleFont, m_list->m_titleFontKey), titleFont,
+                   colours.onSurface, left, titleTop, width);
+        paintLines(*p, prepared(row.subtitleTexts, row.subtitleLines, subtitleFont, m_list->m_subtitleFontKey),
+                   subtitleFont, colours.onSurfaceVariant, left, subtitleTop, width);
 
-        const QString glyph = row.inCovers ? QStringLiteral("check_circle") : QStringLiteral("chevron_right");
         const QColor tint = row.inCovers ? colours.primary : colours.onSurfaceVariant;
         p->drawPixmap(markRect(card).topLeft(),
-                      stamp(QStringLiteral("mark ") + glyph + u' ' + colourKey(tint), QSize(kMark, kMark), dpr,
-                            [&](QPainter& q) { paintIcon(q, QRectF(0, 0, kMark, kMark), glyph, 24, tint); }));
+                      kept(row.inCovers ? Stamp::check : Stamp::chevron, tint, tint, 0, dpr, [&] {
+                          const QString glyph =
+                              row.inCovers ? QStringLiteral("check_circle") : QStringLiteral("chevron_right");
+                          return stamp(QStringLiteral("mark ") + glyph + u' ' + colourKey(tint), QSize(kMark, kMark),
+                                       dpr, [&](QPainter& q) { paintIcon(q, QRectF(0, 0, kMark, kMark), glyph, 24, tint); });
+                      }));
         p->restore();
     }
 
@@ -351,9 +359,11 @@ private:
             return;
         }
         const int side = 2 * corner + 1;
-        const QString key = QStringLiteral("box ") + colourKey(colour) + u' ' + QString::number(radius);
-        const QPixmap corners = stamp(key, QSize(side, side), dpr, [&](QPainter& q) {
-            q.fillPath(roundedPath(QRectF(0, 0, side, side), CornerRadii::all(radius)), colour);
+        const QPixmap corners = kept(Stamp::box, colour, colour, radius, dpr, [&] {
+            const QString key = QStringLiteral("box ") + colourKey(colour) + u' ' + QString::number(radius);
+            return stamp(key, QSize(side, side), dpr, [&](QPainter& q) {
+                q.fillPath(roundedPath(QRectF(0, 0, side, side), CornerRadii::all(radius)), colour);
+            });
         });
         const int right = box.right() + 1 - corner;
         const int bottom = box.bottom() + 1 - corner;
@@ -372,7 +382,32 @@ private:
         p.restore();
     }
 
+    // The stamps this list used, by what they are drawn from: the same few serve every card, and
+    // naming one for the application's cache took longer than copying it.
+    enum class Stamp { tile, check, chevron, box };
+    struct Kept {
+        Stamp stamp;
+        QRgb first;
+        QRgb second;
+        double radius;
+        qreal dpr;
+        QPixmap pixmap;
+    };
+    template<class Make>
+    QPixmap kept(Stamp stamp, const QColor& first, const QColor& second, double radius, qreal dpr, Make make) const
+    {
+        for (const Kept& k : m_kept)
+            if (k.stamp == stamp && k.first == first.rgba() && k.second == second.rgba() && k.radius == radius
+                && k.dpr == dpr)
+                return k.pixmap;
+        if (m_kept.size() >= 16) // a few themes' worth
+            m_kept.clear();
+        m_kept.push_back({stamp, first.rgba(), second.rgba(), radius, dpr, make()});
+        return m_kept.back().pixmap;
+    }
+
     LyricsHitList* m_list;
+    mutable std::vector<Kept> m_kept;
 };
 
 LyricsHitList::LyricsHitList(QWidget* parent) : QListView(parent), m_model(new LyricsHitModel(this))
@@ -390,6 +425,8 @@ LyricsHitList::LyricsHitList(QWidget* parent) : QListView(parent), m_model(new L
     followTheme(this, [this] {
         m_titleFont = themeOf(this).text.titleMedium.font();
         m_subtitleFont = themeOf(this).text.bodyMedium.font();
+        m_titleFontKey = m_titleFont.key();
+        m_subtitleFontKey = m_subtitleFont.key();
         m_model->forgetWrapping();
         scheduleDelayedItemsLayout();
         viewport()->update();

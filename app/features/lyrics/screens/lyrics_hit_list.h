@@ -55,6 +55,9 @@ private:
     LyricsHitModel* m_model;
     QFont m_titleFont;
     QFont m_subtitleFont;
+    // Their keys, which name shaped lines: making one takes longer than shaping a short line.
+    QString m_titleFontKey;
+    QString m_subtitleFontKey;
     int m_hovered = -1;
     int m_pressed = -1;
     bool m_focusShown = false;

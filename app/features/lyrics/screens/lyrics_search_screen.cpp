@@ -7,6 +7,7 @@
 #include "kit/ui/circular_progress.h"
 #include "kit/ui/gradient_box.h"
 #include "kit/ui/icon_label.h"
+#include "kit/ui/solid_backdrop.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
@@ -99,6 +100,9 @@ LyricsSearchScreen::LyricsSearchScreen(LyricsScope& scope, QWidget* parent)
     : QWidget(parent), m_scope(scope), m_covers(CoverIndex::of(scope.setlists()))
 {
     setObjectName(QStringLiteral("lyricsSearch"));
+    // On a page the window no longer paints under the page nor again with every repaint of its
+    // own; in the tools sheet the page stays see-through.
+    fillOverSolidBackdrop(this);
     // Built from the top down: under the application's style sheet each widget moved into another
     // parent is styled again with everything under it.
     auto* layout = new QVBoxLayout(this);
