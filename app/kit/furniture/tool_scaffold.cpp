@@ -93,4 +93,7 @@ void ToolScaffold::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_glow = QPixmap();
+    // The header is laid out by now: its glow is blurred on a worker while the page gets ready to paint.
+    if (!m_header->isHidden())
+        prepareBoxShadow(QSizeF(m_header->size()), m_header->cornerRadii(), m_header->glow(), devicePixelRatioF());
 }

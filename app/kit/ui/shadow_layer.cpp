@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QTimer>
 
 ShadowLayer::ShadowLayer(QWidget* target) : QWidget(target->parentWidget()), m_target(target)
 {
@@ -67,10 +66,11 @@ void ShadowLayer::follow()
     setGeometry(m_target->geometry().marginsAdded(shadowOutset(*m_shadow).toMargins()));
     stackUnder(m_target);
     show();
-    // Once a turn, so a size the layout passes through on the way is not blurred.
+    // Once the layout has settled, before the paint it comes with: a size the layout passes through on
+    // the way is not blurred, and the paint (a low-priority event) comes after this call.
     if (!m_preparing) {
         m_preparing = true;
-        QTimer::singleShot(0, this, &ShadowLayer::prepare);
+        QMetaObject::invokeMethod(this, &ShadowLayer::prepare, Qt::QueuedConnection);
     }
 }
 

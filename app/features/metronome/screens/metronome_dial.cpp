@@ -50,15 +50,28 @@ protected:
         const ColorScheme& c = uiColours();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(kRoom));
-        paintBoxShadow(p, box, CornerRadii::all(28),
-            BoxShadow{m_running ? withOpacity(c.primary, 0.35) : withOpacity(c.shadow, 0.12), {0, 6}, m_running ? 18.0 : 10.0, 0});
+        paintBoxShadow(p, box(), CornerRadii::all(28), shadow());
         p.setPen(QPen(m_running ? withOpacity(c.primary, 0.7) : withOpacity(c.outlineVariant, 0.6), m_running ? 1.5 : 1.0));
         p.setBrush(c.surfaceContainerLow);
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 28, 28);
+        p.drawRoundedRect(box().adjusted(0.5, 0.5, -0.5, -0.5), 28, 28);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        // Blurred on a worker while the page gets ready to paint.
+        prepareBoxShadow(box().size(), CornerRadii::all(28), shadow(), devicePixelRatioF());
     }
 
 private:
+    QRectF box() const { return QRectF(rect()).marginsRemoved(QMarginsF(kRoom)); }
+    BoxShadow shadow() const
+    {
+        const ColorScheme& c = uiColours();
+        return BoxShadow{m_running ? withOpacity(c.primary, 0.35) : withOpacity(c.shadow, 0.12), {0, 6},
+            m_running ? 18.0 : 10.0, 0};
+    }
+
     bool m_running = false;
 };
 
