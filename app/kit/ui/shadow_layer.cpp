@@ -41,6 +41,9 @@ bool ShadowLayer::eventFilter(QObject* watched, QEvent* event)
             follow();
             break;
         case QEvent::Move:
+            // The same picture wherever it is.
+            follow(false);
+            break;
         case QEvent::Resize:
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
@@ -54,7 +57,7 @@ bool ShadowLayer::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ShadowLayer::follow()
+void ShadowLayer::follow(bool prepareToo)
 {
     if (!m_target || !parentWidget())
         return;
@@ -66,19 +69,14 @@ void ShadowLayer::follow()
     setGeometry(m_target->geometry().marginsAdded(shadowOutset(*m_shadow).toMargins()));
     stackUnder(m_target);
     show();
-    // Once the layout has settled, before the paint it comes with: a size the layout passes through on
-    // the way is not blurred, and the paint (a low-priority event) comes after this call.
-    if (!m_preparing) {
-        m_preparing = true;
-        QMetaObject::invokeMethod(this, &ShadowLayer::prepare, Qt::QueuedConnection);
-    }
+    if (prepareToo)
+        prepare();
 }
 
 // The blur made on a worker while the window gets ready to paint: a first frame or a page opened
 // for the first time would otherwise blur on the UI thread.
 void ShadowLayer::prepare()
 {
-    m_preparing = false;
     if (m_target && m_shadow && isVisibleTo(window()))
         prepareBoxShadow(QSizeF(m_target->size()), m_radii, *m_shadow, devicePixelRatioF());
 }

@@ -24,11 +24,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void follow();
+    void follow(bool prepareToo = true);
     void prepare();
 
     QPointer<QWidget> m_target;
     std::optional<BoxShadow> m_shadow;
     CornerRadii m_radii;
-    bool m_preparing = false;
 };
