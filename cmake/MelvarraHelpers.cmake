@@ -121,3 +121,17 @@ function(melvarra_soname var library)
   endif()
   set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
+
+# melvarra_data_module(<name> <entry source> <library>): lib<name>.so beside data/libapp.so, opened
+# on first use; it carries <library> and exports only the entry its source defines.
+function(melvarra_data_module name entry library)
+  add_library(${name} MODULE ${entry})
+  target_link_libraries(${name} PRIVATE ${library})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES
+    PREFIX "lib"
+    OUTPUT_NAME ${name}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${MELVARRA_DATA_DIR}")
+endfunction()
