@@ -1,6 +1,7 @@
 #include "kit/ui/box_shadow.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFuture>
 #include <QHash>
 #include <QImage>
@@ -121,9 +122,10 @@ QString maskKey(const QSizeF& shape, const CornerRadii& radii, double sigma, dou
 // Any thread: shadows are made on workers ahead of their paint too.
 QImage blurredMask(const QSizeF& shape, const CornerRadii& radii, double sigma, double dpr, int pad)
 {
-    // Cost in KiB; about 8 MiB of masks, a few dozen header-wide ones.
-    static QCache<QString, QImage> masks(8 * 1024);
-    static std::mutex masksMutex;
+    // Cost in KiB; about 8 MiB of masks, a few dozen header-wide ones. Never destroyed: a worker may
+    // still be blurring while the process's statics go.
+    static auto& masks = *new QCache<QString, QImage>(8 * 1024);
+    static auto& masksMutex = *new std::mutex;
     const QString key = maskKey(shape, radii, sigma, dpr, pad);
     {
         const std::lock_guard lock(masksMutex);
@@ -209,15 +211,32 @@ QHash<QString, Prepared>& pending()
     return jobs;
 }
 
+QThreadPool*& shadowPool()
+{
+    static QThreadPool* pool = nullptr;
+    return pool;
+}
+
+// Blurs under way when the application ends are finished before it goes, and none starts after.
+void finishShadowWorkers()
+{
+    if (QThreadPool* pool = shadowPool()) {
+        pool->clear();
+        pool->waitForDone();
+    }
+}
+
 // Its own two threads: the global pool may be busy loading the library when the first frame needs them.
 QThreadPool& shadowWorkers()
 {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(2);
-        return made;
-    }();
-    return *pool;
+    if (!shadowPool()) {
+        shadowPool() = new QThreadPool;
+        shadowPool()->setMaxThreadCount(2);
+        qAddPostRoutine(finishShadowWorkers);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, finishShadowWorkers);
+    }
+    return *shadowPool();
 }
 
 // Everything about a box's shadow but where it is.
