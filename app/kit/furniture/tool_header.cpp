@@ -116,6 +116,7 @@ void ToolHeader::applyColour()
     setGradient(fill);
     m_glow = glowShadow(toQColor(fill.middleColor()));
     m_backdrop = QPixmap();
+    prepareBackdrop();
     emit glowChanged();
 }
 
@@ -135,28 +136,101 @@ QRegion ToolHeader::opaqueRegion() const
     return QRegion(rect().adjusted(0, top, 0, -bottom)) + QRegion(rect().adjusted(left, 0, -right, 0));
 }
 
-QPixmap ToolHeader::renderBackdrop() const
+// The full-width rows without corners hold no transparency: kept without an alpha channel they are
+// copied instead of blended.
+QRect ToolHeader::solidRows() const
 {
-    const double ratio = devicePixelRatioF();
-    QPixmap backdrop(size() * ratio);
-    backdrop.setDevicePixelRatio(ratio);
-    backdrop.fill(Qt::transparent);
-    QPainter p(&backdrop);
-    paintFill(p, QRectF(rect()));
-    // Clipped to the outline without smoothing, as the children are.
-    p.setClipRegion(roundedRegion(rect(), cornerRadii()));
-    // The drawn glyph is faded as one picture, so that its overlapping strokes do not add up.
-    QImage glyph(m_watermark->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    glyph.setDevicePixelRatio(ratio);
-    glyph.fill(Qt::transparent);
-    {
-        QPainter g(&glyph);
-        // Its corner mask is not kept up to date while it is hidden; the outline clip above does that work.
+    const QRegion opaque = opaqueRegion();
+    return opaque.isEmpty() ? QRect() : *std::max_element(opaque.begin(), opaque.end(),
+        [](const QRect& a, const QRect& b) { return a.width() < b.width(); });
+}
+
+ToolHeader::BackdropPlan ToolHeader::backdropPlan(double ratio)
+{
+    if (m_watermarkPicture.isNull() || m_watermarkPicture.devicePixelRatio() != ratio
+        || m_watermarkPicture.size() != m_watermark->size() * ratio) {
+        // The drawn glyph is faded as one picture, so that its overlapping strokes do not add up.
+        m_watermarkPicture = QImage(m_watermark->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_watermarkPicture.setDevicePixelRatio(ratio);
+        m_watermarkPicture.fill(Qt::transparent);
+        QPainter g(&m_watermarkPicture);
+        // Its corner mask is not kept up to date while it is hidden; the outline clip does that work.
         m_watermark->render(&g, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
     }
-    p.setOpacity(m_fadeWatermark ? watermarkOpacity : 1.0);
-    p.drawImage(m_watermark->pos(), glyph);
-    return backdrop;
+    BackdropPlan plan;
+    plan.size = size();
+    plan.ratio = ratio;
+    plan.gradient = gradient();
+    plan.radii = cornerRadii();
+    plan.watermark = m_watermarkPicture;
+    plan.watermarkAt = m_watermark->pos();
+    plan.watermarkOpacity = m_fadeWatermark ? watermarkOpacity : 1.0;
+    plan.solidRows = solidRows();
+    return plan;
+}
+
+// Any thread.
+ToolHeader::Backdrop ToolHeader::renderBackdrop(const BackdropPlan& plan)
+{
+    const double ratio = plan.ratio;
+    Backdrop made;
+    made.picture = QImage(plan.size * ratio, QImage::Format_ARGB32_Premultiplied);
+    made.picture.setDevicePixelRatio(ratio);
+    made.picture.fill(Qt::transparent);
+    {
+        QPainter p(&made.picture);
+        paintFill(p, QRectF(QPointF(0, 0), QSizeF(plan.size)), plan.gradient, plan.radii);
+        // Clipped to the outline without smoothing, as the children are.
+        p.setClipRegion(roundedRegion(QRect(QPoint(0, 0), plan.size), plan.radii));
+        p.setOpacity(plan.watermarkOpacity);
+        p.drawImage(plan.watermarkAt, plan.watermark);
+    }
+    if (!plan.solidRows.isEmpty()) {
+        made.solid = made.picture.copy(QRect(plan.solidRows.topLeft() * ratio, plan.solidRows.size() * ratio))
+                         .convertToFormat(QImage::Format_RGB32);
+        made.solid.setDevicePixelRatio(ratio);
+    }
+    return made;
+}
+
+void ToolHeader::prepareBackdrop()
+{
+    if (gradient().colors.empty() || size().isEmpty())
+        return;
+    const double ratio = devicePixelRatioF();
+    const QString key = backdropKey(ratio);
+    QPixmap cached;
+    if (key == m_backdropAheadKey || QPixmapCache::find(key, &cached))
+        return;
+    m_backdropAhead.drop();
+    m_backdropAheadKey = key;
+    m_backdropAhead = MadeAhead<Backdrop>([plan = backdropPlan(ratio)] { return renderBackdrop(plan); });
+}
+
+// The backdrop for the current size and colour: from the cache, from a worker, or drawn here.
+void ToolHeader::takeBackdrop(double ratio)
+{
+    // Every page of a tool at one size shows the same backdrop: it is drawn once for all of them.
+    const QString key = backdropKey(ratio);
+    const QString solidKey = key + QStringLiteral(" solid");
+    m_solidRows = solidRows();
+    const bool prepared = key == m_backdropAheadKey;
+    m_backdropAheadKey.clear();
+    std::optional<Backdrop> made = prepared ? m_backdropAhead.take() : std::nullopt;
+    m_backdropAhead.drop();
+    if (QPixmapCache::find(key, &m_backdrop)
+        && (m_solidRows.isEmpty() || QPixmapCache::find(solidKey, &m_solidBackdrop))) {
+        if (m_solidRows.isEmpty())
+            m_solidBackdrop = QPixmap();
+        return;
+    }
+    if (!made)
+        made = renderBackdrop(backdropPlan(ratio));
+    m_backdrop = QPixmap::fromImage(std::move(made->picture));
+    m_solidBackdrop = made->solid.isNull() ? QPixmap() : QPixmap::fromImage(std::move(made->solid));
+    QPixmapCache::insert(key, m_backdrop);
+    if (!m_solidBackdrop.isNull())
+        QPixmapCache::insert(solidKey, m_solidBackdrop);
 }
 
 // Everything renderBackdrop draws from.
@@ -194,29 +268,8 @@ void ToolHeader::paintEvent(QPaintEvent* event)
     if (gradient().colors.empty() || size().isEmpty())
         return;
     const double ratio = devicePixelRatioF();
-    if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != ratio) {
-        // Every page of a tool at one size shows the same backdrop: it is drawn once for all of them.
-        const QString key = backdropKey(ratio);
-        if (!QPixmapCache::find(key, &m_backdrop)) {
-            m_backdrop = renderBackdrop();
-            QPixmapCache::insert(key, m_backdrop);
-        }
-        // The full-width rows without corners hold no transparency: kept without an alpha
-        // channel they are copied instead of blended.
-        const QRegion opaque = opaqueRegion();
-        m_solidRows = opaque.isEmpty() ? QRect() : *std::max_element(opaque.begin(), opaque.end(),
-            [](const QRect& a, const QRect& b) { return a.width() < b.width(); });
-        const QString solidKey = key + QStringLiteral(" solid");
-        if (m_solidRows.isEmpty())
-            m_solidBackdrop = QPixmap();
-        else if (!QPixmapCache::find(solidKey, &m_solidBackdrop)) {
-            m_solidBackdrop = QPixmap::fromImage(m_backdrop.toImage()
-                    .copy(QRect(m_solidRows.topLeft() * ratio, m_solidRows.size() * ratio))
-                    .convertToFormat(QImage::Format_RGB32));
-            m_solidBackdrop.setDevicePixelRatio(ratio);
-            QPixmapCache::insert(solidKey, m_solidBackdrop);
-        }
-    }
+    if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != ratio)
+        takeBackdrop(ratio);
     QPainter p(this);
     // A few plain rectangles clip far faster than the region they make up.
     for (const QRect& part : event->region() & m_solidRows) {
@@ -243,5 +296,7 @@ void ToolHeader::resizeEvent(QResizeEvent* event)
     GradientBox::resizeEvent(event);
     placeWatermark();
     m_backdrop = QPixmap();
+    // Laid out by now: the backdrop is drawn on a worker while the page gets ready to paint.
+    prepareBackdrop();
     emit glowChanged();
 }

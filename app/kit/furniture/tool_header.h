@@ -3,6 +3,7 @@
 #include "kit/furniture/tool_lookup.h"
 #include "kit/ui/box_shadow.h"
 #include "kit/ui/gradient_box.h"
+#include "kit/ui/made_ahead.h"
 
 #include <QList>
 #include <QPixmap>
@@ -56,10 +57,33 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The gradient with the watermark on it, and its opaque full-width rows without alpha.
+    struct Backdrop
+    {
+        QImage picture;
+        QImage solid;
+    };
+    // Everything a backdrop is drawn from, owned, so that a worker can draw it.
+    struct BackdropPlan
+    {
+        QSize size;
+        double ratio = 1;
+        LinearGradient gradient;
+        CornerRadii radii;
+        QImage watermark;
+        QPoint watermarkAt;
+        double watermarkOpacity = 1;
+        QRect solidRows;
+    };
     void applyColour();
     void placeWatermark();
-    QPixmap renderBackdrop() const;
+    QRect solidRows() const;
+    BackdropPlan backdropPlan(double ratio);
+    static Backdrop renderBackdrop(const BackdropPlan& plan);
     QString backdropKey(double ratio) const;
+    // Starts drawing the backdrop of the current size and colour on a worker, for the paint to come.
+    void prepareBackdrop();
+    void takeBackdrop(double ratio);
 
     QString m_toolId;
     std::optional<ToolInfo> m_tool;
@@ -76,4 +100,7 @@ private:
     QPixmap m_backdrop;
     QPixmap m_solidBackdrop; // m_backdrop's opaque full-width rows, without alpha
     QRect m_solidRows;
+    QImage m_watermarkPicture; // the watermark drawn once at the current pixel ratio
+    MadeAhead<Backdrop> m_backdropAhead;
+    QString m_backdropAheadKey;
 };

@@ -24,52 +24,88 @@ ToolScaffold::ToolScaffold(const ToolLookup& tools, const QString& toolId, QWidg
         column->addWidget(m_dock);
     connect(m_header, &ToolHeader::glowChanged, this, [this] {
         m_glow = QPixmap();
+        prepareGlow();
         update();
     });
 }
 
+ToolScaffold::GlowPlan ToolScaffold::glowPlan() const
+{
+    GlowPlan plan;
+    plan.glow = m_header->glow();
+    plan.radii = m_header->cornerRadii();
+    const QRect box = m_header->geometry();
+    plan.box = QRectF(box);
+    // Under the header's opaque part the glow would only be painted over.
+    plan.shows = (QRegion(box.marginsAdded(shadowOutset(plan.glow).toMargins())) & QRegion(rect()))
+        - m_header->opaqueRegion().translated(box.topLeft());
+    plan.area = plan.shows.boundingRect();
+    plan.ratio = devicePixelRatioF();
+    // Every page of a tool at one size glows alike: the picture is drawn once for all of them.
+    plan.key = QStringLiteral("toolGlow %1,%2 %3x%4 %5x%6 %7 %8 %9")
+                   .arg(box.x())
+                   .arg(box.y())
+                   .arg(box.width())
+                   .arg(box.height())
+                   .arg(width())
+                   .arg(height())
+                   .arg(plan.glow.colour.rgba(), 8, 16)
+                   .arg(plan.glow.blurRadius)
+                   .arg(plan.ratio);
+    plan.key += QStringLiteral(" %1,%2 %3 %4,%5,%6,%7")
+                    .arg(plan.glow.offset.x())
+                    .arg(plan.glow.offset.y())
+                    .arg(plan.glow.spread)
+                    .arg(plan.radii.topLeft)
+                    .arg(plan.radii.topRight)
+                    .arg(plan.radii.bottomRight)
+                    .arg(plan.radii.bottomLeft);
+    for (const QRect& part : plan.shows)
+        plan.key += QStringLiteral(" %1,%2,%3,%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height());
+    return plan;
+}
+
+// Any thread.
+QImage ToolScaffold::renderGlow(const GlowPlan& plan)
+{
+    QImage glow((QSizeF(plan.area.size()) * plan.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    glow.setDevicePixelRatio(plan.ratio);
+    glow.fill(Qt::transparent);
+    const ShadowPicture shadow = boxShadowPicture(plan.box, plan.radii, plan.glow, plan.ratio);
+    QPainter p(&glow);
+    p.translate(-plan.area.topLeft());
+    p.setClipRegion(plan.shows);
+    p.drawImage(shadow.topLeft, shadow.image);
+    return glow;
+}
+
 void ToolScaffold::prepareGlow()
 {
-    const BoxShadow glow = m_header->glow();
-    const QRect box = m_header->geometry();
-    // Under the header's opaque part the glow would only be painted over.
-    m_glowShows = (QRegion(box.marginsAdded(shadowOutset(glow).toMargins())) & QRegion(rect()))
-        - m_header->opaqueRegion().translated(box.topLeft());
-    m_glowArea = m_glowShows.boundingRect();
-    const double ratio = devicePixelRatioF();
-    // Every page of a tool at one size glows alike: the picture is drawn once for all of them.
-    QString key = QStringLiteral("toolGlow %1,%2 %3x%4 %5x%6 %7 %8 %9")
-                      .arg(box.x())
-                      .arg(box.y())
-                      .arg(box.width())
-                      .arg(box.height())
-                      .arg(width())
-                      .arg(height())
-                      .arg(glow.colour.rgba(), 8, 16)
-                      .arg(glow.blurRadius)
-                      .arg(ratio);
-    const CornerRadii radii = m_header->cornerRadii();
-    key += QStringLiteral(" %1,%2 %3 %4,%5,%6,%7")
-               .arg(glow.offset.x())
-               .arg(glow.offset.y())
-               .arg(glow.spread)
-               .arg(radii.topLeft)
-               .arg(radii.topRight)
-               .arg(radii.bottomRight)
-               .arg(radii.bottomLeft);
-    for (const QRect& part : m_glowShows)
-        key += QStringLiteral(" %1,%2,%3,%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height());
-    if (QPixmapCache::find(key, &m_glow))
+    if (m_header->isHidden() || m_header->glow().colour.alpha() == 0 || size().isEmpty())
         return;
-    m_glow = QPixmap(m_glowArea.size() * ratio);
-    m_glow.setDevicePixelRatio(ratio);
-    m_glow.fill(Qt::transparent);
-    QPainter p(&m_glow);
-    p.translate(-m_glowArea.topLeft());
-    p.setClipRegion(m_glowShows);
-    paintBoxShadow(p, QRectF(box), radii, glow);
-    p.end();
-    QPixmapCache::insert(key, m_glow);
+    GlowPlan plan = glowPlan();
+    QPixmap cached;
+    if (plan.key == m_glowAheadKey || plan.area.isEmpty() || QPixmapCache::find(plan.key, &cached))
+        return;
+    m_glowAhead.drop();
+    m_glowAheadKey = plan.key;
+    m_glowAhead = MadeAhead<QImage>([plan = std::move(plan)] { return renderGlow(plan); });
+}
+
+// The glow for the current size and colour: from the cache, from a worker, or drawn here.
+void ToolScaffold::takeGlow()
+{
+    const GlowPlan plan = glowPlan();
+    m_glowShows = plan.shows;
+    m_glowArea = plan.area;
+    const bool prepared = plan.key == m_glowAheadKey;
+    m_glowAheadKey.clear();
+    std::optional<QImage> made = prepared ? m_glowAhead.take() : std::nullopt;
+    m_glowAhead.drop();
+    if (QPixmapCache::find(plan.key, &m_glow))
+        return;
+    m_glow = QPixmap::fromImage(made ? std::move(*made) : renderGlow(plan));
+    QPixmapCache::insert(plan.key, m_glow);
 }
 
 void ToolScaffold::paintEvent(QPaintEvent* event)
@@ -77,7 +113,7 @@ void ToolScaffold::paintEvent(QPaintEvent* event)
     if (m_header->isHidden())
         return;
     if (m_glow.isNull() || m_glow.devicePixelRatio() != devicePixelRatioF())
-        prepareGlow();
+        takeGlow();
     const QRegion due = m_glowShows & event->region();
     if (due.isEmpty())
         return;
@@ -93,7 +129,6 @@ void ToolScaffold::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_glow = QPixmap();
-    // The header is laid out by now: its glow is blurred on a worker while the page gets ready to paint.
-    if (!m_header->isHidden())
-        prepareBoxShadow(QSizeF(m_header->size()), m_header->cornerRadii(), m_header->glow(), devicePixelRatioF());
+    // The header is laid out by now: its glow is drawn on a worker while the page gets ready to paint.
+    prepareGlow();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/furniture/tool_header.h"
+#include "kit/ui/made_ahead.h"
 
 #include <QPixmap>
 #include <QRegion>
@@ -26,7 +27,23 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Where the glow shows and everything its picture is drawn from.
+    struct GlowPlan
+    {
+        QRectF box;
+        CornerRadii radii;
+        BoxShadow glow;
+        QRegion shows;
+        QRect area;
+        double ratio = 1;
+        QString key;
+    };
+    GlowPlan glowPlan() const;
+    static QImage renderGlow(const GlowPlan& plan);
+    // Starts drawing the glow of the current size and colour on a worker, for the paint to come.
     void prepareGlow();
+    void takeGlow();
+
 
     ToolHeader* m_header;
     QWidget* m_body;
@@ -35,4 +52,6 @@ private:
     QPixmap m_glow;
     QRect m_glowArea; // where m_glow lies
     QRegion m_glowShows; // the parts of m_glowArea the header leaves uncovered
+    MadeAhead<QImage> m_glowAhead;
+    QString m_glowAheadKey;
 };

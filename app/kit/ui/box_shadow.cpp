@@ -1,15 +1,13 @@
 #include "kit/ui/box_shadow.h"
 
+#include "kit/ui/made_ahead.h"
+
 #include <QCache>
-#include <QCoreApplication>
-#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -200,7 +198,7 @@ void keep(const QString& key, QPixmap pixmap)
 
 struct Prepared
 {
-    QFuture<QImage> job;
+    MadeAhead<QImage> job;
     double dpr = 1;
 };
 
@@ -209,34 +207,6 @@ QHash<QString, Prepared>& pending()
 {
     static QHash<QString, Prepared> jobs;
     return jobs;
-}
-
-QThreadPool*& shadowPool()
-{
-    static QThreadPool* pool = nullptr;
-    return pool;
-}
-
-// Blurs under way when the application ends are finished before it goes, and none starts after.
-void finishShadowWorkers()
-{
-    if (QThreadPool* pool = shadowPool()) {
-        pool->clear();
-        pool->waitForDone();
-    }
-}
-
-// Its own two threads: the global pool may be busy loading the library when the first frame needs them.
-QThreadPool& shadowWorkers()
-{
-    if (!shadowPool()) {
-        shadowPool() = new QThreadPool;
-        shadowPool()->setMaxThreadCount(2);
-        qAddPostRoutine(finishShadowWorkers);
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, finishShadowWorkers);
-    }
-    return *shadowPool();
 }
 
 // Everything about a box's shadow but where it is.
@@ -266,19 +236,16 @@ ShadowShape shapeOf(const QSizeF& box, const CornerRadii& radii, const BoxShadow
 }
 
 // The prepared shadow of this key, waiting for it if it is being made; null when none was prepared
-// or its worker has not started (blurring here is sooner than waiting for the queue).
+// or no worker has begun it (blurring here is sooner than waiting for the queue).
 QPixmap takePrepared(const ShadowShape& s)
 {
     const auto it = pending().find(s.key);
     if (it == pending().end())
         return {};
-    QFuture<QImage> job = it.value().job;
+    MadeAhead<QImage> job = it.value().job;
     pending().erase(it);
-    if (!job.isStarted()) {
-        job.cancel();
-        return {};
-    }
-    return toPixmap(job.result(), s.dpr);
+    const std::optional<QImage> made = job.take();
+    return made ? toPixmap(*made, s.dpr) : QPixmap();
 }
 
 } // namespace
@@ -322,8 +289,8 @@ void prepareBoxShadow(const QSizeF& box, const CornerRadii& radii, const BoxShad
     // Shadows made ahead and never painted (a size passed through) go to the cache, so none is held twice.
     for (auto it = pending().begin(); it != pending().end();) {
         if (it.value().job.isFinished()) {
-            if (!it.value().job.isCanceled())
-                keep(it.key(), toPixmap(it.value().job.result(), it.value().dpr));
+            if (const std::optional<QImage> made = it.value().job.take())
+                keep(it.key(), toPixmap(*made, it.value().dpr));
             it = pending().erase(it);
         } else {
             ++it;
@@ -333,9 +300,21 @@ void prepareBoxShadow(const QSizeF& box, const CornerRadii& radii, const BoxShad
     if (cache().contains(s.key) || pending().contains(s.key))
         return;
     const QColor colour = shadow.colour;
-    pending().insert(s.key, Prepared{QtConcurrent::run(&shadowWorkers(), [s, colour]() {
+    pending().insert(s.key, Prepared{MadeAhead<QImage>([s, colour]() {
         return renderShadow(s.size, s.radii, s.sigma, colour, s.dpr, s.pad);
     }), s.dpr});
+}
+
+ShadowPicture boxShadowPicture(const QRectF& box, const CornerRadii& radii, const BoxShadow& shadow, double devicePixelRatio)
+{
+    if (shadow.colour.alpha() == 0 || box.isEmpty())
+        return {};
+    const ShadowShape s = shapeOf(box.size(), radii, shadow, devicePixelRatio);
+    ShadowPicture picture;
+    picture.image = renderShadow(s.size, s.radii, s.sigma, shadow.colour, devicePixelRatio, s.pad);
+    picture.image.setDevicePixelRatio(devicePixelRatio);
+    picture.topLeft = box.topLeft() - QPointF(shadow.spread, shadow.spread) + shadow.offset - QPointF(s.pad, s.pad);
+    return picture;
 }
 
 quint64 boxShadowRenderCount() { return g_renders; }

@@ -3,6 +3,7 @@
 #include "kit/ui/corner_radii.h"
 
 #include <QColor>
+#include <QImage>
 #include <QMarginsF>
 #include <QPointF>
 
@@ -34,6 +35,15 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, const CornerRadii& rad
 // paint takes it (waiting for it if it is under way) instead of blurring on the UI thread. The same
 // pixels either way. UI thread only.
 void prepareBoxShadow(const QSizeF& box, const CornerRadii& radii, const BoxShadow& shadow, double devicePixelRatio);
+
+// The picture paintBoxShadow draws for this box and where its top left falls, for a picture made on
+// a worker. Any thread; not cached (its blur is).
+struct ShadowPicture
+{
+    QImage image;
+    QPointF topLeft;
+};
+ShadowPicture boxShadowPicture(const QRectF& box, const CornerRadii& radii, const BoxShadow& shadow, double devicePixelRatio);
 
 // How many blurred pictures have been made in this process (the cache misses).
 quint64 boxShadowRenderCount();

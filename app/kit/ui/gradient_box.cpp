@@ -32,15 +32,17 @@ void GradientBox::paintEvent(QPaintEvent*)
     paintFill(p, QRectF(rect()));
 }
 
-void GradientBox::paintFill(QPainter& p, const QRectF& box) const
+void GradientBox::paintFill(QPainter& p, const QRectF& box) const { paintFill(p, box, m_gradient, m_outline.radii()); }
+
+void GradientBox::paintFill(QPainter& p, const QRectF& box, const LinearGradient& gradient, const CornerRadii& radii)
 {
-    if (m_gradient.colors.empty())
+    if (gradient.colors.empty())
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_gradient.colors.size() == 1)
-        p.fillPath(roundedPath(box, m_outline.radii()), toQColor(m_gradient.colors.front()));
+    if (gradient.colors.size() == 1)
+        p.fillPath(roundedPath(box, radii), toQColor(gradient.colors.front()));
     else
-        p.fillPath(roundedPath(box, m_outline.radii()), QBrush(toQLinearGradient(m_gradient, box)));
+        p.fillPath(roundedPath(box, radii), QBrush(toQLinearGradient(gradient, box)));
     p.restore();
 }

@@ -27,6 +27,9 @@ public:
 
     void setShadow(std::optional<BoxShadow> shadow);
 
+    // Fills box with gradient inside the outline of radii; nothing without colours. Any thread.
+    static void paintFill(QPainter& painter, const QRectF& box, const LinearGradient& gradient, const CornerRadii& radii);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     // Fills box with the gradient inside the rounded outline; nothing without a gradient.

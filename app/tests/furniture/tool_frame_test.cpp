@@ -16,6 +16,7 @@
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/text_label.h"
 #include "kit/ui/ui_theme.h"
+#include "support/busy_picture_workers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -226,6 +228,36 @@ TEST_F(ToolFrameTest, EachPageShowsItsOwnHeaderAndGlowAfterOtherPagesWereDrawn)
         EXPECT_EQ(shown, picture(c.page));
     }
     UiTheme::instance().setTheme(classicLightTheme());
+}
+
+// The header's backdrop and glow are drawn on a worker once the page has its size, or by the paint
+// when no worker has begun them: both ways must give the same pixels.
+TEST_F(ToolFrameTest, AHeaderAndGlowDrawnAheadLookAsThoseDrawnByThePaint)
+{
+    for (const char* tool : {"tuner", "nope"}) {
+        SCOPED_TRACE(tool);
+        const auto picture = [this, tool](bool ahead) {
+            QPixmapCache::clear();
+            std::optional<BusyPictureWorkers> busy;
+            if (!ahead)
+                busy.emplace();
+            auto* page = new ToolScaffold(lookup, QString::fromLatin1(tool), new QWidget);
+            page->setParent(firstPage);
+            page->resize(800, 400);
+            page->setAutoFillBackground(true);
+            page->show();
+            if (ahead)
+                pictureWorkers().waitForDone();
+            QImage shot = page->grab(QRect(0, 0, page->width(), page->header()->height() + 48)).toImage();
+            QPainter(&shot).fillRect(page->header()->backButton()->geometry(), Qt::black);
+            busy.reset();
+            delete page;
+            return shot;
+        };
+        const QImage ahead = picture(true);
+        EXPECT_EQ(ahead, picture(false));
+        EXPECT_NE(ahead.pixel(400, 20), ahead.pixel(400, ahead.height() - 2)) << "the header is painted";
+    }
 }
 
 TEST_F(ToolFrameTest, AToolWithoutADrawnGlyphShowsItsIconAndNoEmptyBlurb)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QThreadPool;
+
+// The two threads that make pictures ahead of the paint that shows them (shadows, backdrops). Their
+// own: the global pool may be busy loading the library when the first frame needs them. Work still
+// under way when the application quits is finished before it goes; work not begun is dropped.
+QThreadPool& pictureWorkers();
+
+// A picture made on pictureWorkers() as soon as what it shows is known (a widget's size is set a
+// turn before its first paint), for the paint that needs it. Whichever comes first makes it: a
+// worker that begins it is waited for; a paint that comes before any worker began makes it itself,
+// and the queued job then does nothing. make must own everything it reads. UI thread only.
+template<class T>
+class MadeAhead
+{
+public:
+    MadeAhead() = default;
+    explicit MadeAhead(std::function<T()> make) : m_claimed(std::make_shared<std::atomic_bool>(false))
+    {
+        m_job = QtConcurrent::run(&pictureWorkers(), [claimed = m_claimed, make = std::move(make)]() -> std::optional<T> {
+            if (claimed->exchange(true))
+                return std::nullopt;
+            return make();
+        });
+    }
+
+    bool isPending() const { return m_claimed != nullptr; }
+    bool isFinished() const { return m_claimed && m_job.isFinished(); }
+
+    // The picture when a worker made it or is making it (waiting for it then); nothing when no
+    // worker began it, which none will now.
+    std::optional<T> take()
+    {
+        std::shared_ptr<std::atomic_bool> claimed = std::exchange(m_claimed, nullptr);
+        QFuture<std::optional<T>> job = std::exchange(m_job, {});
+        if (!claimed || !claimed->exchange(true))
+            return std::nullopt;
+        return job.result();
+    }
+
+    // Not wanted any more: a worker that has not begun it skips it.
+    void drop()
+    {
+        if (m_claimed)
+            m_claimed->store(true);
+        m_claimed = nullptr;
+        m_job = {};
+    }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_claimed;
+    QFuture<std::optional<T>> m_job;
+};

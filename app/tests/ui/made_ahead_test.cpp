@@ -1,0 +1,53 @@
+#include "ui_fixture.h"
+
+#include "kit/ui/made_ahead.h"
+#include "support/busy_picture_workers.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class MadeAheadTest : public UiTest
+{
+};
+
+TEST_F(MadeAheadTest, APictureNoWorkerBeganIsLeftToItsPaintAndNotMadeTwice)
+{
+    std::atomic_int runs{0};
+    {
+        BusyPictureWorkers busy;
+        MadeAhead<int> taken([&runs] { return ++runs; });
+        EXPECT_FALSE(taken.take()) << "no worker began it: the paint makes it";
+        MadeAhead<int> dropped([&runs] { return ++runs; });
+        dropped.drop();
+        EXPECT_FALSE(dropped.isPending());
+    }
+    EXPECT_EQ(runs, 0) << "neither queued job ran once its paint had made it or it was dropped";
+}
+
+TEST_F(MadeAheadTest, APictureAWorkerMadeOrIsMakingIsTakenFromIt)
+{
+    MadeAhead<int> made([] { return 7; });
+    pictureWorkers().waitForDone();
+    EXPECT_TRUE(made.isFinished());
+    EXPECT_EQ(made.take(), 7);
+    EXPECT_FALSE(made.isPending());
+    EXPECT_FALSE(made.take()) << "taken once";
+
+    QSemaphore began, go;
+    MadeAhead<int> underWay([&] {
+        began.release();
+        go.acquire();
+        return 9;
+    });
+    began.acquire();
+    std::thread later([&go] { go.release(); });
+    EXPECT_EQ(underWay.take(), 9) << "a paint waits for a picture being made";
+    later.join();
+}
+
+} // namespace
