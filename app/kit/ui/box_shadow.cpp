@@ -235,8 +235,8 @@ ShadowShape shapeOf(const QSizeF& box, const CornerRadii& radii, const BoxShadow
     return s;
 }
 
-// The prepared shadow of this key, waiting for it if it is being made; null when none was prepared
-// or no worker has begun it (blurring here is sooner than waiting for the queue).
+// The prepared shadow of this key when a worker has finished it; null when none was prepared or it
+// is not finished (blurring here is sooner than waiting for a worker).
 QPixmap takePrepared(const ShadowShape& s)
 {
     const auto it = pending().find(s.key);

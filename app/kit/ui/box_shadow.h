@@ -32,7 +32,7 @@ QMarginsF shadowOutset(const BoxShadow& shadow);
 void paintBoxShadow(QPainter& painter, const QRectF& box, const CornerRadii& radii, const BoxShadow& shadow);
 
 // Starts making the shadow a box of this size would paint, on a worker, for a paint soon to come: that
-// paint takes it (waiting for it if it is under way) instead of blurring on the UI thread. The same
+// paint takes it, when it is finished, instead of blurring on the UI thread. The same
 // pixels either way. UI thread only.
 void prepareBoxShadow(const QSizeF& box, const CornerRadii& radii, const BoxShadow& shadow, double devicePixelRatio);
 

@@ -17,9 +17,10 @@ class QThreadPool;
 QThreadPool& pictureWorkers();
 
 // A picture made on pictureWorkers() as soon as what it shows is known (a widget's size is set a
-// turn before its first paint), for the paint that needs it. Whichever comes first makes it: a
-// worker that begins it is waited for; a paint that comes before any worker began makes it itself,
-// and the queued job then does nothing. make must own everything it reads. UI thread only.
+// turn before its first paint), for the paint that needs it. The paint takes it only when it is
+// finished: waiting for a worker (its wake-up, its fresh memory) could hold the UI thread longer than
+// drawing the picture there, and a job no worker has begun then does nothing. make must own
+// everything it reads. UI thread only.
 template<class T>
 class MadeAhead
 {
@@ -37,13 +38,15 @@ public:
     bool isPending() const { return m_claimed != nullptr; }
     bool isFinished() const { return m_claimed && m_job.isFinished(); }
 
-    // The picture when a worker made it or is making it (waiting for it then); nothing when no
-    // worker began it, which none will now.
+    // The picture when a worker has finished it; else nothing, and the job is dropped.
     std::optional<T> take()
     {
         std::shared_ptr<std::atomic_bool> claimed = std::exchange(m_claimed, nullptr);
         QFuture<std::optional<T>> job = std::exchange(m_job, {});
-        if (!claimed || !claimed->exchange(true))
+        if (!claimed)
+            return std::nullopt;
+        // A job no worker has begun will not run; one under way runs out, unread.
+        if (!claimed->exchange(true) || !job.isFinished())
             return std::nullopt;
         return job.result();
     }

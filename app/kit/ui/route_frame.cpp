@@ -1,5 +1,6 @@
 #include "kit/ui/route_frame.h"
 
+#include "kit/ui/band_fill.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
@@ -53,6 +54,8 @@ RouteFrame::RouteFrame(Route* route, Navigator* navigator)
 {
     setObjectName(QStringLiteral("route.") + (route->name().isEmpty() ? QStringLiteral("unnamed") : route->name()));
     setAttribute(Qt::WA_NoSystemBackground);
+    // A page covers all of itself: what lies under it (the window's own fill) is not painted.
+    setAttribute(Qt::WA_OpaquePaintEvent, route->isPage() && uiTheme().scaffoldBackground.alpha() == 255);
     setFocusPolicy(Qt::ClickFocus);
     setGeometry(navigator->rect());
     if (m_content) {
@@ -207,12 +210,14 @@ void RouteFrame::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     if (m_route->isPage()) {
-        p.fillRect(rect(), uiTheme().scaffoldBackground);
+        const QColor fill = uiTheme().scaffoldBackground;
+        setAttribute(Qt::WA_OpaquePaintEvent, fill.alpha() == 255);
+        fillInBands(p, rect(), fill);
         return;
     }
     const double opacity = m_route->barrierOpacity() * m_progress;
     if (opacity > 0)
-        p.fillRect(rect(), withOpacity(uiColours().scrim, opacity));
+        fillInBands(p, rect(), withOpacity(uiColours().scrim, opacity));
 }
 
 void RouteFrame::resizeEvent(QResizeEvent* event)

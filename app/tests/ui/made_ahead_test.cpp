@@ -7,7 +7,6 @@
 #include <QThreadPool>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -29,7 +28,7 @@ TEST_F(MadeAheadTest, APictureNoWorkerBeganIsLeftToItsPaintAndNotMadeTwice)
     EXPECT_EQ(runs, 0) << "neither queued job ran once its paint had made it or it was dropped";
 }
 
-TEST_F(MadeAheadTest, APictureAWorkerMadeOrIsMakingIsTakenFromIt)
+TEST_F(MadeAheadTest, OnlyAFinishedPictureIsTakenFromItsWorker)
 {
     MadeAhead<int> made([] { return 7; });
     pictureWorkers().waitForDone();
@@ -45,9 +44,9 @@ TEST_F(MadeAheadTest, APictureAWorkerMadeOrIsMakingIsTakenFromIt)
         return 9;
     });
     began.acquire();
-    std::thread later([&go] { go.release(); });
-    EXPECT_EQ(underWay.take(), 9) << "a paint waits for a picture being made";
-    later.join();
+    EXPECT_FALSE(underWay.take()) << "the paint does not wait for a picture still being made";
+    go.release();
+    pictureWorkers().waitForDone();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "kit/ui/child_clip.h"
 #include "kit/ui/chip.h"
 #include "kit/ui/gradient_box.h"
+#include "kit/ui/made_ahead.h"
 #include "kit/ui/motion.h"
 #include "kit/ui/scroll_bar_style.h"
 #include "kit/ui/shadow_layer.h"
@@ -89,7 +90,8 @@ TEST_F(PaintingTest, AShadowMadeAheadIsTheOnePaintedWithTheSamePixels)
     const QImage atPaint = paint(QColor(200, 40, 40));
     const quint64 before = boxShadowRenderCount();
     prepareBoxShadow(QSizeF(173, 71), CornerRadii::all(18), glowShadow(QColor(40, 40, 200)), 1.0);
-    ASSERT_TRUE(QTest::qWaitFor([before] { return boxShadowRenderCount() == before + 1; }, 10'000));
+    pictureWorkers().waitForDone();
+    ASSERT_EQ(boxShadowRenderCount(), before + 1);
     const QImage ahead = paint(QColor(40, 40, 200));
     EXPECT_EQ(boxShadowRenderCount(), before + 1) << "the paint took the shadow made ahead";
 
