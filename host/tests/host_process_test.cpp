@@ -166,4 +166,27 @@ TEST(HostProcessTest, RealProgramShowsItsWindowAndExitsWith0WhenItIsClosed)
     }
 }
 
+// The start-up benchmark's probe: the program reports the end of its window's first frame and closes
+// itself. Whatever covers the window (an opaque page), the window must still see that paint.
+TEST(HostProcessTest, WithTheFirstFrameProbeTheProgramReportsItsFirstFrameAndEnds)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.error().isEmpty()) << display.error().toStdString();
+    QTemporaryDir home;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("HOME"), home.path());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("MELVARRA_FIRST_FRAME_PROBE"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.start(kProgram, {});
+    ASSERT_TRUE(program.waitForFinished(kDeadlineMs)) << "the probe never saw the first frame";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError()).contains(QStringLiteral("first-frame ")));
+}
+
 } // namespace

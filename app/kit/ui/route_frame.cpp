@@ -54,8 +54,6 @@ RouteFrame::RouteFrame(Route* route, Navigator* navigator)
 {
     setObjectName(QStringLiteral("route.") + (route->name().isEmpty() ? QStringLiteral("unnamed") : route->name()));
     setAttribute(Qt::WA_NoSystemBackground);
-    // A page covers all of itself: what lies under it (the window's own fill) is not painted.
-    setAttribute(Qt::WA_OpaquePaintEvent, route->isPage() && uiTheme().scaffoldBackground.alpha() == 255);
     setFocusPolicy(Qt::ClickFocus);
     setGeometry(navigator->rect());
     if (m_content) {
@@ -210,9 +208,7 @@ void RouteFrame::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     if (m_route->isPage()) {
-        const QColor fill = uiTheme().scaffoldBackground;
-        setAttribute(Qt::WA_OpaquePaintEvent, fill.alpha() == 255);
-        fillInBands(p, rect(), fill);
+        fillInBands(p, rect(), uiTheme().scaffoldBackground);
         return;
     }
     const double opacity = m_route->barrierOpacity() * m_progress;
