@@ -200,11 +200,9 @@ void ToolHeader::prepareBackdrop()
     const double ratio = devicePixelRatioF();
     const QString key = backdropKey(ratio);
     QPixmap cached;
-    if (key == m_backdropAheadKey || QPixmapCache::find(key, &cached))
+    if (m_backdropAhead.isMaking(key) || QPixmapCache::find(key, &cached))
         return;
-    m_backdropAhead.drop();
-    m_backdropAheadKey = key;
-    m_backdropAhead = MadeAhead<Backdrop>([plan = backdropPlan(ratio)] { return renderBackdrop(plan); });
+    m_backdropAhead.start(key, [plan = backdropPlan(ratio)] { return renderBackdrop(plan); });
 }
 
 // The backdrop for the current size and colour: from the cache, from a worker, or drawn here.
@@ -214,10 +212,7 @@ void ToolHeader::takeBackdrop(double ratio)
     const QString key = backdropKey(ratio);
     const QString solidKey = key + QStringLiteral(" solid");
     m_solidRows = solidRows();
-    const bool prepared = key == m_backdropAheadKey;
-    m_backdropAheadKey.clear();
-    std::optional<Backdrop> made = prepared ? m_backdropAhead.take() : std::nullopt;
-    m_backdropAhead.drop();
+    std::optional<Backdrop> made = m_backdropAhead.take(key);
     if (QPixmapCache::find(key, &m_backdrop)
         && (m_solidRows.isEmpty() || QPixmapCache::find(solidKey, &m_solidBackdrop))) {
         if (m_solidRows.isEmpty())

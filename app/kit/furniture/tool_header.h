@@ -102,5 +102,4 @@ private:
     QRect m_solidRows;
     QImage m_watermarkPicture; // the watermark drawn once at the current pixel ratio
     MadeAhead<Backdrop> m_backdropAhead;
-    QString m_backdropAheadKey;
 };

@@ -85,11 +85,10 @@ void ToolScaffold::prepareGlow()
         return;
     GlowPlan plan = glowPlan();
     QPixmap cached;
-    if (plan.key == m_glowAheadKey || plan.area.isEmpty() || QPixmapCache::find(plan.key, &cached))
+    if (m_glowAhead.isMaking(plan.key) || plan.area.isEmpty() || QPixmapCache::find(plan.key, &cached))
         return;
-    m_glowAhead.drop();
-    m_glowAheadKey = plan.key;
-    m_glowAhead = MadeAhead<QImage>([plan = std::move(plan)] { return renderGlow(plan); });
+    const QString key = plan.key;
+    m_glowAhead.start(key, [plan = std::move(plan)] { return renderGlow(plan); });
 }
 
 // The glow for the current size and colour: from the cache, from a worker, or drawn here.
@@ -98,10 +97,7 @@ void ToolScaffold::takeGlow()
     const GlowPlan plan = glowPlan();
     m_glowShows = plan.shows;
     m_glowArea = plan.area;
-    const bool prepared = plan.key == m_glowAheadKey;
-    m_glowAheadKey.clear();
-    std::optional<QImage> made = prepared ? m_glowAhead.take() : std::nullopt;
-    m_glowAhead.drop();
+    std::optional<QImage> made = m_glowAhead.take(plan.key);
     if (QPixmapCache::find(plan.key, &m_glow))
         return;
     m_glow = QPixmap::fromImage(made ? std::move(*made) : renderGlow(plan));

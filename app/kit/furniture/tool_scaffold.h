@@ -53,5 +53,4 @@ private:
     QRect m_glowArea; // where m_glow lies
     QRegion m_glowShows; // the parts of m_glowArea the header leaves uncovered
     MadeAhead<QImage> m_glowAhead;
-    QString m_glowAheadKey;
 };

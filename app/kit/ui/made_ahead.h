@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -35,6 +36,25 @@ public:
         });
     }
 
+    // Makes the picture of key, in place of any other this one was making.
+    void start(const QString& key, std::function<T()> make)
+    {
+        drop();
+        *this = MadeAhead(std::move(make));
+        m_key = key;
+    }
+    // Whether the picture of key is being made or waits to be taken.
+    bool isMaking(const QString& key) const { return isPending() && key == m_key; }
+    // The picture of key when a worker has finished it; else nothing. Whatever was made ahead is let go.
+    std::optional<T> take(const QString& key)
+    {
+        if (key != m_key) {
+            drop();
+            return std::nullopt;
+        }
+        return take();
+    }
+
     bool isPending() const { return m_claimed != nullptr; }
     bool isFinished() const { return m_claimed && m_job.isFinished(); }
 
@@ -43,6 +63,7 @@ public:
     {
         std::shared_ptr<std::atomic_bool> claimed = std::exchange(m_claimed, nullptr);
         QFuture<std::optional<T>> job = std::exchange(m_job, {});
+        m_key.clear();
         if (!claimed)
             return std::nullopt;
         // A job no worker has begun will not run; one under way runs out, unread.
@@ -58,9 +79,11 @@ public:
             m_claimed->store(true);
         m_claimed = nullptr;
         m_job = {};
+        m_key.clear();
     }
 
 private:
+    QString m_key;
     std::shared_ptr<std::atomic_bool> m_claimed;
     QFuture<std::optional<T>> m_job;
 };

@@ -37,6 +37,16 @@ TEST_F(MadeAheadTest, OnlyAFinishedPictureIsTakenFromItsWorker)
     EXPECT_FALSE(made.isPending());
     EXPECT_FALSE(made.take()) << "taken once";
 
+    MadeAhead<int> sized;
+    sized.start(QStringLiteral("800x600"), [] { return 1; });
+    EXPECT_TRUE(sized.isMaking(QStringLiteral("800x600")));
+    pictureWorkers().waitForDone();
+    EXPECT_FALSE(sized.take(QStringLiteral("640x600"))) << "a picture made for another size is not shown";
+    EXPECT_FALSE(sized.isPending());
+    sized.start(QStringLiteral("640x600"), [] { return 2; });
+    pictureWorkers().waitForDone();
+    EXPECT_EQ(sized.take(QStringLiteral("640x600")), 2);
+
     QSemaphore began, go;
     MadeAhead<int> underWay([&] {
         began.release();
