@@ -1,18 +1,22 @@
 #include "kit/ui/cross_fade.h"
 
+#include "kit/ui/made_ahead.h"
 #include "kit/ui/motion.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGraphicsEffect>
 #include <QList>
 #include <QMutex>
 #include <QPainter>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <utility>
 
@@ -23,6 +27,9 @@ namespace {
 // was most of the time taking it. Two, because a page left soon after it opened fades again while
 // its first fade still holds one.
 constexpr qsizetype kSpareLooks = 2;
+
+// How long the old look may stay whole while the pictures of the new one are drawn on workers.
+constexpr int kLongestHoldMs = 50;
 
 struct SpareLooks {
     QMutex lock;
@@ -102,6 +109,9 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setObjectName(QStringLiteral("crossFade"));
         setGeometry(target->rect());
+        // Opaque while held: Qt paints nothing beneath it, so the new look's first paint, the
+        // longest, waits for a turn of its own instead of adding to the one that built it.
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
     ~FadingPicture() override { keepSpareLook(m_picture.toImage()); }
     void setOpacity(double opacity)
@@ -109,12 +119,35 @@ public:
         m_opacity = opacity;
         update();
     }
+    // Shows the old look whole for at least one turn of the event loop (input and timers come
+    // first), and while the picture workers still draw for the new look (at most kLongestHoldMs),
+    // then calls fade.
+    void holdThen(std::function<void()> fade)
+    {
+        auto* hold = new QTimer(this);
+        hold->setTimerType(Qt::PreciseTimer);
+        hold->setInterval(1);
+        QElapsedTimer held;
+        held.start();
+        connect(hold, &QTimer::timeout, this, [this, hold, held, fade = std::move(fade)]() {
+            if (pictureWorkersBusy() && held.elapsed() < kLongestHoldMs)
+                return;
+            hold->stop();
+            hold->deleteLater();
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
+            fade();
+        });
+        hold->start();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setOpacity(m_opacity);
+        if (testAttribute(Qt::WA_OpaquePaintEvent))
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+        else
+            p.setOpacity(m_opacity);
         p.drawPixmap(0, 0, m_picture);
     }
 
@@ -244,6 +277,8 @@ void CrossFade::run(int durationMs)
     auto* picture = new FadingPicture(m_target, std::move(m_before));
     picture->show();
     picture->raise();
-    animate(picture, durationMs, QEasingCurve::OutCubic, [picture](double t) { picture->setOpacity(1.0 - t); },
-        [picture]() { picture->deleteLater(); });
+    picture->holdThen([picture, durationMs]() {
+        animate(picture, durationMs, QEasingCurve::OutCubic, [picture](double t) { picture->setOpacity(1.0 - t); },
+            [picture]() { picture->deleteLater(); });
+    });
 }

@@ -32,3 +32,8 @@ QThreadPool& pictureWorkers()
     }
     return *pool();
 }
+
+bool pictureWorkersBusy()
+{
+    return pool() && pool()->activeThreadCount() > 0;
+}

@@ -17,6 +17,9 @@ class QThreadPool;
 // under way when the application quits is finished before it goes; work not begun is dropped.
 QThreadPool& pictureWorkers();
 
+// Whether a picture worker is still drawing (or has drawing queued).
+bool pictureWorkersBusy();
+
 // A picture made on pictureWorkers() as soon as what it shows is known (a widget's size is set a
 // turn before its first paint), for the paint that needs it. The paint takes it only when it is
 // finished: waiting for a worker (its wake-up, its fresh memory) could hold the UI thread longer than

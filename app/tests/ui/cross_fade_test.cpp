@@ -1,9 +1,13 @@
 #include "ui_fixture.h"
 
+#include "support/busy_picture_workers.h"
+
 #include "kit/ui/cross_fade.h"
+#include "kit/ui/motion.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QTest>
 
@@ -161,6 +165,52 @@ TEST(CrossFadeLook, APaintedPageIsNotPaintedAgain)
     shownLook(scene.page);
     EXPECT_EQ(scene.left->paints, leftNow);
     EXPECT_EQ(scene.right->paints, rightNow + 1);
+}
+
+// Motion on for one test, whatever the environment asks.
+class WithMotion
+{
+public:
+    WithMotion() : m_environment(qgetenv("MELVARRA_REDUCED_MOTION"))
+    {
+        qunsetenv("MELVARRA_REDUCED_MOTION");
+        setReducedMotion(false);
+    }
+    ~WithMotion()
+    {
+        setReducedMotion(true);
+        if (!m_environment.isNull())
+            qputenv("MELVARRA_REDUCED_MOTION", m_environment);
+    }
+
+private:
+    QByteArray m_environment;
+};
+
+// The turn that changes the page (building a new one, often the longest) must not also paint it:
+// the old look stays whole over it until input and timers have had a turn, and while the picture
+// workers draw for the new look, but not for ever.
+TEST(CrossFadeHold, TheNewLookIsPaintedInALaterTurnEvenWhileWorkersStayBusy)
+{
+    WithMotion motion;
+    Scene scene;
+    BusyPictureWorkers busy;
+    CrossFade fade(scene.page);
+    scene.left->colour = QColor(60, 170, 90);
+    scene.left->update();
+    fade.run(motion::pageFade);
+    const int before = scene.left->paints;
+
+    QCoreApplication::sendPostedEvents(&scene.window, QEvent::UpdateRequest);
+    EXPECT_EQ(scene.left->paints, before);
+    auto* picture = scene.page->findChild<QWidget*>(QStringLiteral("crossFade"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scene.left->paints > before; }, 5000));
+    if (picture = scene.page->findChild<QWidget*>(QStringLiteral("crossFade")); picture) {
+        EXPECT_FALSE(picture->testAttribute(Qt::WA_OpaquePaintEvent));
+    }
 }
 
 } // namespace
