@@ -15,6 +15,7 @@
 #include "kit/ui/snack_bar_host.h"
 #include "kit/ui/ui_theme.h"
 
+#include <QApplication>
 #include <QLocale>
 
 namespace {
@@ -94,7 +95,8 @@ void MelvarraApp::installShell(QWidget* page)
 void MelvarraApp::applyTheme(bool crossFade)
 {
     const Theme& theme = m_scope.themeController().activeTheme();
-    if (theme == UiTheme::instance().theme())
+    // A fresh process holds the default theme without having handed it to the application yet.
+    if (theme == UiTheme::instance().theme() && qApp->styleSheet() == theme.styleSheet())
         return;
     CrossFade fade(crossFade ? this : nullptr);
     UiTheme::instance().setTheme(theme);

@@ -18,6 +18,7 @@
 #include "kit/theme/theme_fonts.h"
 #include "services/tone/tone_player.h"
 #include "kit/ui/after_first_paint.h"
+#include "kit/ui/font_warmup.h"
 #include "kit/ui/icon_font.h"
 #include "data/app_dirs.h"
 #include "features/chords/screens/chords_screen.h"
@@ -295,6 +296,7 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
 
     // On a worker once the window is on screen, so the first frame does not share the machine with it.
     afterFirstPaint(parent->window(), []() { QThreadPool::globalInstance()->start(loadImageFormats); });
+    afterFirstPaint(parent->window(), [window = parent->window()]() { warmTextStyles(window); });
     const auto frameReady = context.frameReady;
     void* host = context.host;
     QTimer::singleShot(0, parent, [frameReady, host]() {

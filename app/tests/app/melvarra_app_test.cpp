@@ -104,7 +104,14 @@ TEST_F(AppTest, TheRealAccountControllerBecomesNotConfiguredOnTheNextTurn)
 
 TEST_F(AppTest, TheAppTakesTheLookTitleAndLocale)
 {
+    // As in a fresh process: the kit already holds the theme the app starts with, but has not
+    // handed it to the application (its standard controls would show unstyled).
+    UiTheme::instance().setTheme(theme->lightTheme(), false);
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(QPalette());
     start();
+    EXPECT_EQ(qApp->styleSheet(), theme->lightTheme().styleSheet());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), theme->lightTheme().palette().color(QPalette::Window));
     EXPECT_EQ(app->windowTitle(), QStringLiteral("Melvarra"));
     EXPECT_EQ(QLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(MelvarraApp::appNavigator(), nav());
