@@ -6,6 +6,7 @@
 #include "features/practice/screens/studio/layer_card.h"
 #include "features/practice/screens/studio/solo_mute_dot.h"
 #include "support/await.h"
+#include "support/full_motion.h"
 
 #include <QAbstractButton>
 
@@ -109,26 +110,6 @@ TEST_F(StudioLayers_, SoloSilencesTheOthersInTheMixerAndDimsTheirCards)
     EXPECT_DOUBLE_EQ(card(1)->opacity(), 0.55);
     EXPECT_TRUE(studio()->layerList().effectiveMutes().at(demo->tracks[1]->id));
 }
-
-// Full motion for one test: the environment's and the setting's reduced motion off.
-class FullMotion
-{
-public:
-    FullMotion() : m_environment(qgetenv("MELVARRA_REDUCED_MOTION"))
-    {
-        qunsetenv("MELVARRA_REDUCED_MOTION");
-        setReducedMotion(false);
-    }
-    ~FullMotion()
-    {
-        setReducedMotion(true);
-        if (!m_environment.isNull())
-            qputenv("MELVARRA_REDUCED_MOTION", m_environment);
-    }
-
-private:
-    QByteArray m_environment;
-};
 
 // Without reduced motion a card dims and brightens over 200 ms of the studio's clock, easing out;
 // a card rebuilt mid-fade goes on from where it was.

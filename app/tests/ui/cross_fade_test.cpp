@@ -1,6 +1,7 @@
 #include "ui_fixture.h"
 
 #include "support/busy_picture_workers.h"
+#include "support/full_motion.h"
 
 #include "kit/ui/cross_fade.h"
 #include "kit/ui/motion.h"
@@ -167,32 +168,12 @@ TEST(CrossFadeLook, APaintedPageIsNotPaintedAgain)
     EXPECT_EQ(scene.right->paints, rightNow + 1);
 }
 
-// Motion on for one test, whatever the environment asks.
-class WithMotion
-{
-public:
-    WithMotion() : m_environment(qgetenv("MELVARRA_REDUCED_MOTION"))
-    {
-        qunsetenv("MELVARRA_REDUCED_MOTION");
-        setReducedMotion(false);
-    }
-    ~WithMotion()
-    {
-        setReducedMotion(true);
-        if (!m_environment.isNull())
-            qputenv("MELVARRA_REDUCED_MOTION", m_environment);
-    }
-
-private:
-    QByteArray m_environment;
-};
-
 // The turn that changes the page (building a new one, often the longest) must not also paint it:
 // the old look stays whole over it until input and timers have had a turn, and while the picture
 // workers draw for the new look, but not for ever.
 TEST(CrossFadeHold, TheNewLookIsPaintedInALaterTurnEvenWhileWorkersStayBusy)
 {
-    WithMotion motion;
+    FullMotion motion;
     Scene scene;
     BusyPictureWorkers busy;
     CrossFade fade(scene.page);
