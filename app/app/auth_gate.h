@@ -16,7 +16,8 @@ class AuthGate final : public QWidget
 {
     Q_OBJECT
 public:
-    AuthGate(AuthController& auth, std::function<QWidget*()> shellFactory, QWidget* parent = nullptr);
+    // shellFactory makes the shell under the parent it is given (the gate).
+    AuthGate(AuthController& auth, std::function<QWidget*(QWidget* parent)> shellFactory, QWidget* parent = nullptr);
 
     // While the account status is not known yet.
     bool isGated() const;
@@ -32,7 +33,7 @@ private:
     void follow();
 
     AuthController& m_auth;
-    std::function<QWidget*()> m_shellFactory;
+    std::function<QWidget*(QWidget* parent)> m_shellFactory;
     QStackedLayout* m_stack;
     QWidget* m_progress;
     QPointer<QWidget> m_shell;

@@ -44,8 +44,7 @@ MelvarraApp::MelvarraApp(AppScope& scope, ShellFactory shellFactory, QWidget* pa
     m_navigator = new Navigator(this);
     m_sentry = new RouteSentry(this);
     m_sentry->observe(m_navigator);
-    m_gate = new AuthGate(m_scope.authController(), std::move(shellFactory));
-    auto* first = new Route(RouteKind::page, m_gate, QStringLiteral("authGate"));
+    auto* first = new Route(RouteKind::page, nullptr, QStringLiteral("authGate"));
     // A back request with nothing over the shell is the shell's own back step.
     first->setPopGuard([this]() {
         if (!m_gate->isGated())
@@ -53,10 +52,15 @@ MelvarraApp::MelvarraApp(AppScope& scope, ShellFactory shellFactory, QWidget* pa
                 shell->backRequested();
         return false;
     });
-    connect(m_gate, &AuthGate::shellShown, this, &MelvarraApp::installShell);
-    if (QWidget* shell = m_gate->shellPage())
-        installShell(shell);
-    m_navigator->pushRoute(first);
+    // The gate and the shell are made where they show: moved in later, every widget of Home
+    // would be styled again before the first frame.
+    m_navigator->pushRoute(first, [&](QWidget* frame) {
+        m_gate = new AuthGate(m_scope.authController(), std::move(shellFactory), frame);
+        connect(m_gate, &AuthGate::shellShown, this, &MelvarraApp::installShell);
+        if (QWidget* shell = m_gate->shellPage())
+            installShell(shell);
+        return m_gate;
+    });
 
     // Stacked bottom to top: pages, snack bars, the floating layer, the root overlay.
     m_snackBars = new SnackBarHost(this);

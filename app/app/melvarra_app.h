@@ -27,9 +27,9 @@ class MelvarraApp final : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the shell page once the account status is known; empty: none. A page that is also
-    // a ShellControl is installed in the scope as the shell's control.
-    using ShellFactory = std::function<QWidget*()>;
+    // Makes the shell page, under parent, once the account status is known; empty: none. A page
+    // that is also a ShellControl is installed in the scope as the shell's control.
+    using ShellFactory = std::function<QWidget*(QWidget* parent)>;
 
     explicit MelvarraApp(AppScope& scope, ShellFactory shellFactory = {}, QWidget* parent = nullptr);
     ~MelvarraApp() override;

@@ -144,52 +144,56 @@ void registerToolRoutes(AppScope& scope)
     routes.toolsForThis = [&scope](const QStringList& toolIds, const QString& title) {
         return new ToolsForThis(scope.toolLookup(), toolIds, title);
     };
-    const auto chords = [&scope](bool pick, const QString& songKey) -> QWidget* {
+    const auto chords = [&scope](bool pick, const QString& songKey, QWidget* parent) -> QWidget* {
         return new ChordsScreen(scope, scope.profileController().profile(),
-            std::make_unique<TonePlayer>(ToneVoice::guitar), pick, songKey);
+            std::make_unique<TonePlayer>(ToneVoice::guitar), pick, songKey, builtInChordShapes(), parent);
     };
-    routes.toolScreens.insert(QStringLiteral("chords"), [chords] { return chords(false, QString()); });
-    routes.chordsPicker = [chords](const QString& songKey) { return chords(true, songKey); };
-    const auto rhymes = [&scope](bool pick) -> QWidget* {
+    routes.toolScreens.insert(
+        QStringLiteral("chords"), [chords](QWidget* parent) { return chords(false, QString(), parent); });
+    routes.chordsPicker = [chords](const QString& songKey) { return chords(true, songKey, nullptr); };
+    const auto rhymes = [&scope](bool pick, QWidget* parent) -> QWidget* {
         return new RhymeScreen(scope.toolLookup(), scope.preferences(),
-            [](QString word, QString lang) { return RhymeEngine::instance().find(word, lang); }, pick);
+            [](QString word, QString lang) { return RhymeEngine::instance().find(word, lang); }, pick, parent);
     };
-    routes.toolScreens.insert(QStringLiteral("rhymes"), [rhymes] { return rhymes(false); });
-    routes.rhymePicker = [rhymes] { return rhymes(true); };
-    routes.toolScreens.insert(QStringLiteral("capo"),
-        [&scope]() -> QWidget* { return new CapoCalculatorScreen(scope.toolLookup(), false, QString()); });
+    routes.toolScreens.insert(QStringLiteral("rhymes"), [rhymes](QWidget* parent) { return rhymes(false, parent); });
+    routes.rhymePicker = [rhymes] { return rhymes(true, nullptr); };
+    routes.toolScreens.insert(QStringLiteral("capo"), [&scope](QWidget* parent) -> QWidget* {
+        return new CapoCalculatorScreen(scope.toolLookup(), false, QString(), parent);
+    });
     routes.capoPicker = [&scope](const QString& songKey) -> QWidget* {
         return new CapoCalculatorScreen(scope.toolLookup(), true, songKey);
     };
-    routes.toolScreens.insert(QStringLiteral("circleOfFifths"), [&scope]() -> QWidget* {
-        return new CircleOfFifthsScreen(scope.toolLookup(), std::make_unique<TonePlayer>(ToneVoice::piano));
+    routes.toolScreens.insert(QStringLiteral("circleOfFifths"), [&scope](QWidget* parent) -> QWidget* {
+        return new CircleOfFifthsScreen(scope.toolLookup(), std::make_unique<TonePlayer>(ToneVoice::piano), parent);
     });
-    routes.toolScreens.insert(QStringLiteral("earTraining"), [&scope]() -> QWidget* {
+    routes.toolScreens.insert(QStringLiteral("earTraining"), [&scope](QWidget* parent) -> QWidget* {
         return new EarTrainingScreen(scope.toolLookup(), scope.preferences(),
-            std::make_unique<TonePlayer>(ToneVoice::guitar), std::mt19937(std::random_device{}()));
+            std::make_unique<TonePlayer>(ToneVoice::guitar), std::mt19937(std::random_device{}()), parent);
     });
-    routes.toolScreens.insert(QStringLiteral("prompts"), [&scope]() -> QWidget* {
-        return new LyricPromptsScreen(scope.toolLookup(), scope.routes(), std::mt19937(std::random_device{}()));
+    routes.toolScreens.insert(QStringLiteral("prompts"), [&scope](QWidget* parent) -> QWidget* {
+        return new LyricPromptsScreen(scope.toolLookup(), scope.routes(), std::mt19937(std::random_device{}()), parent);
     });
-    routes.toolScreens.insert(QStringLiteral("strumming"), [&scope]() -> QWidget* {
-        return new StrummingScreen(scope.toolLookup(), std::make_unique<MetronomeEngine>());
+    routes.toolScreens.insert(QStringLiteral("strumming"), [&scope](QWidget* parent) -> QWidget* {
+        return new StrummingScreen(scope.toolLookup(), std::make_unique<MetronomeEngine>(), parent);
     });
-    routes.toolScreens.insert(QStringLiteral("lyrics"), [&scope]() -> QWidget* { return new LyricsSearchScreen(scope); });
-    routes.toolScreens.insert(QStringLiteral("vocalRange"), [&scope]() -> QWidget* {
+    routes.toolScreens.insert(QStringLiteral("lyrics"),
+        [&scope](QWidget* parent) -> QWidget* { return new LyricsSearchScreen(scope, parent); });
+    routes.toolScreens.insert(QStringLiteral("vocalRange"), [&scope](QWidget* parent) -> QWidget* {
         const auto capture = scope.registry().get<MicrophoneRecording>(QStringLiteral("microphone recording"));
         return new VocalRangeScreen(scope.toolLookup(), scope.preferences(),
-            [capture, &scope] { return std::make_unique<TunerPitchSource>(capture, scope.preferences()); });
+            [capture, &scope] { return std::make_unique<TunerPitchSource>(capture, scope.preferences()); }, parent);
     });
-    routes.toolScreens.insert(QStringLiteral("warmup"), [&scope]() -> QWidget* {
-        return new VoiceWarmupScreen(scope.toolLookup(), scope.preferences(), std::make_unique<VoiceWarmupEngine>());
+    routes.toolScreens.insert(QStringLiteral("warmup"), [&scope](QWidget* parent) -> QWidget* {
+        return new VoiceWarmupScreen(scope.toolLookup(), scope.preferences(), std::make_unique<VoiceWarmupEngine>(),
+            parent);
     });
-    routes.toolScreens.insert(QStringLiteral("humCapture"), [&scope]() -> QWidget* {
+    routes.toolScreens.insert(QStringLiteral("humCapture"), [&scope](QWidget* parent) -> QWidget* {
         const auto capture = scope.registry().get<MicrophoneRecording>(QStringLiteral("microphone recording"));
         return new HumCaptureScreen(scope.toolLookup(), scope.routes(), scope.sharing(),
             [capture, &scope] { return std::make_unique<TunerPitchSource>(capture, scope.preferences()); },
-            std::make_unique<TonePlayer>(ToneVoice::piano));
+            std::make_unique<TonePlayer>(ToneVoice::piano), parent);
     });
-    const auto loopLab = [&scope](LoopLabInputs inputs) -> QWidget* {
+    const auto loopLab = [&scope](LoopLabInputs inputs, QWidget* parent) -> QWidget* {
         LoopLabParts parts;
         parts.performances = &scope.performances();
         parts.storage = &scope.audioStorage();
@@ -197,23 +201,24 @@ void registerToolRoutes(AppScope& scope)
         parts.renderer = std::make_unique<BackingLoopRenderer>();
         parts.random = std::mt19937(std::random_device{}());
         parts.startSoundFont = [] { SoundFontEngine::instance().ensureStarted(); };
-        return new LoopLabScreen(scope, std::move(parts), std::move(inputs));
+        return new LoopLabScreen(scope, std::move(parts), std::move(inputs), parent);
     };
-    routes.loopLab = loopLab;
-    routes.toolScreens.insert(QStringLiteral("loopLab"), [loopLab] { return loopLab(LoopLabInputs{}); });
-    routes.toolScreens.insert(QStringLiteral("jamPad"), [&scope]() -> QWidget* {
+    routes.loopLab = [loopLab](LoopLabInputs inputs) { return loopLab(std::move(inputs), nullptr); };
+    routes.toolScreens.insert(
+        QStringLiteral("loopLab"), [loopLab](QWidget* parent) { return loopLab(LoopLabInputs{}, parent); });
+    routes.toolScreens.insert(QStringLiteral("jamPad"), [&scope](QWidget* parent) -> QWidget* {
         auto loop = std::make_unique<MetronomeEngine>(
             scope.registry().get<PlaybackEngine>(QStringLiteral("audio playback")));
         return new JamPadScreen(scope.toolLookup(), scope.routes(),
-            std::make_unique<JamPadPlayer>(std::move(loop), std::make_unique<BackingJamLoopRenderer>()));
+            std::make_unique<JamPadPlayer>(std::move(loop), std::make_unique<BackingJamLoopRenderer>()), parent);
     });
 }
 
 // The frame of the running app: Home over its four spaces, a new Home each time it shows.
-QWidget* makeRootShell(AppScope& scope)
+QWidget* makeRootShell(AppScope& scope, QWidget* parent)
 {
-    RootShell::LandingFactory home = [&scope]() -> QWidget* { return new HomeScreen(scope); };
-    return new RootShell(scope, home, scope.registry().get<UrlLauncher>(QStringLiteral("URL launching")));
+    RootShell::LandingFactory home = [&scope](QWidget* landing) -> QWidget* { return new HomeScreen(scope, landing); };
+    return new RootShell(scope, home, scope.registry().get<UrlLauncher>(QStringLiteral("URL launching")), parent);
 }
 
 // Fills the host's window with the root application and tells the host once it is laid out.
@@ -257,19 +262,19 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     };
     registerToolRoutes(scope);
     registerSongsRoutes(scope.routes(), scope);
-    scope.routes().toolScreens.insert(QStringLiteral("tuner"), [&scope]() -> QWidget* {
+    scope.routes().toolScreens.insert(QStringLiteral("tuner"), [&scope](QWidget* parent) -> QWidget* {
         TunerScreenParts parts;
         parts.engine = createTunerEngine(
             scope.registry().get<MicrophoneRecording>(QStringLiteral("microphone recording")), scope.preferences());
         parts.tones = std::make_unique<TonePlayer>();
         parts.urls = scope.registry().get<UrlLauncher>(QStringLiteral("URL launching"));
         parts.soundSettings = findSoundSettingsProgram();
-        return new TunerScreen(scope, std::move(parts));
+        return new TunerScreen(scope, std::move(parts), parent);
     });
-    scope.routes().toolScreens.insert(QStringLiteral("metronome"), [&scope]() -> QWidget* {
+    scope.routes().toolScreens.insert(QStringLiteral("metronome"), [&scope](QWidget* parent) -> QWidget* {
         MetronomeScreenParts parts;
         parts.engine = createMetronomeEngine(scope.registry().get<PlaybackEngine>(QStringLiteral("audio playback")));
-        return new MetronomeScreen(scope, std::move(parts));
+        return new MetronomeScreen(scope, std::move(parts), parent);
     });
     registerShellRoutes(scope.routes(), scope);
     scope.routes().studioSpace = [&scope]() -> QWidget* { return new PerformancesHubScreen(scope); };
@@ -289,7 +294,8 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
     scope.routes().librarySongEditor = [&scope](std::shared_ptr<Song> song, SongCategory category) -> QWidget* {
         return new SongEditorScreen(scope, std::move(song), category);
     };
-    auto* app = new MelvarraApp(scope, [&scope]() -> QWidget* { return makeRootShell(scope); }, content);
+    auto* app = new MelvarraApp(
+        scope, [&scope](QWidget* parent) -> QWidget* { return makeRootShell(scope, parent); }, content);
     contentLayout->addWidget(app);
     parent->setWindowTitle(app->windowTitle());
     layout->activate();

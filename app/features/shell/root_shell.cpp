@@ -170,12 +170,13 @@ void RootShell::showHome(bool fadeIn)
     m_landingLayer->raise();
     m_bar->raise();
     m_bar->createButton()->raise();
-    QWidget* home = m_makeLanding ? m_makeLanding() : nullptr;
+    QWidget* home = m_makeLanding ? m_makeLanding(m_landingLayer) : nullptr;
     if (!home) {
         m_spaces->hide();
         return;
     }
-    home->setParent(m_landingLayer);
+    if (home->parentWidget() != m_landingLayer)
+        home->setParent(m_landingLayer);
     home->setGeometry(m_landingLayer->rect());
     home->show();
     m_landing = home;

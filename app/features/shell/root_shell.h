@@ -34,8 +34,9 @@ public:
     static constexpr int kLandingFadeMs = 300;
     static constexpr qint64 kCloudCheckThrottleUs = 900'000'000;
 
-    // Makes Home, anew each time the landing shows; empty: the landing layer stays empty.
-    using LandingFactory = std::function<QWidget*()>;
+    // Makes Home under the landing layer it is given, anew each time the landing shows; empty:
+    // the landing layer stays empty.
+    using LandingFactory = std::function<QWidget*(QWidget* parent)>;
 
     // The spaces and the pages the shell opens come from the scope's routes; an empty route
     // leaves its slot empty and its action undone. launcher opens the announcement's address.

@@ -69,8 +69,9 @@ struct AppRoutes
     // ---- Tools
     // The Tools space page (space 3).
     std::function<QWidget*()> toolsSpace{};
-    // Tool id → a new page of that tool; each tool fills its own id.
-    QHash<QString, std::function<QWidget*()>> toolScreens{};
+    // Tool id → a new page of that tool, made under the parent it is given (the frame it shows
+    // in); each tool fills its own id.
+    QHash<QString, std::function<QWidget*(QWidget* parent)>> toolScreens{};
     // Pages the editors await: they answer a chord name, a capo fret or a word.
     std::function<QWidget*(const QString& songKey)> chordsPicker{};
     std::function<QWidget*(const QString& songKey)> capoPicker{};

@@ -63,7 +63,9 @@ RouteFrame* Navigator::attach(Route* route)
     return frame;
 }
 
-Route* Navigator::pushRoute(Route* route)
+Route* Navigator::pushRoute(Route* route) { return pushRoute(route, {}); }
+
+Route* Navigator::pushRoute(Route* route, const std::function<QWidget*(QWidget* frame)>& build)
 {
     const bool fade = route && route->isPage() && !m_routes.isEmpty();
     CrossFade crossFade(fade ? this : nullptr);
@@ -71,6 +73,10 @@ Route* Navigator::pushRoute(Route* route)
     if (route && !route->isPage())
         route->m_focusBefore = window()->focusWidget();
     RouteFrame* frame = attach(route);
+    if (build) {
+        route->m_content = build(frame);
+        frame->setContent(route->m_content);
+    }
     m_routes.append(route);
     frame->show();
     frame->raise();

@@ -22,6 +22,9 @@ public:
 
     // Puts route on top (the navigator owns it from here) and answers it.
     Route* pushRoute(Route* route);
+    // Pushes route (made without content) with the content build makes under the frame it shows
+    // in: under the app's style sheet a tree that changes parent is polished again, every widget.
+    Route* pushRoute(Route* route, const std::function<QWidget*(QWidget* frame)>& build);
     // Pushes route and completes with its result once it has left the stack.
     QCoro::Task<QVariant> push(Route* route);
     QCoro::Task<QVariant> pushPage(QWidget* page, const QString& name = {});

@@ -50,17 +50,24 @@ bool takesTabFocus(const QWidget* w)
 } // namespace
 
 RouteFrame::RouteFrame(Route* route, Navigator* navigator)
-    : QWidget(navigator), m_route(route), m_navigator(navigator), m_content(route->content())
+    : QWidget(navigator), m_route(route), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("route.") + (route->name().isEmpty() ? QStringLiteral("unnamed") : route->name()));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::ClickFocus);
     setGeometry(navigator->rect());
-    if (m_content) {
-        m_content->setParent(this);
-        m_content->show();
-    }
     connect(&UiTheme::instance(), &UiTheme::changed, this, qOverload<>(&QWidget::update));
+    setContent(route->content());
+}
+
+void RouteFrame::setContent(QWidget* content)
+{
+    m_content = content;
+    if (!content)
+        return;
+    if (content->parentWidget() != this)
+        content->setParent(this);
+    content->show();
     layoutContent();
 }
 

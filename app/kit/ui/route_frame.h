@@ -19,6 +19,8 @@ public:
     RouteFrame(Route* route, Navigator* navigator);
 
     Route* route() const { return m_route; }
+    // Shows content in the frame; content made under the frame keeps its parent.
+    void setContent(QWidget* content);
     bool isModal() const;
 
     // Plays the entry; leave() plays the exit and then calls done (at once with reduced motion).

@@ -32,7 +32,10 @@ ScopeLibrary::ScopeLibrary(const QString& dataDir, Clock& clock, Preferences& pr
 {
 }
 
-RecordingShellPage::RecordingShellPage() { setObjectName(QStringLiteral("recordingShell")); }
+RecordingShellPage::RecordingShellPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("recordingShell"));
+}
 
 void RecordingShellPage::switchTo(int index, Navigator* nav)
 {
@@ -104,8 +107,8 @@ void AppTest::start(bool statusKnown, bool noShell)
 {
     MelvarraApp::ShellFactory factory = shellFactory;
     if (!noShell && !factory)
-        factory = [this]() {
-            shell = new RecordingShellPage;
+        factory = [this](QWidget* parent) {
+            shell = new RecordingShellPage(parent);
             return shell;
         };
     auto* layout = new QVBoxLayout(&window);

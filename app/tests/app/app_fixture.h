@@ -45,7 +45,7 @@ protected:
 class RecordingShellPage final : public QWidget, public ShellControl
 {
 public:
-    RecordingShellPage();
+    explicit RecordingShellPage(QWidget* parent = nullptr);
     void switchTo(int index, Navigator* nav) override;
     void showLanding(Navigator* nav) override;
     void backRequested() override { calls << QStringLiteral("back"); }
@@ -109,7 +109,7 @@ protected:
     MelvarraApp* app = nullptr;
     RecordingShellPage* shell = nullptr;
     // Made in place of the recording shell when set.
-    std::function<QWidget*()> shellFactory;
+    std::function<QWidget*(QWidget* parent)> shellFactory;
     int searchPagesMade = 0;
 };
 

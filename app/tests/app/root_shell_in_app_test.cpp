@@ -28,8 +28,8 @@ protected:
                 page->setObjectName(QStringLiteral("space%1").arg(i));
                 return page;
             };
-        shellFactory = [this]() -> QWidget* {
-            rootShell = new RootShell(*scope, {}, nullptr);
+        shellFactory = [this](QWidget* parent) -> QWidget* {
+            rootShell = new RootShell(*scope, {}, nullptr, parent);
             return rootShell;
         };
     }

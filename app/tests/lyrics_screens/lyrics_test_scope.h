@@ -31,7 +31,9 @@ public:
           tools(prefs, appRoutes)
     {
         // As the app registers it.
-        appRoutes.toolScreens.insert(QStringLiteral("lyrics"), [this]() -> QWidget* { return new LyricsSearchScreen(*this); });
+        appRoutes.toolScreens.insert(QStringLiteral("lyrics"), [this](QWidget* parent) -> QWidget* {
+            return new LyricsSearchScreen(*this, parent);
+        });
     }
 
     ThemeController& themeController() const override { return theme; }

@@ -458,9 +458,9 @@ TEST_F(RootShellTest, AFailedGigLoadDropsTheReminder)
 
 TEST_F(RootShellTest, TheLandingIsANewHomeScreenEachTimeItShows)
 {
-    landing = [this]() -> QWidget* {
+    landing = [this](QWidget* parent) -> QWidget* {
         ++landingsMade;
-        return new HomeScreen(*scope);
+        return new HomeScreen(*scope, parent);
     };
     start();
     QPointer<QWidget> first = shell->landingPage();

@@ -136,9 +136,9 @@ ShellTest::ShellTest()
             opened << QStringLiteral("space %1").arg(i);
             return new TestSpacePage(i);
         };
-    landing = [this]() -> QWidget* {
+    landing = [this](QWidget* parent) -> QWidget* {
         ++landingsMade;
-        auto* page = new QWidget;
+        auto* page = new QWidget(parent);
         page->setObjectName(QStringLiteral("home%1").arg(landingsMade));
         page->setAutoFillBackground(true);
         return page;

@@ -205,7 +205,7 @@ protected:
     Navigator* nav = nullptr;
     RootOverlay* overlay = nullptr;
     QPointer<RootShell> shell;
-    std::function<QWidget*()> landing;
+    std::function<QWidget*(QWidget* parent)> landing;
     int landingsMade = 0;
     QStringList opened; // what the shell's page factories were asked for, in order
 };

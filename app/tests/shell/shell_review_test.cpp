@@ -186,7 +186,7 @@ TEST_F(ShellReviewTest, OnboardingPictures)
 
 TEST_F(ShellReviewTest, HomeInTheShellPicture)
 {
-    landing = [this]() -> QWidget* { return new HomeScreen(*scope); };
+    landing = [this](QWidget* parent) -> QWidget* { return new HomeScreen(*scope, parent); };
     start();
     for (const ReviewLook& look : kClassicLooks) {
         SCOPED_TRACE(look.name);

@@ -168,13 +168,16 @@ QCoro::Task<> openAndNote(const ToolLookup& lookup, QWidget* context, bool& clos
     closed = true;
 }
 
-// Opening through the lookup records the use and completes only when the page leaves.
+// Opening through the lookup records the use and completes only when the page leaves; the page
+// is made in the frame it shows in, never moved there.
 TEST_F(ToolRegistryTest, LookupOpensTheRegisteredPageAndCompletesWhenItIsPopped)
 {
     AppRoutes routes;
     QPointer<QWidget> made;
-    routes.toolScreens.insert(QStringLiteral("capo"), [&made] {
-        made = new QLabel(QStringLiteral("capo page"));
+    QPointer<QWidget> madeUnder;
+    routes.toolScreens.insert(QStringLiteral("capo"), [&](QWidget* parent) {
+        made = new QLabel(QStringLiteral("capo page"), parent);
+        madeUnder = parent;
         return made.data();
     });
     ToolRegistryLookup lookup(prefs, routes);
@@ -194,6 +197,9 @@ TEST_F(ToolRegistryTest, LookupOpensTheRegisteredPageAndCompletesWhenItIsPopped)
     QCoreApplication::processEvents();
     ASSERT_TRUE(made);
     EXPECT_EQ(navigator->depth(), 2);
+    ASSERT_TRUE(madeUnder);
+    EXPECT_EQ(made->parentWidget(), madeUnder.data());
+    EXPECT_EQ(madeUnder->parentWidget(), navigator);
     EXPECT_FALSE(closed);
     // The use is recorded beside the opening (nobody awaits it): wait until the file holds it.
     auto stored = [&](const QString& key) {

@@ -50,7 +50,8 @@ TEST_F(ToolsForThisTest, ChipsFollowTheIdsUpToFour)
 TEST_F(ToolsForThisTest, ChipOpensTheToolInASheetAndPutsItFirstInRecent)
 {
     await(scope.prefs->setStringList(kToolsRecentKey, {QStringLiteral("capo"), QStringLiteral("tuner")}));
-    scope.appRoutes.toolScreens.insert(QStringLiteral("metronome"), [] { return new QLabel(QStringLiteral("metro")); });
+    scope.appRoutes.toolScreens.insert(
+        QStringLiteral("metronome"), [](QWidget* parent) { return new QLabel(QStringLiteral("metro"), parent); });
     auto* page = new QWidget;
     auto* strip = new ToolsForThis(*scope.tools, {QStringLiteral("tuner"), QStringLiteral("metronome")},
         QStringLiteral("Tools for this"), QMargins(20, 10, 20, 10), page);

@@ -199,7 +199,8 @@ TEST_F(ToolsHubTest, PinThroughThePreviewThenReloadOnDismissal)
 
 TEST_F(ToolsHubTest, OpenFromPreviewOpensTheToolAndReloadsWhenItCloses)
 {
-    scope.appRoutes.toolScreens.insert(QStringLiteral("metronome"), [] { return new QLabel(QStringLiteral("metro")); });
+    scope.appRoutes.toolScreens.insert(
+        QStringLiteral("metronome"), [](QWidget* parent) { return new QLabel(QStringLiteral("metro"), parent); });
     ToolsScreen* hub = openHub();
     auto* tile = hub->findChild<ToolTile*>(QStringLiteral("toolTile.metronome"));
     QContextMenuEvent menu(QContextMenuEvent::Mouse, tile->rect().center(), tile->mapToGlobal(tile->rect().center()));
@@ -223,7 +224,8 @@ TEST_F(ToolsHubTest, OpenFromPreviewOpensTheToolAndReloadsWhenItCloses)
 // next stay where they were on screen, and scrolling up shows the new section.
 TEST_F(ToolsHubTest, ASectionThatAppearsOnReturnFromAToolMovesNoTile)
 {
-    scope.appRoutes.toolScreens.insert(QStringLiteral("tuner"), [] { return new QLabel(QStringLiteral("tuner")); });
+    scope.appRoutes.toolScreens.insert(
+        QStringLiteral("tuner"), [](QWidget* parent) { return new QLabel(QStringLiteral("tuner"), parent); });
     ToolsScreen* hub = openHub();
     ASSERT_EQ(hub->findChild<QWidget*>(QStringLiteral("toolsHub.recent")), nullptr);
     auto tileAt = [this, hub](const QString& family, const QString& id) {

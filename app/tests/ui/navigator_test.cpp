@@ -288,6 +288,53 @@ TEST_F(NavigatorTest, ALeftRouteIsNoLongerShownAndItsContentGoes)
     EXPECT_FALSE(isStillShown(QPointer<QWidget>()));
 }
 
+// Counts the times the style is applied to it anew.
+class StyleCounter final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int restyles = 0;
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++restyles;
+        QWidget::changeEvent(event);
+    }
+};
+
+// Under the app's style sheet a tree that changes parent is styled anew, every widget of it: a
+// page made in the frame it shows in is styled once.
+TEST_F(NavigatorTest, APageMadeInItsFrameIsNotStyledAgainWhenItShows)
+{
+    auto makePage = [](QWidget* parent, StyleCounter*& leaf) {
+        auto* page = new QWidget(parent);
+        auto* column = new QVBoxLayout(page);
+        leaf = new StyleCounter(page);
+        column->addWidget(leaf);
+        return page;
+    };
+    StyleCounter* moved = nullptr;
+    navigator->pushRoute(new Route(RouteKind::page, makePage(nullptr, moved), QStringLiteral("moved")));
+    settle();
+    StyleCounter* made = nullptr;
+    QWidget* madeUnder = nullptr;
+    auto* route = new Route(RouteKind::page, nullptr, QStringLiteral("made"));
+    navigator->pushRoute(route, [&](QWidget* frame) {
+        madeUnder = frame;
+        return makePage(frame, made);
+    });
+    settle();
+
+    ASSERT_TRUE(made && made->isVisible());
+    EXPECT_EQ(made->parentWidget()->parentWidget(), madeUnder);
+    EXPECT_EQ(route->content(), made->parentWidget());
+    EXPECT_EQ(Route::of(made), navigator->top());
+    EXPECT_GT(moved->restyles, 0) << "a page moved into its frame is styled again";
+    EXPECT_EQ(made->restyles, 0);
+}
+
 TEST_F(NavigatorTest, ARouteIsPushedOnce)
 {
     Route* route = navigator->pushRoute(page("a"));

@@ -49,9 +49,9 @@ class HumCaptureScreenTest : public ToolsTest
 protected:
     HumCaptureScreenTest()
     {
-        scope.appRoutes.toolScreens.insert(QStringLiteral("humCapture"), [this]() -> QWidget* {
+        scope.appRoutes.toolScreens.insert(QStringLiteral("humCapture"), [this](QWidget* parent) -> QWidget* {
             return new HumCaptureScreen(*scope.tools, scope.appRoutes, sharing, sources,
-                std::make_unique<TonePlayer>(ToneVoice::piano, playback, soundFont));
+                std::make_unique<TonePlayer>(ToneVoice::piano, playback, soundFont), parent);
         });
         scope.appRoutes.songEditor = [this](std::shared_ptr<Note> note, const QString& folderId, bool record) -> QWidget* {
             songNotes.push_back(note);

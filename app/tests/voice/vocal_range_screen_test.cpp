@@ -26,12 +26,12 @@ protected:
     VocalRangeScreenTest()
     {
         ScreenWake::resetForTest();
-        scope.appRoutes.toolScreens.insert(QStringLiteral("vocalRange"), [this]() -> QWidget* {
-            return new VocalRangeScreen(*scope.tools, *scope.prefs, sources);
+        scope.appRoutes.toolScreens.insert(QStringLiteral("vocalRange"), [this](QWidget* parent) -> QWidget* {
+            return new VocalRangeScreen(*scope.tools, *scope.prefs, sources, parent);
         });
-        scope.appRoutes.toolScreens.insert(QStringLiteral("warmup"), [this]() -> QWidget* {
+        scope.appRoutes.toolScreens.insert(QStringLiteral("warmup"), [this](QWidget* parent) -> QWidget* {
             ++warmupsOpened;
-            auto* page = new QLabel(QStringLiteral("warm-up"));
+            auto* page = new QLabel(QStringLiteral("warm-up"), parent);
             page->setObjectName(QStringLiteral("warmupPage"));
             return page;
         });

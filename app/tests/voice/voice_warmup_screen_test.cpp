@@ -69,9 +69,9 @@ protected:
     {
         ScreenWake::resetForTest();
         bars = SnackBarHost::of(firstPage);
-        scope.appRoutes.toolScreens.insert(QStringLiteral("warmup"), [this]() -> QWidget* {
+        scope.appRoutes.toolScreens.insert(QStringLiteral("warmup"), [this](QWidget* parent) -> QWidget* {
             return new VoiceWarmupScreen(
-                *scope.tools, *scope.prefs, std::make_unique<GatedSound>(playback, soundFont, gate));
+                *scope.tools, *scope.prefs, std::make_unique<GatedSound>(playback, soundFont, gate), parent);
         });
     }
     ~VoiceWarmupScreenTest() override

@@ -217,10 +217,10 @@ int toolsTriedCount(const Preferences& preferences)
     return count;
 }
 
-QWidget* makeToolPage(const AppRoutes& routes, const QString& id)
+QWidget* makeToolPage(const AppRoutes& routes, const QString& id, QWidget* parent)
 {
     const auto factory = routes.toolScreens.value(id);
-    return factory ? factory() : nullptr;
+    return factory ? factory(parent) : nullptr;
 }
 
 QCoro::Task<> openTool(QWidget* context, const ToolDef& tool, Preferences& preferences, const AppRoutes& routes)
@@ -229,9 +229,12 @@ QCoro::Task<> openTool(QWidget* context, const ToolDef& tool, Preferences& prefe
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    QWidget* page = makeToolPage(routes, id);
-    if (!page)
+    if (!routes.toolScreens.value(id))
         co_return;
     fireAndForget(recordToolUse(preferences, id));
-    co_await navigator->pushPage(page, QStringLiteral("tool.") + id);
+    // Made in the frame it shows in: moved there, the page would be styled twice in the click's turn.
+    Route* route = navigator->pushRoute(new Route(RouteKind::page, nullptr, QStringLiteral("tool.") + id),
+        [&](QWidget* frame) { return makeToolPage(routes, id, frame); });
+    QFuture<QVariant> result = route->result();
+    co_await result;
 }

@@ -61,8 +61,8 @@ QList<const ToolDef*> pinnedToolsFrom(const Preferences& preferences);
 QList<const ToolDef*> recentToolsFrom(const Preferences& preferences, const QSet<QString>& exclude);
 int toolsTriedCount(const Preferences& preferences);
 
-// The tool's page from the routes, or nullptr while that tool's page is not built.
-QWidget* makeToolPage(const AppRoutes& routes, const QString& id);
+// The tool's page from the routes, made under parent, or nullptr while that tool's page is not built.
+QWidget* makeToolPage(const AppRoutes& routes, const QString& id, QWidget* parent = nullptr);
 // Starts recording the use, pushes the tool's page on context's navigator and completes when it
 // is popped. Without a page for the tool it records nothing and completes at once.
 QCoro::Task<> openTool(QWidget* context, const ToolDef& tool, Preferences& preferences, const AppRoutes& routes);

@@ -39,12 +39,11 @@ QCoro::Task<> showToolSheet(QWidget* context, const ToolDef& tool, Preferences& 
     Navigator* navigator = page ? Navigator::of(page) : nullptr;
     if (!isStillShown(page) || !navigator)
         co_return;
-    QWidget* screen = makeToolPage(routes, id);
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("toolSheet.") + id);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(screen);
+    layout->addWidget(makeToolPage(routes, id, holder));
     BottomSheetOptions options;
     options.fullHeight = true;
     options.height = SheetHeight::fraction(kToolSheetHeight);
