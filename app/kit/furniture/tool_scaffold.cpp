@@ -12,21 +12,30 @@ ToolScaffold::ToolScaffold(const ToolLookup& tools, const QString& toolId, QWidg
     : QWidget(parent), m_header(new ToolHeader(tools, toolId, std::move(parts))), m_body(body), m_dock(dock)
 {
     setObjectName(QStringLiteral("toolScaffold"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_header);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->addWidget(m_header);
     if (m_body)
-        column->addWidget(m_body, 1);
+        m_column->addWidget(m_body, 1);
     else
-        column->addStretch(1);
+        m_column->addStretch(1);
     if (m_dock)
-        column->addWidget(m_dock);
+        m_column->addWidget(m_dock);
     connect(m_header, &ToolHeader::glowChanged, this, [this] {
         m_glow = QPixmap();
         prepareGlow();
         update();
     });
+}
+
+void ToolScaffold::setBody(QWidget* body)
+{
+    if (m_body || !body)
+        return;
+    m_body = body;
+    delete m_column->takeAt(1); // the stretch that held the body's place
+    m_column->insertWidget(1, body, 1);
 }
 
 ToolScaffold::GlowPlan ToolScaffold::glowPlan() const

@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <QWidget>
 
+class QVBoxLayout;
 class ToolDock;
 
 // The page of every tool: its ToolHeader over the body, which takes the remaining height, and
@@ -17,6 +18,10 @@ class ToolScaffold final : public QWidget
 public:
     ToolScaffold(const ToolLookup& tools, const QString& toolId, QWidget* body, ToolHeaderParts parts = {},
         ToolDock* dock = nullptr, QWidget* parent = nullptr);
+
+    // The body of a scaffold made without one. A body made under the scaffold is taken as it is;
+    // one made elsewhere is styled again, every widget of it, as it moves in.
+    void setBody(QWidget* body);
 
     ToolHeader* header() const { return m_header; }
     QWidget* body() const { return m_body; }
@@ -46,6 +51,7 @@ private:
 
 
     ToolHeader* m_header;
+    QVBoxLayout* m_column;
     QWidget* m_body;
     ToolDock* m_dock;
     // The header's glow where it shows, drawn once per colour and size.

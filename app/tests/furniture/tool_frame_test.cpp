@@ -294,19 +294,31 @@ TEST_F(ToolFrameTest, TheWatermarkSitsLowerWithoutATabBarAndAboveTheTabsWithOne)
     }
 }
 
+// A body given at the start and one made under the scaffold and set later lie alike.
 TEST_F(ToolFrameTest, TheFrameStacksHeaderBodyAndDock)
 {
-    auto* play = new Button(QStringLiteral("Play"));
-    auto* dock = new ToolDock({play});
-    ToolScaffold* scaffold = show(QStringLiteral("tuner"), {}, dock);
-    EXPECT_EQ(scaffold->header()->y(), 0);
-    EXPECT_EQ(scaffold->body()->y(), scaffold->header()->height());
-    EXPECT_EQ(scaffold->body()->geometry().bottom() + 1, dock->y());
-    EXPECT_EQ(dock->geometry().bottom() + 1, scaffold->height());
-    EXPECT_EQ(dock->row()->contentsMargins(), QMargins(20, 10, GlobalNavButton::cornerClearance, 10));
-    EXPECT_EQ(dock->height(), play->height() + 20);
-    EXPECT_EQ(dock->fillColour(), uiColours().surfaceContainerHigh);
-    EXPECT_EQ(dock->lineColour(), withOpacity(uiColours().outlineVariant, 0.5));
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "body set later" : "body given at the start");
+        auto* play = new Button(QStringLiteral("Play"));
+        auto* dock = new ToolDock({play});
+        ToolScaffold* scaffold = nullptr;
+        if (later) {
+            scaffold = new ToolScaffold(lookup, QStringLiteral("tuner"), nullptr, {}, dock);
+            scaffold->setBody(new QWidget(scaffold));
+            pushPage(scaffold, true);
+        } else {
+            scaffold = show(QStringLiteral("tuner"), {}, dock);
+        }
+        ASSERT_NE(scaffold->body(), nullptr);
+        EXPECT_EQ(scaffold->header()->y(), 0);
+        EXPECT_EQ(scaffold->body()->y(), scaffold->header()->height());
+        EXPECT_EQ(scaffold->body()->geometry().bottom() + 1, dock->y());
+        EXPECT_EQ(dock->geometry().bottom() + 1, scaffold->height());
+        EXPECT_EQ(dock->row()->contentsMargins(), QMargins(20, 10, GlobalNavButton::cornerClearance, 10));
+        EXPECT_EQ(dock->height(), play->height() + 20);
+        EXPECT_EQ(dock->fillColour(), uiColours().surfaceContainerHigh);
+        EXPECT_EQ(dock->lineColour(), withOpacity(uiColours().outlineVariant, 0.5));
+    }
 }
 
 // The floating navigation button sits in the window's bottom-right corner by default and a snack

@@ -52,5 +52,5 @@ ChordsScreen::ChordsScreen(const PageScope& scope, const UserProfile& profile, s
     parts.tabBar = m_tabs;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(scope.toolLookup(), QStringLiteral("chords"), stack, parts));
+    layout->addWidget(new ToolScaffold(scope.toolLookup(), QStringLiteral("chords"), stack, parts, nullptr, this));
 }

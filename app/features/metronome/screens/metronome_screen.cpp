@@ -84,12 +84,17 @@ MetronomeScreen::MetronomeScreen(PageScope& scope, MetronomeScreenParts parts, Q
         header.actions = {m_outputButton};
     }
 
-    auto* scroll = new QScrollArea;
+    // Built from the top down: a tree made apart and moved in is styled again, every widget of it.
+    m_scaffold = new ToolScaffold(scope.toolLookup(), QStringLiteral("metronome"), nullptr, header, nullptr, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scaffold);
+    auto* scroll = new QScrollArea(m_scaffold);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
+    auto* content = new QWidget(scroll->viewport());
     auto* outer = new QHBoxLayout(content);
     outer->setContentsMargins(16, 4, 16, 24);
     auto* columnBox = new QWidget(content);
@@ -135,11 +140,7 @@ MetronomeScreen::MetronomeScreen(PageScope& scope, MetronomeScreenParts parts, Q
     column->addWidget(new MetronomeSection(QStringLiteral("GAP TRAINER"), gap, columnBox));
     column->addStretch();
     scroll->setWidget(content);
-
-    m_scaffold = new ToolScaffold(scope.toolLookup(), QStringLiteral("metronome"), scroll, header, nullptr, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scaffold);
+    m_scaffold->setBody(scroll);
     rebuild();
     followTheme(this, [this]() { update(); });
 }

@@ -144,7 +144,7 @@ RhymeScreen::RhymeScreen(const ToolLookup& tools, Preferences& preferences, Rhym
     parts.actions = {langButton};
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("rhymes"), scroll, parts));
+    layout->addWidget(new ToolScaffold(tools, QStringLiteral("rhymes"), scroll, parts, nullptr, this));
     showIntro();
     setFocusProxy(m_field->edit());
     m_field->edit()->setFocus();

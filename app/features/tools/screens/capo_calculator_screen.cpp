@@ -142,7 +142,7 @@ CapoCalculatorScreen::CapoCalculatorScreen(const ToolLookup& tools, bool pick, c
     scroll->setWidget(new PageBody(list, 480));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("capo"), scroll));
+    layout->addWidget(new ToolScaffold(tools, QStringLiteral("capo"), scroll, {}, nullptr, this));
     rebuild();
 }
 

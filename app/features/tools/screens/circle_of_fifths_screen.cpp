@@ -221,7 +221,7 @@ CircleOfFifthsScreen::CircleOfFifthsScreen(const ToolLookup& tools, std::unique_
     scroll->setWidget(new PageBody(list, 480));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("circleOfFifths"), scroll));
+    layout->addWidget(new ToolScaffold(tools, QStringLiteral("circleOfFifths"), scroll, {}, nullptr, this));
     refresh();
 }
 

@@ -179,7 +179,7 @@ EarTrainingScreen::EarTrainingScreen(const ToolLookup& tools, Preferences& prefe
     scroll->setWidget(new PageBody(list, 520));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("earTraining"), scroll));
+    layout->addWidget(new ToolScaffold(tools, QStringLiteral("earTraining"), scroll, {}, nullptr, this));
 
     m_bestIntervals = int(preferences.getInt(kIntervalsKey).value_or(0));
     m_bestChords = int(preferences.getInt(kChordsKey).value_or(0));

@@ -318,7 +318,7 @@ JamPadScreen::JamPadScreen(const ToolLookup& tools, const AppRoutes& routes, std
     page->setWidget(new PageBody(list, 560));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("jamPad"), page, {}, dock));
+    layout->addWidget(new ToolScaffold(tools, QStringLiteral("jamPad"), page, {}, dock, this));
     rebuildSlots();
 }
 

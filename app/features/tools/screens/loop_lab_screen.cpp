@@ -332,7 +332,7 @@ void LoopLabScreen::buildPage()
     header.pill = m_pill;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(m_scope.toolLookup(), QStringLiteral("loopLab"), scroll, header, dock));
+    layout->addWidget(new ToolScaffold(m_scope.toolLookup(), QStringLiteral("loopLab"), scroll, header, dock, this));
 }
 
 void LoopLabScreen::rebuild()

@@ -68,7 +68,7 @@ LyricPromptsScreen::LyricPromptsScreen(const ToolLookup& tools, const AppRoutes&
     scroll->setWidget(new PageBody(list, 460));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("prompts"), scroll));
+    layout->addWidget(new ToolScaffold(tools, QStringLiteral("prompts"), scroll, {}, nullptr, this));
 }
 
 QString LyricPromptsScreen::prompt() const { return lyricPrompt(m_index); }

@@ -226,7 +226,7 @@ StrummingScreen::StrummingScreen(const ToolLookup& tools, std::unique_ptr<Metron
     scroll->setWidget(new PageBody(list, 560));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("strumming"), scroll));
+    layout->addWidget(new ToolScaffold(tools, QStringLiteral("strumming"), scroll, {}, nullptr, this));
     refresh();
 }
 

@@ -158,7 +158,8 @@ HumCaptureScreen::HumCaptureScreen(const ToolLookup& tools, const AppRoutes& rou
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("humCapture"), new PageBody(m_views, 460)));
+    layout->addWidget(
+        new ToolScaffold(tools, QStringLiteral("humCapture"), new PageBody(m_views, 460), {}, nullptr, this));
 
     if (m_source) {
         connect(m_source.get(), &PitchSource::frames, this, [this](const TunerFrame& frame) { m_latestFrame = frame; });

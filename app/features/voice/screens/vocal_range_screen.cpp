@@ -139,7 +139,7 @@ VocalRangeScreen::VocalRangeScreen(
     body->setContentsMargins(20, 20, 20, 20);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("vocalRange"), body));
+    layout->addWidget(new ToolScaffold(tools, QStringLiteral("vocalRange"), body, {}, nullptr, this));
 
     if (m_source) {
         connect(m_source.get(), &PitchSource::frames, this, [this](const TunerFrame& frame) { m_latestFrame = frame; });

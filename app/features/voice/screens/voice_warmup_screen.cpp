@@ -209,7 +209,7 @@ VoiceWarmupScreen::VoiceWarmupScreen(
     parts.actions = {m_guide, m_click};
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("warmup"), m_views, parts));
+    layout->addWidget(new ToolScaffold(tools, QStringLiteral("warmup"), m_views, parts, nullptr, this));
 
     m_myRange = myRangeFrom(m_preferences);
     m_useMyRange = m_myRange.has_value();
