@@ -311,14 +311,17 @@ JamPadScreen::JamPadScreen(const ToolLookup& tools, const AppRoutes& routes, std
     connect(toLab, &QAbstractButton::clicked, this, [this] { fireAndForget(toLoopLab()); });
     auto* dock = new ToolDock({m_play, toLab});
 
-    auto* page = new QScrollArea;
+    // The scroll area and its body are made where they stand: moved in, each would be styled again.
+    auto* scaffold = new ToolScaffold(tools, QStringLiteral("jamPad"), nullptr, {}, dock, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+    auto* page = new QScrollArea(scaffold);
     page->setFrameShape(QFrame::NoFrame);
     page->setWidgetResizable(true);
     page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    page->setWidget(new PageBody(list, 560));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("jamPad"), page, {}, dock, this));
+    page->setWidget(new PageBody(list, 560, page->viewport()));
+    scaffold->setBody(page);
     rebuildSlots();
 }
 

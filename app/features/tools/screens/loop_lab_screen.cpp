@@ -321,18 +321,21 @@ void LoopLabScreen::buildPage()
     connect(m_send, &QAbstractButton::clicked, this, [this] { fireAndForget(sendToStudio()); });
     auto* dock = new ToolDock({m_play, m_send});
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new PageBody(list, 720));
     m_pill = new ToolHeaderPill(QString());
     m_pill->setObjectName(QStringLiteral("loopLab.pill"));
     ToolHeaderParts header;
     header.pill = m_pill;
+    // The scroll area and its body are made where they stand: moved in, each would be styled again.
+    auto* scaffold = new ToolScaffold(m_scope.toolLookup(), QStringLiteral("loopLab"), nullptr, header, dock, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(m_scope.toolLookup(), QStringLiteral("loopLab"), scroll, header, dock, this));
+    layout->addWidget(scaffold);
+    auto* scroll = new QScrollArea(scaffold);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(new PageBody(list, 720, scroll->viewport()));
+    scaffold->setBody(scroll);
 }
 
 void LoopLabScreen::rebuild()
