@@ -93,8 +93,16 @@ VoiceWarmupScreen::VoiceWarmupScreen(
         refresh();
     });
 
-    m_views = new QStackedWidget;
-    auto* loading = new QWidget;
+    // The views, the scroll area and the page body are made where they stand: moved in, each would
+    // be styled again.
+    ToolHeaderParts parts;
+    parts.actions = {m_guide, m_click};
+    auto* scaffold = new ToolScaffold(tools, QStringLiteral("warmup"), nullptr, parts, nullptr, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+    m_views = new QStackedWidget(scaffold);
+    auto* loading = new QWidget(m_views);
     auto* loadingColumn = new QVBoxLayout(loading);
     auto* spinner = new CircularProgress;
     spinner->setObjectName(QStringLiteral("warmup.loading"));
@@ -196,20 +204,14 @@ VoiceWarmupScreen::VoiceWarmupScreen(
     column->addWidget(section(QStringLiteral("VOICE RANGE"), ranges));
     column->addStretch(1);
 
-    auto* body = new PageBody(content, 680);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new QScrollArea(m_views);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(body);
+    scroll->setWidget(new PageBody(content, 680, scroll->viewport()));
     m_views->addWidget(scroll);
-
-    ToolHeaderParts parts;
-    parts.actions = {m_guide, m_click};
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("warmup"), m_views, parts, nullptr, this));
+    scaffold->setBody(m_views);
 
     m_myRange = myRangeFrom(m_preferences);
     m_useMyRange = m_myRange.has_value();
