@@ -1,10 +1,12 @@
 #include "kit/furniture/tool_scaffold.h"
 
 #include "kit/furniture/bottom_dock.h"
+#include "kit/furniture/page_body.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 ToolScaffold::ToolScaffold(const ToolLookup& tools, const QString& toolId, QWidget* body, ToolHeaderParts parts,
@@ -36,6 +38,17 @@ void ToolScaffold::setBody(QWidget* body)
     m_body = body;
     delete m_column->takeAt(1); // the stretch that held the body's place
     m_column->insertWidget(1, body, 1);
+}
+
+QScrollArea* ToolScaffold::setScrollingBody(QWidget* content, int maxWidth)
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(new PageBody(content, maxWidth, scroll->viewport()));
+    setBody(scroll);
+    return scroll;
 }
 
 ToolScaffold::GlowPlan ToolScaffold::glowPlan() const

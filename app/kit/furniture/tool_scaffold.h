@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <QWidget>
 
+class QScrollArea;
 class QVBoxLayout;
 class ToolDock;
 
@@ -22,6 +23,9 @@ public:
     // The body of a scaffold made without one. A body made under the scaffold is taken as it is;
     // one made elsewhere is styled again, every widget of it, as it moves in.
     void setBody(QWidget* body);
+    // Sets as the body a scroll area (no frame, scrolling down only) holding content in a
+    // PageBody of maxWidth; the scroll area and the PageBody are made under the scaffold.
+    QScrollArea* setScrollingBody(QWidget* content, int maxWidth);
 
     ToolHeader* header() const { return m_header; }
     QWidget* body() const { return m_body; }

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTest>
 
@@ -294,20 +295,33 @@ TEST_F(ToolFrameTest, TheWatermarkSitsLowerWithoutATabBarAndAboveTheTabsWithOne)
     }
 }
 
-// A body given at the start and one made under the scaffold and set later lie alike.
+// A body given at the start, one made under the scaffold and set later, and a scrolling one lie
+// alike.
 TEST_F(ToolFrameTest, TheFrameStacksHeaderBodyAndDock)
 {
-    for (const bool later : {false, true}) {
-        SCOPED_TRACE(later ? "body set later" : "body given at the start");
+    enum class Body { given, setLater, scrolling };
+    for (const Body kind : {Body::given, Body::setLater, Body::scrolling}) {
+        SCOPED_TRACE(int(kind));
         auto* play = new Button(QStringLiteral("Play"));
         auto* dock = new ToolDock({play});
         ToolScaffold* scaffold = nullptr;
-        if (later) {
-            scaffold = new ToolScaffold(lookup, QStringLiteral("tuner"), nullptr, {}, dock);
-            scaffold->setBody(new QWidget(scaffold));
-            pushPage(scaffold, true);
-        } else {
+        if (kind == Body::given) {
             scaffold = show(QStringLiteral("tuner"), {}, dock);
+        } else {
+            scaffold = new ToolScaffold(lookup, QStringLiteral("tuner"), nullptr, {}, dock);
+            if (kind == Body::setLater) {
+                scaffold->setBody(new QWidget(scaffold));
+            } else {
+                auto* content = new QWidget;
+                QScrollArea* scroll = scaffold->setScrollingBody(content, 480);
+                ASSERT_EQ(scaffold->body(), scroll);
+                auto* body = qobject_cast<PageBody*>(scroll->widget());
+                ASSERT_NE(body, nullptr);
+                EXPECT_EQ(body->child(), content);
+                EXPECT_EQ(body->maxWidth(), 480);
+                EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            }
+            pushPage(scaffold, true);
         }
         ASSERT_NE(scaffold->body(), nullptr);
         EXPECT_EQ(scaffold->header()->y(), 0);

@@ -4,7 +4,6 @@
 #include "features/lyrics/key_theory.h"
 #include "kit/furniture/app_routes.h"
 #include "kit/furniture/bottom_dock.h"
-#include "kit/furniture/page_body.h"
 #include "kit/furniture/tool_scaffold.h"
 #include "kit/furniture/wrap_layout.h"
 #include "kit/ui/bottom_sheet.h"
@@ -311,17 +310,11 @@ JamPadScreen::JamPadScreen(const ToolLookup& tools, const AppRoutes& routes, std
     connect(toLab, &QAbstractButton::clicked, this, [this] { fireAndForget(toLoopLab()); });
     auto* dock = new ToolDock({m_play, toLab});
 
-    // The scroll area and its body are made where they stand: moved in, each would be styled again.
     auto* scaffold = new ToolScaffold(tools, QStringLiteral("jamPad"), nullptr, {}, dock, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);
-    auto* page = new QScrollArea(scaffold);
-    page->setFrameShape(QFrame::NoFrame);
-    page->setWidgetResizable(true);
-    page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    page->setWidget(new PageBody(list, 560, page->viewport()));
-    scaffold->setBody(page);
+    scaffold->setScrollingBody(list, 560);
     rebuildSlots();
 }
 

@@ -9,7 +9,6 @@
 #include "features/tools/screens/loop_send.h"
 #include "features/tools/screens/loop_vibes.h"
 #include "kit/furniture/bottom_dock.h"
-#include "kit/furniture/page_body.h"
 #include "kit/furniture/page_scope.h"
 #include "kit/furniture/tool_header_pill.h"
 #include "kit/furniture/tool_scaffold.h"
@@ -325,17 +324,11 @@ void LoopLabScreen::buildPage()
     m_pill->setObjectName(QStringLiteral("loopLab.pill"));
     ToolHeaderParts header;
     header.pill = m_pill;
-    // The scroll area and its body are made where they stand: moved in, each would be styled again.
     auto* scaffold = new ToolScaffold(m_scope.toolLookup(), QStringLiteral("loopLab"), nullptr, header, dock, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);
-    auto* scroll = new QScrollArea(scaffold);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new PageBody(list, 720, scroll->viewport()));
-    scaffold->setBody(scroll);
+    scaffold->setScrollingBody(list, 720);
 }
 
 void LoopLabScreen::rebuild()

@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "features/metronome/click_track.h"
 #include "features/metronome/metronome_engine.h"
-#include "kit/furniture/page_body.h"
 #include "kit/furniture/tool_scaffold.h"
 #include "kit/theme/theme.h"
 #include "kit/ui/button.h"
@@ -19,7 +18,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -219,14 +217,11 @@ StrummingScreen::StrummingScreen(const ToolLookup& tools, std::unique_ptr<Metron
     column->addWidget(note);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new PageBody(list, 560));
+    auto* scaffold = new ToolScaffold(tools, QStringLiteral("strumming"), nullptr, {}, nullptr, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(tools, QStringLiteral("strumming"), scroll, {}, nullptr, this));
+    layout->addWidget(scaffold);
+    scaffold->setScrollingBody(list, 560);
     refresh();
 }
 
