@@ -70,6 +70,22 @@ int TextLabel::heightForWidth(int width) const
     return height;
 }
 
+bool TextLabel::event(QEvent* event)
+{
+    // QFrame works its margins out again from its contents rect when it is polished, restyled or
+    // moved, and drops them when that rect is empty, as it is for a label a layout has given no
+    // height yet (a page built in place before it has a size): the label keeps its own.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::ParentChange)
+        && frameShape() == QFrame::NoFrame && !contentsRect().isValid()) {
+        const QMargins kept = contentsMargins();
+        const bool handled = QLabel::event(event);
+        setContentsMargins(kept);
+        return handled;
+    }
+    return QLabel::event(event);
+}
+
 void TextLabel::applyStyle()
 {
     TextStyle style = themeOf(this).text.*m_style;

@@ -31,6 +31,9 @@ public:
 
     int heightForWidth(int width) const override;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void applyStyle();
 

@@ -17,14 +17,7 @@ ChordsScreen::ChordsScreen(const PageScope& scope, const UserProfile& profile, s
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("chordsScreen"));
-    auto* stack = new QStackedWidget;
-    m_dictionary = new ChordDictionaryTab(profile, std::move(player), pick, songKey, shapes);
-    stack->addWidget(m_dictionary);
-    // Identify is built when it is first chosen: it was a third of the time the page took to open,
-    // for a tab many visits never show.
-    stack->addWidget(new QWidget);
     const auto close = [this](const QString& chord) { closeRouteOf(this, chord); };
-    connect(m_dictionary, &ChordDictionaryTab::picked, this, close);
 
     m_tabs = new QTabBar;
     m_tabs->setObjectName(QStringLiteral("chords.tabs"));
@@ -36,9 +29,23 @@ ChordsScreen::ChordsScreen(const PageScope& scope, const UserProfile& profile, s
         "QTabBar::tab { color: white; background: transparent; padding: 8px 16px; border: none;"
         " border-bottom: 3px solid transparent; }"
         "QTabBar::tab:selected { border-bottom: 3px solid white; font-weight: bold; }"));
+
+    ToolHeaderParts parts;
+    parts.tabBar = m_tabs;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scaffold = new ToolScaffold(scope.toolLookup(), QStringLiteral("chords"), nullptr, parts, nullptr, this);
+    layout->addWidget(scaffold);
+    auto* stack = new QStackedWidget(scaffold);
+    m_dictionary = new ChordDictionaryTab(profile, std::move(player), pick, songKey, shapes, stack);
+    stack->addWidget(m_dictionary);
+    // Identify is built when it is first chosen: it was a third of the time the page took to open,
+    // for a tab many visits never show.
+    stack->addWidget(new QWidget(stack));
+    connect(m_dictionary, &ChordDictionaryTab::picked, this, close);
     connect(m_tabs, &QTabBar::currentChanged, stack, [this, stack, pick, close](int index) {
         if (index == 1 && !m_identify) {
-            m_identify = new ChordIdentifyTab(pick);
+            m_identify = new ChordIdentifyTab(pick, stack);
             connect(m_identify, &ChordIdentifyTab::picked, this, close);
             QWidget* stand = stack->widget(1);
             stack->insertWidget(1, m_identify);
@@ -47,10 +54,5 @@ ChordsScreen::ChordsScreen(const PageScope& scope, const UserProfile& profile, s
         }
         stack->setCurrentIndex(index);
     });
-
-    ToolHeaderParts parts;
-    parts.tabBar = m_tabs;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ToolScaffold(scope.toolLookup(), QStringLiteral("chords"), stack, parts, nullptr, this));
+    scaffold->setBody(stack);
 }
