@@ -4,6 +4,8 @@
 // A 1 ms heartbeat on the UI thread measures the longest gap between its turns while a page opens
 // and settles (600 ms), or while a language's word is typed and until its answer shows; a gap is
 // how long a click or key would have waited. The ratio is the worst gap over the 8 ms budget.
+// With FIRST_USE_GAPS set, every gap over 2.5 ms is printed with when it began, to show which
+// turn of an opening page took the time.
 
 #include "build_tree.h"
 #include "host/host.h"
@@ -42,7 +44,10 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const auto now = Steady::now();
-            m_longest = std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count());
+            const double gap = std::chrono::duration<double, std::milli>(now - m_last).count();
+            m_longest = std::max(m_longest, gap);
+            if (m_verbose && gap > 2.5)
+                std::printf("   gap %.1f ms at %.1f ms\n", gap, std::chrono::duration<double, std::milli>(m_last - m_armed).count());
             m_last = now;
         });
     }
@@ -50,6 +55,7 @@ public:
     {
         m_longest = 0;
         m_last = Steady::now();
+        m_armed = m_last;
         m_timer.start();
     }
     double disarm()
@@ -63,7 +69,9 @@ public:
 private:
     QTimer m_timer;
     Steady::time_point m_last;
+    Steady::time_point m_armed;
     double m_longest = 0;
+    bool m_verbose = qEnvironmentVariableIsSet("FIRST_USE_GAPS");
 };
 
 // The first shown widget of that name in any window.

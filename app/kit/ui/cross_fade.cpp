@@ -119,17 +119,24 @@ public:
         m_opacity = opacity;
         update();
     }
-    // Shows the old look whole for at least one turn of the event loop (input and timers come
-    // first), and while the picture workers still draw for the new look (at most kLongestHoldMs),
-    // then calls fade.
-    void holdThen(std::function<void()> fade)
+    // Shows the old look whole until ready answers true, then for at least one more turn of the
+    // event loop (input and timers come first), and while the picture workers still draw for the
+    // new look (at most kLongestHoldMs), then calls fade.
+    void holdThen(std::function<bool()> ready, std::function<void()> fade)
     {
         auto* hold = new QTimer(this);
         hold->setTimerType(Qt::PreciseTimer);
         hold->setInterval(1);
         QElapsedTimer held;
         held.start();
-        connect(hold, &QTimer::timeout, this, [this, hold, held, fade = std::move(fade)]() {
+        connect(hold, &QTimer::timeout, this, [this, hold, held, ready = std::move(ready), fade = std::move(fade)]() mutable {
+            if (ready) {
+                if (!ready())
+                    return;
+                ready = nullptr;
+                held.restart();
+                return;
+            }
             if (pictureWorkersBusy() && held.elapsed() < kLongestHoldMs)
                 return;
             hold->stop();
@@ -250,6 +257,12 @@ QPixmap shownLook(QWidget* target)
     return QPixmap::fromImage(std::move(look));
 }
 
+void keepCrossFadeOnTop(QWidget* target)
+{
+    for (QWidget* picture : target->findChildren<QWidget*>(QStringLiteral("crossFade"), Qt::FindDirectChildrenOnly))
+        picture->raise();
+}
+
 void prepareCrossFades(QWidget* target)
 {
     if (reducedMotion())
@@ -264,7 +277,7 @@ CrossFade::CrossFade(QWidget* target) : m_target(target)
         m_before = shownLook(target);
 }
 
-void CrossFade::run(int durationMs)
+void CrossFade::run(int durationMs, std::function<bool()> ready)
 {
     if (!m_target || m_before.isNull())
         return;
@@ -277,7 +290,7 @@ void CrossFade::run(int durationMs)
     auto* picture = new FadingPicture(m_target, std::move(m_before));
     picture->show();
     picture->raise();
-    picture->holdThen([picture, durationMs]() {
+    picture->holdThen(std::move(ready), [picture, durationMs]() {
         animate(picture, durationMs, QEasingCurve::OutCubic, [picture](double t) { picture->setOpacity(1.0 - t); },
             [picture]() { picture->deleteLater(); });
     });

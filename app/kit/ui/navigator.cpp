@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QResizeEvent>
+#include <QTimer>
+
+#include <utility>
 
 #include <stdexcept>
 
@@ -67,25 +70,72 @@ Route* Navigator::pushRoute(Route* route) { return pushRoute(route, {}); }
 
 Route* Navigator::pushRoute(Route* route, const std::function<QWidget*(QWidget* frame)>& build)
 {
+    revealWaiting();
     const bool fade = route && route->isPage() && !m_routes.isEmpty();
     CrossFade crossFade(fade ? this : nullptr);
     Route* previous = top();
     if (route && !route->isPage())
         route->m_focusBefore = window()->focusWidget();
-    RouteFrame* frame = attach(route);
-    if (build) {
-        route->m_content = build(frame);
-        frame->setContent(route->m_content);
-    }
+    attach(route);
     m_routes.append(route);
+    if (crossFade.holds()) {
+        // Building a page, laying it out and showing it took several times a frame's budget in
+        // the click's turn: the old look stays whole over the navigator while each is done in a
+        // turn of its own, and input is answered in between.
+        m_waiting = Waiting{route, build};
+        QTimer::singleShot(0, this, [this] { stepWaiting(); });
+        crossFade.run(motion::pageFade, [self = QPointer<Navigator>(this)] { return !self || !self->m_waiting; });
+    } else {
+        if (build) {
+            route->m_content = build(route->m_frame);
+            route->m_frame->setContent(route->m_content);
+        }
+        reveal(route);
+        crossFade.run(motion::pageFade);
+    }
+    emit pushed(route, previous);
+    return route;
+}
+
+void Navigator::reveal(Route* route)
+{
+    RouteFrame* frame = route->m_frame;
     frame->show();
     frame->raise();
+    keepCrossFadeOnTop(this);
     updateVisibility();
     frame->enter();
     focusTop();
-    crossFade.run(motion::pageFade);
-    emit pushed(route, previous);
-    return route;
+}
+
+void Navigator::stepWaiting()
+{
+    if (!m_waiting)
+        return;
+    Route* route = m_waiting->route;
+    if (route && route->m_active && route->m_frame && m_waiting->build) {
+        const auto build = std::exchange(m_waiting->build, nullptr);
+        route->m_content = build(route->m_frame);
+        route->m_frame->setContent(route->m_content);
+        QTimer::singleShot(0, this, [this] { stepWaiting(); });
+        return;
+    }
+    revealWaiting();
+}
+
+void Navigator::revealWaiting()
+{
+    if (!m_waiting)
+        return;
+    const Waiting waiting = std::exchange(m_waiting, std::nullopt).value();
+    Route* route = waiting.route;
+    if (!route || !route->m_active || !route->m_frame)
+        return;
+    if (waiting.build) {
+        route->m_content = waiting.build(route->m_frame);
+        route->m_frame->setContent(route->m_content);
+    }
+    reveal(route);
 }
 
 QCoro::Task<QVariant> Navigator::push(Route* route)
@@ -121,6 +171,7 @@ void Navigator::detach(Route* route, const QVariant& result)
 
 bool Navigator::pop(const QVariant& result)
 {
+    revealWaiting();
     if (m_routes.size() <= 1)
         return false;
     Route* route = m_routes.last();
@@ -151,6 +202,7 @@ bool Navigator::topAllowsLeaving() const
 
 void Navigator::popUntilFirst()
 {
+    revealWaiting();
     if (m_routes.size() <= 1)
         return;
     bool pages = false;
@@ -172,6 +224,7 @@ void Navigator::popUntilFirst()
 
 void Navigator::replace(Route* oldRoute, Route* newRoute)
 {
+    revealWaiting();
     const qsizetype index = m_routes.indexOf(oldRoute);
     if (index < 0)
         throw std::logic_error("Navigator::replace: the route is not on this navigator");
@@ -189,6 +242,7 @@ void Navigator::replace(Route* oldRoute, Route* newRoute)
 
 Route* Navigator::pushRouteAndRemoveUntil(Route* route, const std::function<bool(const Route*)>& keep)
 {
+    revealWaiting();
     bool pages = route && route->isPage();
     for (Route* r : std::as_const(m_routes))
         pages = pages || r->isPage();
@@ -226,6 +280,7 @@ QCoro::Task<QVariant> Navigator::pushAndRemoveUntil(Route* route, std::function<
 
 void Navigator::removeRoute(Route* route, const QVariant& result)
 {
+    revealWaiting();
     const qsizetype index = m_routes.indexOf(route);
     if (index < 0)
         return;

@@ -3,12 +3,14 @@
 #include "kit/ui/route.h"
 
 #include <QList>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 // A stack of routes in one area of the window. Only the top full page shows (with the dialogs,
 // sheets and popups above it on their barriers); pages fade forwards. Every route answers the
@@ -20,10 +22,12 @@ public:
     explicit Navigator(QWidget* parent = nullptr);
     ~Navigator() override;
 
-    // Puts route on top (the navigator owns it from here) and answers it.
+    // Puts route on top (the navigator owns it from here) and answers it. A page that fades in
+    // shows after the push returns, in a turn of its own, under the old look.
     Route* pushRoute(Route* route);
     // Pushes route (made without content) with the content build makes under the frame it shows
     // in: under the app's style sheet a tree that changes parent is polished again, every widget.
+    // A page that fades in is built in a turn of its own too.
     Route* pushRoute(Route* route, const std::function<QWidget*(QWidget* frame)>& build);
     // Pushes route and completes with its result once it has left the stack.
     QCoro::Task<QVariant> push(Route* route);
@@ -81,8 +85,22 @@ private:
     void restack();
     void updateVisibility();
     void focusTop(Route* left = nullptr);
+    // Shows the pushed route's frame and hands it the focus.
+    void reveal(Route* route);
+    // The next step of the page waiting under a fade: its building, then its showing, each in a
+    // turn of its own.
+    void stepWaiting();
+    // Builds and shows the page still waiting, before anything else changes the stack.
+    void revealWaiting();
+
+    // A page pushed under a fade, not shown yet; build is set until its content is made.
+    struct Waiting {
+        QPointer<Route> route;
+        std::function<QWidget*(QWidget* frame)> build;
+    };
 
     QList<Route*> m_routes;
+    std::optional<Waiting> m_waiting;
 };
 
 // Closes the route that holds widget (a dialog's button, a sheet's choice) with result; false

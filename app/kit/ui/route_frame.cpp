@@ -67,7 +67,10 @@ void RouteFrame::setContent(QWidget* content)
         return;
     if (content->parentWidget() != this)
         content->setParent(this);
-    content->show();
+    // Shown under a frame that waits to show, the content would be polished and laid out now
+    // rather than when the frame shows; it shows with the frame unless it was hidden on purpose.
+    if (isVisible() || (content->isHidden() && content->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        content->show();
     layoutContent();
 }
 

@@ -4,6 +4,7 @@
 #include "kit/ui/navigator.h"
 #include "kit/ui/root_overlay.h"
 #include "support/await.h"
+#include "support/full_motion.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -333,6 +334,82 @@ TEST_F(NavigatorTest, APageMadeInItsFrameIsNotStyledAgainWhenItShows)
     EXPECT_EQ(Route::of(made), navigator->top());
     EXPECT_GT(moved->restyles, 0) << "a page moved into its frame is styled again";
     EXPECT_EQ(made->restyles, 0);
+}
+
+// The click that opens a page must not also build, lay out and show it: with a fade, the push
+// returns with the old look held over the navigator, and the page is built and shown in later
+// turns, before anything else changes the stack.
+TEST_F(NavigatorTest, APageThatFadesInIsBuiltAndShownAfterThePushReturns)
+{
+    FullMotion motion;
+    settle();
+    int builds = 0;
+    auto* route = new Route(RouteKind::page, nullptr, QStringLiteral("made"));
+    navigator->pushRoute(route, [&builds](QWidget* frame) {
+        ++builds;
+        return new QWidget(frame);
+    });
+    EXPECT_EQ(builds, 0);
+    EXPECT_EQ(navigator->top(), route);
+    EXPECT_EQ(visibleFrames(), QStringList{QStringLiteral("first")});
+    auto* picture = navigator->findChild<QWidget*>(QStringLiteral("crossFade"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->testAttribute(Qt::WA_OpaquePaintEvent)) << "the old look shows whole meanwhile";
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleFrames() == QStringList{QStringLiteral("made")}; }, 5000));
+    EXPECT_EQ(builds, 1);
+    ASSERT_NE(route->content(), nullptr);
+    EXPECT_TRUE(route->content()->isVisible());
+    EXPECT_TRUE(frameOf(QStringLiteral("made"))->hasFocus());
+    if (picture = navigator->findChild<QWidget*>(QStringLiteral("crossFade"), Qt::FindDirectChildrenOnly); picture) {
+        // Still fading: it lies over the page that came in.
+        EXPECT_GT(navigator->children().indexOf(picture), navigator->children().indexOf(frameOf(QStringLiteral("made"))));
+    }
+}
+
+struct WaitingCase {
+    const char* name;
+    std::function<void(Navigator&, Route* waiting)> act;
+    QStringList routes;
+    QStringList visible;
+};
+
+// Whatever changes the stack before the waiting page showed finds it built and shown first, as
+// if it had been shown at once.
+TEST_F(NavigatorTest, AChangeBeforeTheWaitingPageShowedFindsItShown)
+{
+    const std::vector<WaitingCase> cases{
+        {"pop", [](Navigator& n, Route*) { n.pop(); }, {"first"}, {"first"}},
+        {"push another", [](Navigator& n, Route*) { n.pushRoute(page("b")); }, {"first", "waiting", "b"}, {"b"}},
+        {"push a dialog", [](Navigator& n, Route*) { n.pushRoute(modal(RouteKind::dialog, "d")); },
+            {"first", "waiting", "d"}, {"waiting", "d"}},
+        {"replace it", [](Navigator& n, Route* w) { n.replace(w, page("r")); }, {"first", "r"}, {"r"}},
+        {"remove it", [](Navigator& n, Route* w) { n.removeRoute(w); }, {"first"}, {"first"}},
+        {"back to the first", [](Navigator& n, Route*) { n.popUntilFirst(); }, {"first"}, {"first"}},
+        {"push and remove until the first",
+            [](Navigator& n, Route*) { n.pushRouteAndRemoveUntil(page("c"), [&n](const Route* r) { return n.isFirst(r); }); },
+            {"first", "c"}, {"c"}},
+    };
+    FullMotion motion;
+    for (const WaitingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigator->popUntilFirst();
+        settle();
+        int builds = 0;
+        QPointer<QWidget> built;
+        auto* waiting = new Route(RouteKind::page, nullptr, QStringLiteral("waiting"));
+        navigator->pushRoute(waiting, [&](QWidget* frame) {
+            ++builds;
+            built = new QWidget(frame);
+            return built.data();
+        });
+        ASSERT_EQ(builds, 0);
+        c.act(*navigator, waiting);
+        EXPECT_EQ(builds, 1) << "built once, before the change";
+        EXPECT_EQ(names(), c.routes);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visibleFrames() == c.visible; }, 5000)) << visibleFrames().join(u',').toStdString();
+        EXPECT_EQ(builds, 1);
+    }
 }
 
 TEST_F(NavigatorTest, ARouteIsPushedOnce)

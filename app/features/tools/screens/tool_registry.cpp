@@ -234,7 +234,7 @@ QCoro::Task<> openTool(QWidget* context, const ToolDef& tool, Preferences& prefe
     fireAndForget(recordToolUse(preferences, id));
     // Made in the frame it shows in: moved there, the page would be styled twice in the click's turn.
     Route* route = navigator->pushRoute(new Route(RouteKind::page, nullptr, QStringLiteral("tool.") + id),
-        [&](QWidget* frame) { return makeToolPage(routes, id, frame); });
+        [&routes, id](QWidget* frame) { return makeToolPage(routes, id, frame); });
     QFuture<QVariant> result = route->result();
     co_await result;
 }
