@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,10 @@ TEST_F(PracticeMetronomeTest, TempoIsClampedSilentlyByInitAndAudiblyBySetBpm)
         if (c.viaInit) {
             fireAndForget(fresh.init(c.asked)); // not awaited, as the screens do
             EXPECT_EQ(fresh.bpm(), c.expected) << c.asked;
-            EXPECT_EQ(spy.count(), 0) << "the tempo of init is not announced";
+            // The engine may start before or after the call returns; either way the one change
+            // announced is that the metronome is ready, never the tempo.
+            ASSERT_TRUE(QTest::qWaitFor([&fresh] { return fresh.isReady(); }, 5000));
+            EXPECT_EQ(spy.count(), 1) << "the tempo of init is not announced";
         } else {
             fresh.setBpm(c.asked); // the same value as before still notifies
             EXPECT_EQ(fresh.bpm(), c.expected) << c.asked;
