@@ -1,15 +1,32 @@
 #include "kit/furniture/page_body.h"
 
-#include <QEvent>
+#include <QChildEvent>
 
 #include <algorithm>
 
 PageBody::PageBody(QWidget* child, int maxWidth, QWidget* parent)
-    : QWidget(parent), m_child(child), m_maxWidth(maxWidth)
+    : QWidget(parent), m_maxWidth(maxWidth)
 {
     setObjectName(QStringLiteral("pageBody"));
-    if (m_child)
-        m_child->setParent(this);
+    setChild(child);
+}
+
+void PageBody::setChild(QWidget* child)
+{
+    if (m_child || !child)
+        return;
+    m_child = child;
+    m_child->setParent(this);
+    m_child->setGeometry(childGeometry());
+    // Whether the child's height follows its width takes measuring all of it; measured before the
+    // child is styled, it is measured again after. A child styled later is asked when it has been.
+    if (m_child->testAttribute(Qt::WA_WState_Polished))
+        takeHeightForWidth();
+    updateGeometry();
+}
+
+void PageBody::takeHeightForWidth()
+{
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(hasHeightForWidth());
     setSizePolicy(policy);
@@ -59,5 +76,7 @@ bool PageBody::event(QEvent* event)
     // The child's wishes are this widget's.
     if (event->type() == QEvent::LayoutRequest)
         updateGeometry();
+    else if (event->type() == QEvent::ChildPolished && static_cast<QChildEvent*>(event)->child() == m_child)
+        takeHeightForWidth();
     return QWidget::event(event);
 }

@@ -10,6 +10,8 @@ class PageBody final : public QWidget
 public:
     PageBody(QWidget* child, int maxWidth, QWidget* parent = nullptr);
 
+    // The child of a body made without one.
+    void setChild(QWidget* child);
     QWidget* child() const { return m_child; }
     int maxWidth() const { return m_maxWidth; }
 
@@ -24,7 +26,8 @@ protected:
 
 private:
     QRect childGeometry() const;
+    void takeHeightForWidth();
 
-    QWidget* m_child;
+    QWidget* m_child = nullptr;
     int m_maxWidth;
 };

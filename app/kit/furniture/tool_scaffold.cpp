@@ -46,7 +46,11 @@ QScrollArea* ToolScaffold::setScrollingBody(QWidget* content, int maxWidth)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new PageBody(content, maxWidth, scroll->viewport()));
+    // The scroll area shows its widget, which polishes and lays it out at once even while the
+    // page waits to show: it takes the body empty, and the content shows with the page.
+    auto* body = new PageBody(nullptr, maxWidth, scroll->viewport());
+    scroll->setWidget(body);
+    body->setChild(content);
     setBody(scroll);
     return scroll;
 }

@@ -81,9 +81,10 @@ Route* Navigator::pushRoute(Route* route, const std::function<QWidget*(QWidget* 
     if (crossFade.holds()) {
         // Building a page, laying it out and showing it took several times a frame's budget in
         // the click's turn: the old look stays whole over the navigator while each is done in a
-        // turn of its own, and input is answered in between.
+        // turn of its own, a timer's rather than a posted event's so that the loop looks for
+        // input in between.
         m_waiting = Waiting{route, build};
-        QTimer::singleShot(0, this, [this] { stepWaiting(); });
+        QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { stepWaiting(); });
         crossFade.run(motion::pageFade, [self = QPointer<Navigator>(this)] { return !self || !self->m_waiting; });
     } else {
         if (build) {
@@ -117,7 +118,7 @@ void Navigator::stepWaiting()
         const auto build = std::exchange(m_waiting->build, nullptr);
         route->m_content = build(route->m_frame);
         route->m_frame->setContent(route->m_content);
-        QTimer::singleShot(0, this, [this] { stepWaiting(); });
+        QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { stepWaiting(); });
         return;
     }
     revealWaiting();

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTabBar>
 #include <QTest>
 
@@ -311,8 +312,12 @@ TEST_F(ToolFrameTest, TheFrameStacksHeaderBodyAndDock)
             scaffold = new ToolScaffold(lookup, QStringLiteral("tuner"), nullptr, {}, dock);
             if (kind == Body::setLater) {
                 scaffold->setBody(new QWidget(scaffold));
+                pushPage(scaffold, true);
             } else {
                 auto* content = new QWidget;
+                auto* wrapped = new QLabel(QStringLiteral("A line long enough to wrap at the body's width"));
+                wrapped->setWordWrap(true);
+                (new QVBoxLayout(content))->addWidget(wrapped);
                 QScrollArea* scroll = scaffold->setScrollingBody(content, 480);
                 ASSERT_EQ(scaffold->body(), scroll);
                 auto* body = qobject_cast<PageBody*>(scroll->widget());
@@ -320,8 +325,14 @@ TEST_F(ToolFrameTest, TheFrameStacksHeaderBodyAndDock)
                 EXPECT_EQ(body->child(), content);
                 EXPECT_EQ(body->maxWidth(), 480);
                 EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+                // Styled and laid out when the page shows, not while it is built.
+                EXPECT_FALSE(content->testAttribute(Qt::WA_WState_Polished));
+                pushPage(scaffold, true);
+                EXPECT_TRUE(content->isVisible());
+                EXPECT_TRUE(body->sizePolicy().hasHeightForWidth()) << "the wrapped text's height follows the width";
+                EXPECT_EQ(content->width(), std::min(480, scroll->viewport()->width()));
+                EXPECT_GE(content->height(), wrapped->heightForWidth(content->width()));
             }
-            pushPage(scaffold, true);
         }
         ASSERT_NE(scaffold->body(), nullptr);
         EXPECT_EQ(scaffold->header()->y(), 0);

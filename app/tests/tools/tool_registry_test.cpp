@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -194,8 +195,8 @@ TEST_F(ToolRegistryTest, LookupOpensTheRegisteredPageAndCompletesWhenItIsPopped)
 
     bool closed = false;
     QCoro::Task<> opening = openAndNote(lookup, navigator, closed);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(made);
+    // A page that fades in is made in a turn after the click's.
+    ASSERT_TRUE(QTest::qWaitFor([&made] { return !made.isNull(); }, 5000));
     EXPECT_EQ(navigator->depth(), 2);
     ASSERT_TRUE(madeUnder);
     EXPECT_EQ(made->parentWidget(), madeUnder.data());

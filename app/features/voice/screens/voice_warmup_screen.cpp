@@ -209,7 +209,11 @@ VoiceWarmupScreen::VoiceWarmupScreen(
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(new PageBody(content, 680, scroll->viewport()));
+    // The scroll area shows its widget at once, polishing and laying out all of it even while the
+    // page waits to show: it takes the body empty.
+    auto* body = new PageBody(nullptr, 680, scroll->viewport());
+    scroll->setWidget(body);
+    body->setChild(content);
     m_views->addWidget(scroll);
     scaffold->setBody(m_views);
 
