@@ -87,15 +87,20 @@ Route* Navigator::pushRoute(Route* route, const std::function<QWidget*(QWidget* 
         QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { stepWaiting(); });
         crossFade.run(motion::pageFade, [self = QPointer<Navigator>(this)] { return !self || !self->m_waiting; });
     } else {
-        if (build) {
-            route->m_content = build(route->m_frame);
-            route->m_frame->setContent(route->m_content);
-        }
+        makeContent(route, build);
         reveal(route);
         crossFade.run(motion::pageFade);
     }
     emit pushed(route, previous);
     return route;
+}
+
+void Navigator::makeContent(Route* route, const std::function<QWidget*(QWidget* frame)>& build)
+{
+    if (!build)
+        return;
+    route->m_content = build(route->m_frame);
+    route->m_frame->setContent(route->m_content);
 }
 
 void Navigator::reveal(Route* route)
@@ -115,9 +120,7 @@ void Navigator::stepWaiting()
         return;
     Route* route = m_waiting->route;
     if (route && route->m_active && route->m_frame && m_waiting->build) {
-        const auto build = std::exchange(m_waiting->build, nullptr);
-        route->m_content = build(route->m_frame);
-        route->m_frame->setContent(route->m_content);
+        makeContent(route, std::exchange(m_waiting->build, nullptr));
         QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { stepWaiting(); });
         return;
     }
@@ -132,10 +135,7 @@ void Navigator::revealWaiting()
     Route* route = waiting.route;
     if (!route || !route->m_active || !route->m_frame)
         return;
-    if (waiting.build) {
-        route->m_content = waiting.build(route->m_frame);
-        route->m_frame->setContent(route->m_content);
-    }
+    makeContent(route, waiting.build);
     reveal(route);
 }
 

@@ -85,6 +85,8 @@ private:
     void restack();
     void updateVisibility();
     void focusTop(Route* left = nullptr);
+    // The content build makes under route's frame, when there is a build.
+    void makeContent(Route* route, const std::function<QWidget*(QWidget* frame)>& build);
     // Shows the pushed route's frame and hands it the focus.
     void reveal(Route* route);
     // The next step of the page waiting under a fade: its building, then its showing, each in a
