@@ -11,6 +11,7 @@
 #include "kit/theme/theme_controller.h"
 #include "kit/ui/after_first_paint.h"
 #include "kit/ui/button.h"
+#include "kit/ui/motion.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/route.h"
 #include "kit/ui/ui_theme.h"
@@ -130,12 +131,21 @@ HomeScreen::HomeScreen(ShellScope& scope, QWidget* parent) : QWidget(parent), m_
         refreshCards();
     });
 
-    // The order of the Part's start: tour, sections, midnight, tools tried, then the listener.
+    // The start's order: tour, sections, midnight, tools tried, then the listener.
     maybeShowTour();
-    // The stored arrangement is usually read at once; the default shows only while it is not.
+    // With motion every card is still transparent in Home's first frame, so the cards are made
+    // once that frame is on screen and rise from there: the window does not wait for them. The
+    // stored arrangement is usually read at once; the default shows only while it is not.
+    m_columnWaits = !reducedMotion();
     loadSections();
-    if (!m_column)
+    if (m_columnWaits) {
+        afterFirstPaint(this, [this]() {
+            m_columnWaits = false;
+            buildColumn();
+        });
+    } else if (!m_column) {
         buildColumn();
+    }
     armMidnight();
     loadToolsTried();
     connect(&ShellState::instance(), &ShellState::changed, this, [this, last = ShellState::instance().tabIndex()]() mutable {
@@ -231,7 +241,8 @@ QCoro::Task<> HomeScreen::loadSections()
         co_return;
     if (loaded != m_sections || !m_column) {
         m_sections = loaded;
-        buildColumn();
+        if (!m_columnWaits)
+            buildColumn();
     }
 }
 
@@ -247,7 +258,8 @@ QCoro::Task<> HomeScreen::loadToolsTried()
     const int tried = m_scope.toolLookup().toolsTriedCount(preferences);
     if (tried != m_toolsTried) {
         m_toolsTried = tried;
-        m_grid->setToolsTried(tried);
+        if (m_grid)
+            m_grid->setToolsTried(tried);
     }
 }
 

@@ -60,4 +60,6 @@ private:
     QVBoxLayout* m_column = nullptr;
     QList<QPointer<HomeCard>> m_cards;
     OverviewGrid* m_grid = nullptr;
+    // The column is made once Home is on screen (see the constructor).
+    bool m_columnWaits = false;
 };

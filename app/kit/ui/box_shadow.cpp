@@ -1,5 +1,6 @@
 #include "kit/ui/box_shadow.h"
 
+#include "kit/ui/blurred_coverage.h"
 #include "kit/ui/made_ahead.h"
 
 #include <QCache>
@@ -13,8 +14,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
-#include <vector>
 
 namespace {
 
@@ -40,66 +41,6 @@ std::array<int, 3> boxesFor(double sigma)
     return sizes;
 }
 
-// One box blur of radius r over rows (horizontal) or columns of an 8-bit image; outside is 0. It
-// runs on every card's first paint, so it walks the image in memory order: columns are summed side
-// by side, a row at a time, with the same sums as one column after another. copy is scratch
-// memory kept across the passes of one blur: fresh memory that large costs a page fault per 4 KB.
-void boxBlur(QImage& image, int r, bool horizontal, std::vector<uchar>& copy)
-{
-    if (r <= 0)
-        return;
-    const int w = image.width(), h = image.height();
-    const qsizetype stride = image.bytesPerLine();
-    uchar* bits = image.bits();
-    const int window = 2 * r + 1;
-    if (horizontal) {
-        std::vector<int> line(w);
-        for (int y = 0; y < h; ++y) {
-            uchar* row = bits + y * stride;
-            std::copy(row, row + w, line.begin());
-            int sum = 0;
-            for (int i = 0; i <= std::min(r, w - 1); ++i)
-                sum += line[i];
-            for (int i = 0; i < w; ++i) {
-                row[i] = uchar((sum + window / 2) / window);
-                const int add = i + r + 1, drop = i - r;
-                if (add < w)
-                    sum += line[add];
-                if (drop >= 0)
-                    sum -= line[drop];
-            }
-        }
-        return;
-    }
-    std::vector<uchar>& source = copy;
-    source.resize(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        std::copy(bits + y * stride, bits + y * stride + w, source.begin() + std::ptrdiff_t(y) * w);
-    const auto sourceRow = [&](int y) { return source.data() + std::ptrdiff_t(y) * w; };
-    std::vector<int> sums(w, 0);
-    for (int y = 0; y <= std::min(r, h - 1); ++y) {
-        const uchar* in = sourceRow(y);
-        for (int x = 0; x < w; ++x)
-            sums[x] += in[x];
-    }
-    for (int y = 0; y < h; ++y) {
-        uchar* row = bits + y * stride;
-        for (int x = 0; x < w; ++x)
-            row[x] = uchar((sums[x] + window / 2) / window);
-        const int add = y + r + 1, drop = y - r;
-        if (add < h) {
-            const uchar* in = sourceRow(add);
-            for (int x = 0; x < w; ++x)
-                sums[x] += in[x];
-        }
-        if (drop >= 0) {
-            const uchar* in = sourceRow(drop);
-            for (int x = 0; x < w; ++x)
-                sums[x] -= in[x];
-        }
-    }
-}
-
 // Everything a shadow's blur depends on.
 QString maskKey(const QSizeF& shape, const CornerRadii& radii, double sigma, double dpr, int pad)
 {
@@ -118,16 +59,16 @@ QString maskKey(const QSizeF& shape, const CornerRadii& radii, double sigma, dou
 // The blurred coverage of the shape: the same for every colour of a shadow, so tools whose headers
 // differ only in colour blur once between them.
 // Any thread: shadows are made on workers ahead of their paint too.
-QImage blurredMask(const QSizeF& shape, const CornerRadii& radii, double sigma, double dpr, int pad)
+BlurredCoverage blurredMask(const QSizeF& shape, const CornerRadii& radii, double sigma, double dpr, int pad)
 {
-    // Cost in KiB; about 8 MiB of masks, a few dozen header-wide ones. Never destroyed: a worker may
-    // still be blurring while the process's statics go.
-    static auto& masks = *new QCache<QString, QImage>(8 * 1024);
+    // Cost in KiB; a header-wide mask keeps little more than its corners. Never destroyed: a worker
+    // may still be blurring while the process's statics go.
+    static auto& masks = *new QCache<QString, BlurredCoverage>(8 * 1024);
     static auto& masksMutex = *new std::mutex;
     const QString key = maskKey(shape, radii, sigma, dpr, pad);
     {
         const std::lock_guard lock(masksMutex);
-        if (const QImage* cached = masks.object(key))
+        if (const BlurredCoverage* cached = masks.object(key))
             return *cached;
     }
     const QSize pixels(
@@ -140,23 +81,19 @@ QImage blurredMask(const QSizeF& shape, const CornerRadii& radii, double sigma, 
         p.scale(dpr, dpr);
         p.fillPath(roundedPath(QRectF(QPointF(pad, pad), shape), radii), QColor(0, 0, 0, 255));
     }
-    std::vector<uchar> copy;
-    for (int size : boxesFor(sigma * dpr)) {
-        boxBlur(mask, (size - 1) / 2, true, copy);
-        boxBlur(mask, (size - 1) / 2, false, copy);
-    }
-    const qint64 kib = qint64(mask.bytesPerLine()) * mask.height() / 1024 + 1;
+    BlurredCoverage blurred(std::move(mask), boxesFor(sigma * dpr));
+    const qint64 kib = blurred.bytes() / 1024 + 1;
     const std::lock_guard lock(masksMutex);
     if (kib <= masks.maxCost())
-        masks.insert(key, new QImage(mask), int(kib));
-    return mask;
+        masks.insert(key, new BlurredCoverage(blurred), int(kib));
+    return blurred;
 }
 
 // Any thread.
 QImage renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma, const QColor& colour, double dpr,
     int pad)
 {
-    const QImage mask = blurredMask(shape, radii, sigma, dpr, pad);
+    const BlurredCoverage mask = blurredMask(shape, radii, sigma, dpr, pad);
     const QSize pixels = mask.size();
     // The shadow's pixel for each coverage, worked out once instead of once per pixel.
     std::array<QRgb, 256> shades{};
@@ -165,11 +102,26 @@ QImage renderShadow(const QSizeF& shape, const CornerRadii& radii, double sigma,
     for (int m = 0; m < 256; ++m)
         shades[m] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), (m * alpha + 127) / 255));
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    const int kept = mask.keptColumn(), cut = mask.cutColumns();
+    const std::size_t rowBytes = std::size_t(pixels.width()) * sizeof(QRgb);
     for (int y = 0; y < pixels.height(); ++y) {
-        const uchar* m = mask.constScanLine(y);
         auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < pixels.width(); ++x)
+        // Rows of a straight run are one row.
+        if (y > 0 && mask.storedRow(y) == mask.storedRow(y - 1)) {
+            std::memcpy(o, out.constScanLine(y - 1), rowBytes);
+            continue;
+        }
+        const uchar* m = mask.storedLine(y);
+        if (cut == 0) {
+            for (int x = 0; x < pixels.width(); ++x)
+                o[x] = shades[m[x]];
+            continue;
+        }
+        for (int x = 0; x <= kept; ++x)
             o[x] = shades[m[x]];
+        std::fill(o + kept + 1, o + kept + 1 + cut, shades[m[kept]]);
+        for (int x = kept + 1 + cut; x < pixels.width(); ++x)
+            o[x] = shades[m[x - cut]];
     }
     ++g_renders;
     return out;

@@ -74,10 +74,12 @@ void ShadowLayer::follow(bool prepareToo)
 }
 
 // The blur made on a worker while the window gets ready to paint: a first frame or a page opened
-// for the first time would otherwise blur on the UI thread.
+// for the first time would otherwise blur on the UI thread. Not for the size a widget is made with,
+// before a layout or its owner has sized it: that picture is never painted and keeps a worker from
+// the one that is.
 void ShadowLayer::prepare()
 {
-    if (m_target && m_shadow && isVisibleTo(window()))
+    if (m_target && m_shadow && m_target->testAttribute(Qt::WA_Resized) && isVisibleTo(window()))
         prepareBoxShadow(QSizeF(m_target->size()), m_radii, *m_shadow, devicePixelRatioF());
 }
 

@@ -236,6 +236,31 @@ TEST_F(HomeFrameTest, SectionsRiseSeventyMillisecondsApart)
     EXPECT_TRUE(home->header()->equaliser()->isRunning());
 }
 
+TEST_F(HomeFrameTest, WithMotionTheCardsAreMadeOnceHomeHasPainted)
+{
+    load();
+    qsizetype cardsWithMotion = 0;
+    // Motion first: the first page hosted comes in without a fade.
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        setReducedMotion(reduced);
+        auto* home = new HomeScreen(*scope);
+        const auto arrange = [home] { return home->findChild<QWidget*>(QStringLiteral("home.arrange")); };
+        // Every card enters transparent, so Home's first frame does not wait for them; without
+        // motion they show in it.
+        EXPECT_EQ(home->rises().isEmpty(), !reduced);
+        EXPECT_EQ(arrange() == nullptr, !reduced);
+        host(home);
+        ASSERT_FALSE(home->rises().isEmpty());
+        EXPECT_NE(arrange(), nullptr);
+        if (!reduced)
+            cardsWithMotion = home->rises().size();
+        else
+            EXPECT_EQ(home->rises().size(), cardsWithMotion);
+        EXPECT_TRUE(home->rises().front()->started()) << "the first cards rise as soon as they are made";
+    }
+}
+
 TEST_F(HomeFrameTest, ReducedMotionShowsEverythingAtOnceAndStopsTheEqualiser)
 {
     load();

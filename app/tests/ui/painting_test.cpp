@@ -21,6 +21,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <cstdlib>
@@ -180,6 +181,25 @@ TEST_F(PaintingTest, AGradientBoxFillsItsStopsRoundsItsCornersAndClipsItsChildre
     delete box;
     settle();
     EXPECT_EQ(host.findChild<ShadowLayer*>(), nullptr);
+}
+
+TEST_F(PaintingTest, AGlowIsMadeAheadForTheSizeItsBoxIsGivenNotTheOneItIsBornWith)
+{
+    QWidget host;
+    host.resize(400, 240);
+    auto* column = new QVBoxLayout(&host);
+    const quint64 before = boxShadowRenderCount();
+    auto* box = new GradientBox;
+    box->setShadow(glowShadow(QColor(40, 90, 200)));
+    column->addWidget(box);
+    pictureWorkers().waitForDone();
+    EXPECT_EQ(boxShadowRenderCount(), before) << "nothing is blurred for a box no layout has sized";
+    // Shown, the box is laid out: its glow is made ahead of the paint that follows.
+    host.show();
+    pictureWorkers().waitForDone();
+    EXPECT_EQ(boxShadowRenderCount(), before + 1) << "the laid-out box's glow is made ahead";
+    settle();
+    EXPECT_EQ(boxShadowRenderCount(), before + 1) << "and is the one painted";
 }
 
 TEST_F(PaintingTest, AScrollBarPaintedBandByBandShowsWhatItsStyleDrawsAtOnce)
