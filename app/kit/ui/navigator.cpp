@@ -17,6 +17,15 @@
 
 namespace {
 
+// Drops the style requests root and its widgets posted when they were made; ensurePolished (or
+// showing) styles them all the same.
+void dropPolishRequests(QWidget* root)
+{
+    QCoreApplication::removePostedEvents(root, QEvent::PolishRequest);
+    for (QWidget* w : root->findChildren<QWidget*>())
+        QCoreApplication::removePostedEvents(w, QEvent::PolishRequest);
+}
+
 bool takesFocus(const QWidget* w)
 {
     return w->isVisibleTo(w->window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
@@ -119,12 +128,24 @@ void Navigator::stepWaiting()
     if (!m_waiting)
         return;
     Route* route = m_waiting->route;
-    if (route && route->m_active && route->m_frame && m_waiting->build) {
-        makeContent(route, std::exchange(m_waiting->build, nullptr));
-        QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { stepWaiting(); });
+    if (!route || !route->m_active || !route->m_frame) {
+        revealWaiting();
         return;
     }
-    revealWaiting();
+    if (m_waiting->build) {
+        makeContent(route, std::exchange(m_waiting->build, nullptr));
+        // Every widget asks to be styled when it is made, and those requests would all be answered
+        // as soon as this turn ends, in one block with the building: the page is styled in a step
+        // of its own instead.
+        dropPolishRequests(route->m_frame);
+    } else if (!m_waiting->polished) {
+        m_waiting->polished = true;
+        route->m_frame->ensurePolished();
+    } else {
+        revealWaiting();
+        return;
+    }
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { stepWaiting(); });
 }
 
 void Navigator::revealWaiting()

@@ -89,8 +89,8 @@ private:
     void makeContent(Route* route, const std::function<QWidget*(QWidget* frame)>& build);
     // Shows the pushed route's frame and hands it the focus.
     void reveal(Route* route);
-    // The next step of the page waiting under a fade: its building, then its showing, each in a
-    // turn of its own.
+    // The next step of the page waiting under a fade: its building, its styling, then its showing,
+    // each in a turn of its own.
     void stepWaiting();
     // Builds and shows the page still waiting, before anything else changes the stack.
     void revealWaiting();
@@ -99,6 +99,7 @@ private:
     struct Waiting {
         QPointer<Route> route;
         std::function<QWidget*(QWidget* frame)> build;
+        bool polished = false;
     };
 
     QList<Route*> m_routes;

@@ -7,6 +7,7 @@
 #include "support/full_motion.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -356,9 +357,22 @@ TEST_F(NavigatorTest, APageThatFadesInIsBuiltAndShownAfterThePushReturns)
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->testAttribute(Qt::WA_OpaquePaintEvent)) << "the old look shows whole meanwhile";
 
+    // Built in a turn of its own and styled in a later one: what its widgets posted to be styled
+    // when they were made does not run as soon as the building's turn ends.
+    QElapsedTimer waited;
+    waited.start();
+    while (builds == 0 && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QTest::qSleep(1);
+    }
+    ASSERT_EQ(builds, 1);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_NE(route->content(), nullptr);
+    EXPECT_FALSE(route->content()->testAttribute(Qt::WA_WState_Polished));
+
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleFrames() == QStringList{QStringLiteral("made")}; }, 5000));
     EXPECT_EQ(builds, 1);
-    ASSERT_NE(route->content(), nullptr);
+    EXPECT_TRUE(route->content()->testAttribute(Qt::WA_WState_Polished));
     EXPECT_TRUE(route->content()->isVisible());
     EXPECT_TRUE(frameOf(QStringLiteral("made"))->hasFocus());
     if (picture = navigator->findChild<QWidget*>(QStringLiteral("crossFade"), Qt::FindDirectChildrenOnly); picture) {
