@@ -17,9 +17,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
+
+std::atomic<quint64> g_backdropPlans{0};
 constexpr int watermarkSize = 116;
 constexpr double watermarkOpacity = 0.13;
 constexpr int indentLeft = 52;
@@ -147,6 +150,7 @@ QRect ToolHeader::solidRows() const
 
 ToolHeader::BackdropPlan ToolHeader::backdropPlan(double ratio)
 {
+    ++g_backdropPlans;
     if (m_watermarkPicture.isNull() || m_watermarkPicture.devicePixelRatio() != ratio
         || m_watermarkPicture.size() != m_watermark->size() * ratio) {
         // The drawn glyph is faded as one picture, so that its overlapping strokes do not add up.
@@ -195,7 +199,9 @@ ToolHeader::Backdrop ToolHeader::renderBackdrop(const BackdropPlan& plan)
 
 void ToolHeader::prepareBackdrop()
 {
-    if (gradient().colors.empty() || size().isEmpty())
+    // Not for the size the header is made with, before its page is laid out: that backdrop is never
+    // painted, and its watermark is drawn here, in the turn that builds the page.
+    if (gradient().colors.empty() || size().isEmpty() || !testAttribute(Qt::WA_Resized))
         return;
     const double ratio = devicePixelRatioF();
     const QString key = backdropKey(ratio);
@@ -260,7 +266,7 @@ QString ToolHeader::backdropKey(double ratio) const
 
 void ToolHeader::paintEvent(QPaintEvent* event)
 {
-    if (gradient().colors.empty() || size().isEmpty())
+    if (gradient().colors.empty() || size().isEmpty() || !testAttribute(Qt::WA_Resized))
         return;
     const double ratio = devicePixelRatioF();
     if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != ratio)
@@ -295,3 +301,5 @@ void ToolHeader::resizeEvent(QResizeEvent* event)
     prepareBackdrop();
     emit glowChanged();
 }
+
+quint64 ToolHeader::backdropPlansMade() { return g_backdropPlans; }

@@ -47,6 +47,8 @@ public:
     BoxShadow glow() const { return m_glow; }
     // The part of the header (in its own coordinates) that hides whatever lies under it.
     QRegion opaqueRegion() const;
+    // How many backdrops were planned in this process: each draws its watermark on the UI thread.
+    static quint64 backdropPlansMade();
 
 signals:
     // The glow's colour or the header's size changed.

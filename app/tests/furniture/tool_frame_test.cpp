@@ -262,6 +262,23 @@ TEST_F(ToolFrameTest, AHeaderAndGlowDrawnAheadLookAsThoseDrawnByThePaint)
     }
 }
 
+// The page is built in one turn and shown in another: the header's watermark is drawn for the
+// size it shows at, not for the one it is made with.
+TEST_F(ToolFrameTest, AHeaderPlansItsBackdropOnlyOnceItsPageIsLaidOut)
+{
+    QPixmapCache::clear();
+    const quint64 before = ToolHeader::backdropPlansMade();
+    auto* page = new ToolScaffold(lookup, QStringLiteral("tuner"), new QWidget);
+    page->setParent(firstPage);
+    EXPECT_EQ(ToolHeader::backdropPlansMade(), before) << "made, not laid out";
+    page->resize(800, 400);
+    page->show();
+    page->grab();
+    EXPECT_GT(ToolHeader::backdropPlansMade(), before) << "planned for the laid-out header";
+    pictureWorkers().waitForDone();
+    delete page;
+}
+
 TEST_F(ToolFrameTest, AToolWithoutADrawnGlyphShowsItsIconAndNoEmptyBlurb)
 {
     ToolHeader* header = show(QStringLiteral("chords"))->header();
