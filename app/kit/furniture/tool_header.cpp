@@ -266,7 +266,7 @@ QString ToolHeader::backdropKey(double ratio) const
 
 void ToolHeader::paintEvent(QPaintEvent* event)
 {
-    if (gradient().colors.empty() || size().isEmpty() || !testAttribute(Qt::WA_Resized))
+    if (gradient().colors.empty() || size().isEmpty())
         return;
     const double ratio = devicePixelRatioF();
     if (m_backdrop.isNull() || m_backdrop.devicePixelRatio() != ratio)
