@@ -3,10 +3,13 @@
 #include "core/app_log.h"
 #include "core/assets.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QTextLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 bool loadThemeFontsFrom(const QString& folder)
 {
@@ -30,9 +33,38 @@ bool loadThemeFonts()
     return loaded;
 }
 
+namespace {
+
+// The layouts still under way. The application waits for them as it starts to go: once its font
+// database is gone, a layout on a worker is a fatal error. UI thread.
+QList<QFuture<void>>& fallbackJobs()
+{
+    static QList<QFuture<void>> jobs;
+    return jobs;
+}
+
+bool& finishRegistered()
+{
+    static bool registered = false;
+    return registered;
+}
+
+void finishFallbackJobs()
+{
+    for (QFuture<void>& job : fallbackJobs())
+        job.waitForFinished();
+    fallbackJobs().clear();
+    finishRegistered() = false;
+}
+
+} // namespace
+
 QFuture<void> prepareFallbackFaces(QList<QFont> fonts, QString text)
 {
-    return QtConcurrent::run([fonts = std::move(fonts), text = std::move(text)] {
+    if (!std::exchange(finishRegistered(), true))
+        qAddPostRoutine(finishFallbackJobs);
+    fallbackJobs().removeIf([](const QFuture<void>& job) { return job.isFinished(); });
+    QFuture<void> job = QtConcurrent::run([fonts = std::move(fonts), text = std::move(text)] {
         for (const QFont& font : fonts) {
             QTextLayout layout(text, font);
             layout.beginLayout();
@@ -40,4 +72,6 @@ QFuture<void> prepareFallbackFaces(QList<QFont> fonts, QString text)
             layout.endLayout();
         }
     });
+    fallbackJobs().append(job);
+    return job;
 }
