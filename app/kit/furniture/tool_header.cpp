@@ -203,12 +203,23 @@ void ToolHeader::prepareBackdrop()
     // painted, and its watermark is drawn here, in the turn that builds the page.
     if (gradient().colors.empty() || size().isEmpty() || !testAttribute(Qt::WA_Resized))
         return;
+    // Drawing the watermark for the plan can lay the page out and resize this header again: that
+    // resize plans nothing itself, and the plan is made for the size the header has after it.
+    if (m_planning)
+        return;
     const double ratio = devicePixelRatioF();
-    const QString key = backdropKey(ratio);
+    QString key = backdropKey(ratio);
     QPixmap cached;
     if (m_backdropAhead.isMaking(key) || QPixmapCache::find(key, &cached))
         return;
-    m_backdropAhead.start(key, [plan = backdropPlan(ratio)] { return renderBackdrop(plan); });
+    m_planning = true;
+    BackdropPlan plan = backdropPlan(ratio);
+    if (const QString now = backdropKey(ratio); now != key) {
+        key = now;
+        plan = backdropPlan(ratio);
+    }
+    m_planning = false;
+    m_backdropAhead.start(key, [plan = std::move(plan)] { return renderBackdrop(plan); });
 }
 
 // The backdrop for the current size and colour: from the cache, from a worker, or drawn here.

@@ -97,6 +97,7 @@ private:
     QWidget* m_watermark = nullptr;
     QString m_watermarkGlyph;
     bool m_fadeWatermark = false; // the registry's drawn glyph, faded here
+    bool m_planning = false; // a backdrop's plan is being made
     BoxShadow m_glow;
     // The gradient with the watermark on it, for the current size, colour and pixel ratio.
     QPixmap m_backdrop;

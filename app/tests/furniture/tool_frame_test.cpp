@@ -273,9 +273,10 @@ TEST_F(ToolFrameTest, AHeaderPlansItsBackdropOnlyOnceItsPageIsLaidOut)
     EXPECT_EQ(ToolHeader::backdropPlansMade(), before) << "made, not laid out";
     page->resize(800, 400);
     page->show();
-    page->grab();
-    EXPECT_GT(ToolHeader::backdropPlansMade(), before) << "planned for the laid-out header";
     pictureWorkers().waitForDone();
+    EXPECT_EQ(ToolHeader::backdropPlansMade(), before + 1) << "planned once, for the laid-out header";
+    page->grab();
+    EXPECT_EQ(ToolHeader::backdropPlansMade(), before + 1) << "and the paint took that one";
     delete page;
 }
 
