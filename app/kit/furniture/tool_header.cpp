@@ -23,6 +23,7 @@
 namespace {
 
 std::atomic<quint64> g_backdropPlans{0};
+
 constexpr int watermarkSize = 116;
 constexpr double watermarkOpacity = 0.13;
 constexpr int indentLeft = 52;

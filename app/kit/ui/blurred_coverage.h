@@ -23,12 +23,10 @@ public:
     QSize size() const { return m_size; }
     // The blurred row y, size().width() values, written to out.
     void row(int y, uchar* out) const;
-    // The row of the stored mask that row y reads, and the column it reads for column x: rows that
-    // read the same stored row are equal.
+    // The stored row that row y reads (rows that read the same one are equal), and its values.
     int storedRow(int y) const { return m_rows.stored(y); }
     const uchar* storedLine(int y) const { return m_mask.constScanLine(m_rows.stored(y)); }
-    // Every column x of a stored line maps to this many runs: [0, kept], (kept, kept + cut] → kept,
-    // and the rest shifted back by cut.
+    // Column x reads stored column x up to kept, kept for the next cut columns, then x - cut.
     int keptColumn() const { return m_columns.kept; }
     int cutColumns() const { return m_columns.cut; }
     // The whole blurred mask (for tests and callers that want the picture itself).
