@@ -21,7 +21,9 @@ public:
         if (opacity == m_opacity)
             return;
         m_opacity = opacity;
-        update();
+        // Only the shown part changes: the effect's own update would mark the whole window, and
+        // every widget beneath it would be painted again with each frame of the fade.
+        m_layer->update(shownPart());
     }
 
 protected:
@@ -33,8 +35,7 @@ protected:
             drawSource(painter);
             return;
         }
-        const QRegion mask = m_layer->mask();
-        const QRect shown = (mask.isEmpty() ? m_layer->rect() : mask.boundingRect()) & m_layer->rect();
+        const QRect shown = shownPart();
         if (shown.isEmpty())
             return;
         const double ratio = painter->device()->devicePixelRatioF();
@@ -50,6 +51,12 @@ protected:
     }
 
 private:
+    QRect shownPart() const
+    {
+        const QRegion mask = m_layer->mask();
+        return (mask.isEmpty() ? m_layer->rect() : mask.boundingRect()) & m_layer->rect();
+    }
+
     QWidget* m_layer;
     double m_opacity = 1.0;
 };

@@ -9,6 +9,7 @@
 #include <QGraphicsEffect>
 #include <QList>
 #include <QMutex>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QThreadPool>
 #include <QTimer>
@@ -22,14 +23,16 @@
 
 namespace {
 
-// Memory for old looks, kept from fades that ended and made ahead on a worker: a fresh picture
-// the size of a window costs a page fault for every 4 KB on first touch, which on a loaded machine
-// was most of the time taking it. Two, because a page left soon after it opened fades again while
-// its first fade still holds one.
+// Memory for the looks of a fade (the old one and the new one), kept from fades that ended and
+// made ahead on a worker: a fresh picture the size of a window costs a page fault for every 4 KB
+// on first touch, which on a loaded machine was most of the time taking it.
 constexpr qsizetype kSpareLooks = 2;
 
 // How long the old look may stay whole while the pictures of the new one are drawn on workers.
 constexpr int kLongestHoldMs = 50;
+
+// The height of a band of the new look drawn in one turn before the fade begins.
+constexpr int kBandHeight = 192;
 
 struct SpareLooks {
     QMutex lock;
@@ -99,6 +102,8 @@ void makeSpareLooks(QSize size, QImage::Format format)
     });
 }
 
+const QImage* frameImage(QWidget* window);
+
 // The old look, painted over the target at a falling opacity.
 class FadingPicture final : public QWidget
 {
@@ -112,16 +117,37 @@ public:
         // Opaque while held: Qt paints nothing beneath it, so the new look's first paint, the
         // longest, waits for a turn of its own instead of adding to the one that built it.
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // The memory for the new look, taken now while a spare is there.
+        const QImage old = m_picture.toImage();
+        m_newLook = takeSpareLook(old.size(), old.format());
     }
-    ~FadingPicture() override { keepSpareLook(m_picture.toImage()); }
+    ~FadingPicture() override
+    {
+        keepSpareLook(m_picture.toImage());
+        keepSpareLook(std::move(m_newLook));
+    }
     void setOpacity(double opacity)
     {
         m_opacity = opacity;
-        update();
+        if (!m_keepsNewLook) {
+            update();
+            return;
+        }
+        // What changed beneath is painted first, in a frame of its own and as Qt paints it. The
+        // frame painted here is then only the new opacity: opaque for it, the picture keeps Qt from
+        // painting anything beneath (and, opaque, would keep a change beneath from being painted,
+        // so it is opaque for its own frames only).
+        if (QWidget* top = window(); top && top != this)
+            QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+        m_ownFrame = true;
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+        repaint();
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        m_ownFrame = false;
     }
     // Shows the old look whole until ready answers true, then for at least one more turn of the
     // event loop (input and timers come first), and while the picture workers still draw for the
-    // new look (at most kLongestHoldMs), then calls fade.
+    // new look (at most kLongestHoldMs); then draws the new look, a band a turn, and calls fade.
     void holdThen(std::function<bool()> ready, std::function<void()> fade)
     {
         auto* hold = new QTimer(this);
@@ -137,30 +163,140 @@ public:
                 held.restart();
                 return;
             }
-            if (pictureWorkersBusy() && held.elapsed() < kLongestHoldMs)
-                return;
+            if (!m_composing) {
+                if (pictureWorkersBusy() && held.elapsed() < kLongestHoldMs)
+                    return;
+                if (takeNewLook())
+                    return;
+            } else if (!m_bands.isEmpty()) {
+                drawBeneath(QRegion(m_bands.takeFirst()));
+                if (!m_bands.isEmpty())
+                    return;
+                m_keepsNewLook = true;
+            }
             hold->stop();
             hold->deleteLater();
-            setAttribute(Qt::WA_OpaquePaintEvent, false);
             fade();
         });
         hold->start();
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter p(this);
-        if (testAttribute(Qt::WA_OpaquePaintEvent))
+        if (m_keepsNewLook && m_ownFrame) {
             p.setCompositionMode(QPainter::CompositionMode_Source);
-        else
+            p.drawImage(0, 0, m_newLook);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             p.setOpacity(m_opacity);
+        } else if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+        } else {
+            // Something beneath changed (or the window was exposed), and Qt has just painted it
+            // into the frame: the kept look takes the change for the frames to come.
+            if (m_composing) {
+                keepBeneath(event->region());
+                m_keepsNewLook = m_keepsNewLook || (QRegion(rect()) - event->region()).isEmpty();
+            }
+            p.setOpacity(m_opacity);
+        }
         p.drawPixmap(0, 0, m_picture);
     }
 
 private:
+    // Every frame of the fade painted the whole target beneath the picture again, several
+    // milliseconds a frame for a full page. The new look is kept instead: drawn in bands, one a
+    // turn (its first paint, the longest, was one block of its own), then taken again from the
+    // frame wherever something beneath changes; each frame of the fade lays the old look over
+    // it. Answers whether there are bands to draw; without memory for the new look, or once the
+    // target's size no longer matches, Qt paints beneath every frame as it would.
+    bool takeNewLook()
+    {
+        // What is still waiting to be painted beneath was covered by the old look until now;
+        // from here on a change beneath is painted (and kept) as it comes.
+        if (QWidget* top = window(); top && top != this)
+            QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        const QImage old = m_picture.toImage();
+        const auto* target = parentWidget();
+        if (!target || target->size() != size() || old.isNull())
+            return false;
+        if (m_newLook.size() != old.size() || m_newLook.format() != old.format())
+            m_newLook = QImage(old.size(), old.format());
+        if (m_newLook.isNull())
+            return false;
+        m_newLook.setDevicePixelRatio(old.devicePixelRatio());
+        m_composing = true;
+        const int bands = std::max(1, (height() + kBandHeight - 1) / kBandHeight);
+        for (int i = 0; i < bands; ++i) {
+            const int top = height() * i / bands;
+            m_bands.append(QRect(0, top, width(), height() * (i + 1) / bands - top));
+        }
+        return true;
+    }
+
+    // Copies region of the window's frame, which holds what Qt has just painted beneath this
+    // picture, into the new look; draws it again where the frame cannot be read.
+    void keepBeneath(const QRegion& region)
+    {
+        const QImage* frame = frameImage(window());
+        if (!frame || frame->format() != m_newLook.format() || frame->devicePixelRatio() != m_newLook.devicePixelRatio()
+            || frame->depth() % 8 != 0) {
+            drawBeneath(region);
+            return;
+        }
+        const double ratio = frame->devicePixelRatio();
+        const QPoint origin = mapTo(window(), QPoint(0, 0));
+        const int pixelBytes = frame->depth() / 8;
+        for (const QRect& r : region) {
+            const QRect to = QRectF(QRectF(r).topLeft() * ratio, QSizeF(r.size()) * ratio).toAlignedRect() & m_newLook.rect();
+            const QRect from = to.translated((QPointF(origin) * ratio).toPoint());
+            if (!frame->rect().contains(from)) {
+                drawBeneath(QRegion(r));
+                continue;
+            }
+            for (int y = 0; y < to.height(); ++y)
+                std::memcpy(m_newLook.scanLine(to.y() + y) + qsizetype(to.x()) * pixelBytes,
+                    frame->constScanLine(from.y() + y) + qsizetype(from.x()) * pixelBytes,
+                    std::size_t(to.width()) * pixelBytes);
+        }
+    }
+
+    // The target's own paint and its children below this picture, as grab() draws them, into
+    // the new look within region.
+    void drawBeneath(const QRegion& region)
+    {
+        QWidget* target = parentWidget();
+        {
+            QPainter clear(&m_newLook);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& r : region)
+                clear.fillRect(r, Qt::transparent);
+        }
+        target->render(&m_newLook, region.boundingRect().topLeft(), region, QWidget::DrawWindowBackground);
+        for (QObject* child : target->children()) {
+            if (child == this)
+                break;
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w->isWindow() || !w->isVisible())
+                continue;
+            const QRegion part = region & w->geometry();
+            if (part.isEmpty())
+                continue;
+            w->render(&m_newLook, part.boundingRect().topLeft(), part.translated(-w->pos()),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+    }
+
     QPixmap m_picture;
+    QImage m_newLook;
     double m_opacity = 1.0;
+    // Whether the new look is kept, the bands of it still to draw, and whether it is whole.
+    bool m_composing = false;
+    QList<QRect> m_bands;
+    bool m_keepsNewLook = false;
+    bool m_ownFrame = false;
 };
 
 // Where the window's frame does not show the target as grab() would, in the target's
@@ -282,12 +418,15 @@ void CrossFade::run(int durationMs, std::function<bool()> ready)
     if (!m_target || m_before.isNull())
         return;
     // An older fade still running is part of the picture just taken.
-    for (QWidget* old : m_target->findChildren<QWidget*>(QStringLiteral("crossFade"), Qt::FindDirectChildrenOnly))
+    for (QWidget* old : m_target->findChildren<QWidget*>(QStringLiteral("crossFade"), Qt::FindDirectChildrenOnly)) {
+        old->hide();
         old->deleteLater();
-    // The next fade, perhaps before this one ends, finds its memory ready.
+    }
+    const QSize size = m_before.size();
     const QImage::Format format = m_before.toImage().format();
-    makeSpareLooks(m_before.size(), format);
     auto* picture = new FadingPicture(m_target, std::move(m_before));
+    // The next fade, perhaps before this one ends, finds its memory ready.
+    makeSpareLooks(size, format);
     picture->show();
     picture->raise();
     picture->holdThen(std::move(ready), [picture, durationMs]() {

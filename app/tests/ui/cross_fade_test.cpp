@@ -8,6 +8,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QTest>
@@ -189,9 +190,48 @@ TEST(CrossFadeHold, TheNewLookIsPaintedInALaterTurnEvenWhileWorkersStayBusy)
     EXPECT_TRUE(picture->testAttribute(Qt::WA_OpaquePaintEvent));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return scene.left->paints > before; }, 5000));
-    if (picture = scene.page->findChild<QWidget*>(QStringLiteral("crossFade")); picture) {
-        EXPECT_FALSE(picture->testAttribute(Qt::WA_OpaquePaintEvent));
-    }
+}
+
+// The pixel the window's frame shows at a point of the window.
+QRgb shownPixel(QWidget& window, QPoint at)
+{
+    QPaintDevice* device = window.backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image)
+        return 0;
+    return static_cast<const QImage*>(device)->pixel(at * window.devicePixelRatio());
+}
+
+// The fade lays the old look over a kept picture of the new one: a frame of the fade paints
+// nothing beneath again, yet what changes beneath while it runs shows in the next frame.
+TEST(CrossFadeFrames, OnlyWhatChangesBeneathIsPaintedAgainAndItShows)
+{
+    FullMotion motion;
+    Scene scene;
+    const QPoint inLeft(12, 22);
+    scene.left->colour = QColor(200, 0, 0);
+    scene.left->update();
+    settle();
+    CrossFade fade(scene.page);
+    scene.left->colour = QColor(0, 200, 0);
+    scene.left->update();
+    fade.run(20'000);
+    // Far enough into the fade for the new look to show through.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qGreen(shownPixel(scene.window, inLeft)) > 60; }, 10'000));
+
+    const int paints = scene.left->paints;
+    const int otherPaints = scene.right->paints;
+    const QRgb before = shownPixel(scene.window, inLeft);
+    QTest::qWait(200);
+    EXPECT_NE(shownPixel(scene.window, inLeft), before) << "the fade went on";
+    EXPECT_EQ(scene.left->paints, paints);
+    EXPECT_EQ(scene.right->paints, otherPaints);
+
+    scene.left->colour = QColor(0, 0, 200);
+    scene.left->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qBlue(shownPixel(scene.window, inLeft)) > 40; }, 2000));
+    EXPECT_EQ(qGreen(shownPixel(scene.window, inLeft)), 0);
+    EXPECT_EQ(scene.right->paints, otherPaints) << "only the widget that changed is painted again";
+    EXPECT_NE(scene.page->findChild<QWidget*>(QStringLiteral("crossFade")), nullptr);
 }
 
 } // namespace
