@@ -26,6 +26,17 @@ public:
         m_layer->update(shownPart());
     }
 
+    // A fade shows the layer as it looked when the fade began. Drawing it afresh in a frame made
+    // Qt size and lay out every widget of the window still waiting for it first: a page being
+    // built while the layer faded was laid out in the middle of a frame.
+    void takePicture()
+    {
+        m_picture = QPixmap();
+        if (m_layer->isVisible())
+            m_picture = pictureOf(shownPart(), m_layer->devicePixelRatioF());
+    }
+    void forgetPicture() { m_picture = QPixmap(); }
+
 protected:
     void draw(QPainter* painter) override
     {
@@ -39,14 +50,11 @@ protected:
         if (shown.isEmpty())
             return;
         const double ratio = painter->device()->devicePixelRatioF();
-        QPixmap picture((QSizeF(shown.size()) * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        // Inside its own effect the layer paints itself directly, as it does for sourcePixmap().
-        m_layer->render(&picture, QPoint(), QRegion(shown), QWidget::DrawChildren);
+        if (m_picture.isNull() || m_pictureRect != shown || m_picture.devicePixelRatio() != ratio)
+            m_picture = pictureOf(shown, ratio);
         painter->save();
         painter->setOpacity(m_opacity);
-        painter->drawPixmap(shown.topLeft(), picture);
+        painter->drawPixmap(shown.topLeft(), m_picture);
         painter->restore();
     }
 
@@ -57,7 +65,28 @@ private:
         return (mask.isEmpty() ? m_layer->rect() : mask.boundingRect()) & m_layer->rect();
     }
 
+    QPixmap pictureOf(const QRect& shown, double ratio)
+    {
+        m_pictureRect = shown;
+        if (shown.isEmpty())
+            return {};
+        QPixmap picture((QSizeF(shown.size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        // The layer paints nothing of its own: its children, drawn directly, are its picture
+        // (the layer itself would paint through this effect).
+        for (QObject* child : m_layer->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w->isWindow() || w->isHidden() || !w->geometry().intersects(shown))
+                continue;
+            w->render(&picture, w->pos() - shown.topLeft(), QRegion(), QWidget::DrawChildren);
+        }
+        return picture;
+    }
+
     QWidget* m_layer;
+    QPixmap m_picture;
+    QRect m_pictureRect;
     double m_opacity = 1.0;
 };
 
@@ -82,6 +111,8 @@ void FloatingLayer::setShown(bool shown)
     const double from = m_opacity;
     const double to = shown ? 1.0 : 0.0;
     refresh();
+    if (!reducedMotion())
+        static_cast<ShownPartOpacity*>(m_effect)->takePicture();
     QPointer<FloatingLayer> self(this);
     m_fade = animate(
         this, fadeMs, QEasingCurve::OutCubic,
@@ -90,8 +121,10 @@ void FloatingLayer::setShown(bool shown)
                 self->setOpacity(from + (to - from) * t);
         },
         [self]() {
-            if (self)
-                self->refresh();
+            if (!self)
+                return;
+            static_cast<ShownPartOpacity*>(self->m_effect)->forgetPicture();
+            self->refresh();
         });
 }
 

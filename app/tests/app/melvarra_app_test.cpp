@@ -12,6 +12,8 @@
 #include "support/await.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QTest>
 #include <QVBoxLayout>
@@ -411,6 +413,51 @@ TEST_F(FloatingLayerTest, ItFadesInOver200MsAndLetsInputThroughWhileFadingOut)
     fadeOut->setCurrentTime(200);
     EXPECT_FALSE(layer()->isVisible());
     EXPECT_DOUBLE_EQ(layer()->opacity(), 0.0);
+}
+
+// A page built while the layer fades in must not be sized and laid out by a frame of that fade:
+// a frame draws the layer as it was when the fade began.
+TEST_F(FloatingLayerTest, AFrameOfItsFadeLaysOutNothingElseInTheWindow)
+{
+    struct Red : QWidget {
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 0)); }
+    };
+    auto* red = new Red(button);
+    red->setGeometry(button->rect());
+    red->show();
+    setReducedMotion(false);
+    nav()->pushRoute(new Route(RouteKind::page, new QWidget, QStringLiteral("page")));
+    QVariantAnimation* fadeIn = nullptr;
+    for (auto* animation : layer()->findChildren<QVariantAnimation*>())
+        if (animation->state() == QAbstractAnimation::Running)
+            fadeIn = animation;
+    ASSERT_NE(fadeIn, nullptr);
+    fadeIn->pause();
+
+    struct Sized : QWidget {
+        using QWidget::QWidget;
+        int resizes = 0;
+        void resizeEvent(QResizeEvent*) override { ++resizes; }
+    };
+    auto* built = new Sized(nav());
+    built->resize(300, 200);
+    ASSERT_TRUE(built->testAttribute(Qt::WA_PendingResizeEvent));
+
+    QPaintDevice* frame = window.backingStore()->paintDevice();
+    ASSERT_EQ(frame->devType(), QInternal::Image);
+    const QPoint centre = button->mapTo(&window, button->rect().center()) * window.devicePixelRatio();
+    auto greenAt = [&](int ms) {
+        fadeIn->setCurrentTime(ms);
+        QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+        return qGreen(static_cast<const QImage*>(frame)->pixel(centre));
+    };
+    const int early = greenAt(20);
+    const int later = greenAt(120);
+    EXPECT_LT(later, early) << "the frames show the button fading in";
+    EXPECT_GT(later, 0);
+    EXPECT_EQ(built->resizes, 0);
+    fadeIn->setCurrentTime(200);
 }
 
 } // namespace
