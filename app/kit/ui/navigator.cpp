@@ -8,6 +8,8 @@
 #include "kit/ui/route_frame.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -24,6 +26,31 @@ void dropPolishRequests(QWidget* root)
     QCoreApplication::removePostedEvents(root, QEvent::PolishRequest);
     for (QWidget* w : root->findChildren<QWidget*>())
         QCoreApplication::removePostedEvents(w, QEvent::PolishRequest);
+}
+
+// Sends the moves and resizes a hidden widget tree holds back until it shows, parents before
+// children, and lays out each widget on the way: what showing it does first, done before it shows.
+void layOutHidden(QWidget* root)
+{
+    QList<QWidget*> widgets{root};
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        QWidget* w = widgets[i];
+        if (w->testAttribute(Qt::WA_PendingMoveEvent)) {
+            w->setAttribute(Qt::WA_PendingMoveEvent, false);
+            QMoveEvent moved(w->pos(), w->pos());
+            QCoreApplication::sendEvent(w, &moved);
+        }
+        if (w->testAttribute(Qt::WA_PendingResizeEvent)) {
+            w->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QResizeEvent resized(w->size(), QSize());
+            QCoreApplication::sendEvent(w, &resized);
+        }
+        if (QLayout* layout = w->layout())
+            layout->activate();
+        for (QObject* child : w->children())
+            if (auto* c = qobject_cast<QWidget*>(child); c && !c->isWindow() && !c->isHidden())
+                widgets.append(c);
+    }
 }
 
 bool takesFocus(const QWidget* w)
@@ -141,6 +168,10 @@ void Navigator::stepWaiting()
     } else if (!m_waiting->polished) {
         m_waiting->polished = true;
         route->m_frame->ensurePolished();
+    } else if (!m_waiting->laidOut) {
+        // Laying the page out took most of the turn that showed it.
+        m_waiting->laidOut = true;
+        layOutHidden(route->m_frame);
     } else {
         revealWaiting();
         return;

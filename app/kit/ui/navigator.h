@@ -100,6 +100,7 @@ private:
         QPointer<Route> route;
         std::function<QWidget*(QWidget* frame)> build;
         bool polished = false;
+        bool laidOut = false;
     };
 
     QList<Route*> m_routes;

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -345,10 +346,26 @@ TEST_F(NavigatorTest, APageThatFadesInIsBuiltAndShownAfterThePushReturns)
     FullMotion motion;
     settle();
     int builds = 0;
+    // A widget of the page that notes whether the page showed when it was first sized.
+    struct Sized : QWidget {
+        using QWidget::QWidget;
+        int resizes = 0;
+        bool shownWhenSized = false;
+        void resizeEvent(QResizeEvent*) override
+        {
+            if (resizes++ == 0)
+                shownWhenSized = parentWidget()->isVisible();
+        }
+    };
+    QPointer<Sized> sized;
     auto* route = new Route(RouteKind::page, nullptr, QStringLiteral("made"));
-    navigator->pushRoute(route, [&builds](QWidget* frame) {
+    navigator->pushRoute(route, [&builds, &sized](QWidget* frame) {
         ++builds;
-        return new QWidget(frame);
+        auto* content = new QWidget(frame);
+        auto* layout = new QVBoxLayout(content);
+        sized = new Sized(content);
+        layout->addWidget(sized);
+        return content;
     });
     EXPECT_EQ(builds, 0);
     EXPECT_EQ(navigator->top(), route);
@@ -375,6 +392,11 @@ TEST_F(NavigatorTest, APageThatFadesInIsBuiltAndShownAfterThePushReturns)
     EXPECT_TRUE(route->content()->testAttribute(Qt::WA_WState_Polished));
     EXPECT_TRUE(route->content()->isVisible());
     EXPECT_TRUE(frameOf(QStringLiteral("made"))->hasFocus());
+    // Laid out in a turn before the one that shows it.
+    ASSERT_NE(sized, nullptr);
+    EXPECT_GT(sized->resizes, 0);
+    EXPECT_FALSE(sized->shownWhenSized);
+    EXPECT_GT(sized->width(), 0);
     if (picture = navigator->findChild<QWidget*>(QStringLiteral("crossFade"), Qt::FindDirectChildrenOnly); picture) {
         // Still fading: it lies over the page that came in.
         EXPECT_GT(navigator->children().indexOf(picture), navigator->children().indexOf(frameOf(QStringLiteral("made"))));
