@@ -214,6 +214,9 @@ void rhymeLanguages(Heartbeat& heartbeat, std::vector<Row>& rows)
                 heartbeat.disarm();
                 continue;
             }
+            // The row is there as soon as the menu is: without a pause its click would run in the
+            // same turn as the one that opened the menu, and count as one block with it.
+            runFor(100);
             clickShown(QStringLiteral("popupMenu.item.") + code);
             waitFor([] { return !shown(QStringLiteral("popupMenu.item.en")); }, 5'000);
         }

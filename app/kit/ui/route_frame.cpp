@@ -150,7 +150,10 @@ void RouteFrame::setProgress(double progress)
         }
     }
     layoutContent();
-    update();
+    // Only the scrim spans the frame: without one (a popup's), an update here painted the whole
+    // window beneath again with every frame of the entrance, where only the content changes.
+    if (m_route && m_route->barrierOpacity() > 0)
+        update();
 }
 
 void RouteFrame::enter()

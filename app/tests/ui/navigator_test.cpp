@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -401,6 +404,59 @@ TEST_F(NavigatorTest, APageThatFadesInIsBuiltAndShownAfterThePushReturns)
         // Still fading: it lies over the page that came in.
         EXPECT_GT(navigator->children().indexOf(picture), navigator->children().indexOf(frameOf(QStringLiteral("made"))));
     }
+}
+
+// A popup has no scrim: its entrance repaints its content, not the whole page beneath it.
+TEST_F(NavigatorTest, APopupsEntranceLeavesMostOfThePageBeneathUnpainted)
+{
+    FullMotion motion;
+    struct Cell : QWidget {
+        using QWidget::QWidget;
+        int paints = 0;
+        QSize sizeHint() const override { return {200, 120}; }
+        void paintEvent(QPaintEvent*) override
+        {
+            ++paints;
+            QPainter(this).fillRect(rect(), QColor(120, 120, 120));
+        }
+    };
+    QList<Cell*> cells;
+    const QSize cell(firstPage->width() / 4, firstPage->height() / 4);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            auto* c = new Cell(firstPage);
+            c->setGeometry(QRect(QPoint(column * cell.width(), row * cell.height()), cell));
+            c->show();
+            cells << c;
+        }
+    settle();
+    auto* menu = new Cell;
+    navigator->pushRoute(new Route(RouteKind::popup, menu, QStringLiteral("menu")));
+    QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+    QList<int> before;
+    for (Cell* c : cells)
+        before << c->paints;
+    const int menuBefore = menu->paints;
+    // The entrance, frame by frame, driven by hand.
+    QVariantAnimation* entrance = nullptr;
+    for (auto* animation : frameOf(QStringLiteral("menu"))->findChildren<QVariantAnimation*>())
+        if (animation->state() == QAbstractAnimation::Running)
+            entrance = animation;
+    ASSERT_NE(entrance, nullptr);
+    entrance->pause();
+    for (int step = 1; step <= 10; ++step) {
+        entrance->setCurrentTime(motion::popupEnter * step / 11);
+        QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+    }
+    const int frames = menu->paints - menuBefore;
+    ASSERT_GE(frames, 8) << "each frame of the entrance painted the menu";
+    // Away from the menu, the page is painted no more than a couple of times.
+    const QRect menuArea(menu->mapTo(&window, QPoint(0, 0)), menu->size());
+    int mostRepaints = 0;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        if (!QRect(cells[i]->mapTo(&window, QPoint(0, 0)), cells[i]->size()).intersects(menuArea))
+            mostRepaints = std::max(mostRepaints, cells[i]->paints - before[i]);
+    EXPECT_LT(mostRepaints, frames / 2);
 }
 
 struct WaitingCase {
