@@ -90,8 +90,11 @@ void fill(HomeScope& scope, int songs)
         gig.fee = 100.0 + i;
         gig.paid = i % 3 == 0;
         gig.finished = i < 100;
-        for (int r = 0; r < 12; ++r)
-            gig.items << SetlistItem{.songId = notes.at((i * 12 + r) % notes.size()).id};
+        for (int r = 0; r < 12; ++r) {
+            // Built in place: GCC at -O3 took the copied temporary's empty note for uninitialised.
+            SetlistItem& item = gig.items.emplace_back();
+            item.songId = notes.at((i * 12 + r) % notes.size()).id;
+        }
         gigs << gig;
     }
     scope.setlistStore.setRecords(gigs);
