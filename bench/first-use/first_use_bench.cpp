@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QSet>
 #include <QTemporaryDir>
@@ -89,13 +90,6 @@ QWidget* shown(const QString& name)
     return nullptr;
 }
 
-void runFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
 
 template<class Ready>
 bool waitFor(Ready ready, int ms = 20'000)
@@ -110,9 +104,24 @@ bool waitFor(Ready ready, int ms = 20'000)
     return true;
 }
 
+void runFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+// A press and, a moment later, its release, as a hand clicks: sent together, the two would run in
+// one turn and count as one block.
 void click(QWidget* widget)
 {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    QPointer<QWidget> target(widget);
+    const QPoint centre = widget->rect().center();
+    QTest::mousePress(widget, Qt::LeftButton, {}, centre);
+    runFor(60);
+    if (target)
+        QTest::mouseRelease(target, Qt::LeftButton, {}, centre);
 }
 
 bool clickShown(const QString& name)
