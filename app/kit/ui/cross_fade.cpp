@@ -104,6 +104,16 @@ void makeSpareLooks(QSize size, QImage::Format format)
 
 const QImage* frameImage(QWidget* window);
 
+// Copies the pixels of from at fromAt into the rect `to` of into: both images have one format
+// with whole bytes to a pixel, and both rects lie inside their images.
+void copyPixels(const QImage& from, QPoint fromAt, QImage& into, const QRect& to)
+{
+    const int pixelBytes = from.depth() / 8;
+    for (int y = 0; y < to.height(); ++y)
+        std::memcpy(into.scanLine(to.y() + y) + qsizetype(to.x()) * pixelBytes,
+            from.constScanLine(fromAt.y() + y) + qsizetype(fromAt.x()) * pixelBytes, std::size_t(to.width()) * pixelBytes);
+}
+
 // The old look, painted over the target at a falling opacity.
 class FadingPicture final : public QWidget
 {
@@ -248,18 +258,13 @@ private:
         }
         const double ratio = frame->devicePixelRatio();
         const QPoint origin = mapTo(window(), QPoint(0, 0));
-        const int pixelBytes = frame->depth() / 8;
         for (const QRect& r : region) {
             const QRect to = QRectF(QRectF(r).topLeft() * ratio, QSizeF(r.size()) * ratio).toAlignedRect() & m_newLook.rect();
             const QRect from = to.translated((QPointF(origin) * ratio).toPoint());
-            if (!frame->rect().contains(from)) {
+            if (frame->rect().contains(from))
+                copyPixels(*frame, from.topLeft(), m_newLook, to);
+            else
                 drawBeneath(QRegion(r));
-                continue;
-            }
-            for (int y = 0; y < to.height(); ++y)
-                std::memcpy(m_newLook.scanLine(to.y() + y) + qsizetype(to.x()) * pixelBytes,
-                    frame->constScanLine(from.y() + y) + qsizetype(from.x()) * pixelBytes,
-                    std::size_t(to.width()) * pixelBytes);
         }
     }
 
@@ -367,10 +372,7 @@ QImage copyOf(const QImage& frame, const QRect& rect)
         out = QImage(rect.size(), frame.format());
     if (out.isNull())
         return frame.copy(rect);
-    const int pixelBytes = frame.depth() / 8;
-    for (int y = 0; y < rect.height(); ++y)
-        std::memcpy(out.scanLine(y), frame.constScanLine(rect.y() + y) + qsizetype(rect.x()) * pixelBytes,
-            std::size_t(rect.width()) * pixelBytes);
+    copyPixels(frame, rect.topLeft(), out, out.rect());
     return out;
 }
 
