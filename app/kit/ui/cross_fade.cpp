@@ -191,9 +191,24 @@ public:
         hold->start();
     }
 
+    // Goes once the fade has ended. When its last frame showed the new look whole, the window's
+    // frame already shows what lies beneath, so Qt is kept from painting the whole target again
+    // (a full page took 7-10 ms, one block at the end of every page change).
+    void leave()
+    {
+        if (m_shownClear) {
+            setUpdatesEnabled(false);
+            hide();
+            setParent(nullptr);
+        }
+        deleteLater();
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        // Only a paint of the whole picture at no opacity leaves the frame showing just what is beneath.
+        m_shownClear = m_opacity <= 0.0 && event->region().contains(rect());
         QPainter p(this);
         if (m_keepsNewLook && m_ownFrame) {
             p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -302,6 +317,7 @@ private:
     QList<QRect> m_bands;
     bool m_keepsNewLook = false;
     bool m_ownFrame = false;
+    bool m_shownClear = false;
 };
 
 // Where the window's frame does not show the target as grab() would, in the target's
@@ -433,6 +449,6 @@ void CrossFade::run(int durationMs, std::function<bool()> ready)
     picture->raise();
     picture->holdThen(std::move(ready), [picture, durationMs]() {
         animate(picture, durationMs, QEasingCurve::OutCubic, [picture](double t) { picture->setOpacity(1.0 - t); },
-            [picture]() { picture->deleteLater(); });
+            [picture]() { picture->leave(); });
     });
 }

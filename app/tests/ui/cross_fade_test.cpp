@@ -234,4 +234,35 @@ TEST(CrossFadeFrames, OnlyWhatChangesBeneathIsPaintedAgainAndItShows)
     EXPECT_NE(scene.page->findChild<QWidget*>(QStringLiteral("crossFade")), nullptr);
 }
 
+// When the fade ends the picture goes, and the window's frame already shows the new look:
+// nothing beneath is painted again for it, and the new look stays on screen.
+TEST(CrossFadeFrames, TheEndOfTheFadePaintsNothingBeneathAgain)
+{
+    FullMotion motion;
+    Scene scene;
+    const QPoint inLeft(12, 22);
+    scene.left->colour = QColor(200, 0, 0);
+    scene.left->update();
+    settle();
+    CrossFade fade(scene.page);
+    scene.left->colour = QColor(0, 200, 0);
+    scene.left->update();
+    fade.run(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qGreen(shownPixel(scene.window, inLeft)) > 60; }, 10'000));
+    const int paints = scene.left->paints;
+    const int otherPaints = scene.right->paints;
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scene.page->findChild<QWidget*>(QStringLiteral("crossFade")); }, 10'000));
+    settle();
+    EXPECT_EQ(scene.left->paints, paints);
+    EXPECT_EQ(scene.right->paints, otherPaints);
+    EXPECT_EQ(shownPixel(scene.window, inLeft), QColor(0, 200, 0).rgb());
+
+    // Later changes beneath show as usual.
+    scene.left->colour = QColor(0, 0, 200);
+    scene.left->update();
+    settle();
+    EXPECT_EQ(shownPixel(scene.window, inLeft), QColor(0, 0, 200).rgb());
+}
+
 } // namespace
