@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,15 +31,21 @@ qint64 monotonicNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// One run on a fresh home (with notesFile as its notes.json when given); the first-frame time in ms.
-std::optional<double> firstFrame(const QString& program, const QString& display, const QString& notesFile)
+// A fresh home, with notesFile as its notes.json when given.
+std::unique_ptr<QTemporaryDir> makeHome(const QString& notesFile)
 {
-    QTemporaryDir home;
+    auto home = std::make_unique<QTemporaryDir>();
     if (!notesFile.isEmpty()) {
-        const QString data = home.path() + QStringLiteral("/Documents/melvarra");
+        const QString data = home->path() + QStringLiteral("/Documents/melvarra");
         QDir().mkpath(data);
         QFile::copy(notesFile, data + QStringLiteral("/notes.json"));
     }
+    return home;
+}
+
+// One run on home; the first-frame time in ms.
+std::optional<double> firstFrame(const QString& program, const QString& display, const QTemporaryDir& home)
+{
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
@@ -99,13 +106,19 @@ int main(int argc, char** argv)
     const Case cases[] = {{"fresh home", QString()}, {"10,000 songs", bigNotes}};
     double worst = 0;
     for (const Case& c : cases) {
+        // Every home is made before the first run: copying 30 MB just before a start kept the
+        // processor busy into the start, which sped the short bare window up far more than the program.
+        std::vector<std::unique_ptr<QTemporaryDir>> homes;
+        for (int i = 0; i < 2 * kRuns; ++i)
+            homes.push_back(makeHome(c.notes));
         std::vector<double> program, bare;
         for (int i = 0; i < kRuns; ++i) {
             // Alternating which goes first evens out warm caches.
             for (int k = 0; k < 2; ++k) {
                 const bool programTurn = (i + k) % 2 == 0;
                 const std::optional<double> ms = firstFrame(
-                    programTurn ? test_build_tree::qtPath(MELVARRA_PROGRAM) : QStringLiteral(BARE_WINDOW_PROGRAM), display, c.notes);
+                    programTurn ? test_build_tree::qtPath(MELVARRA_PROGRAM) : QStringLiteral(BARE_WINDOW_PROGRAM), display,
+                    *homes[std::size_t(2 * i + k)]);
                 if (!ms)
                     return 1;
                 (programTurn ? program : bare).push_back(*ms);
