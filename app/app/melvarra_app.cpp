@@ -99,8 +99,9 @@ void MelvarraApp::installShell(QWidget* page)
 void MelvarraApp::applyTheme(bool crossFade)
 {
     const Theme& theme = m_scope.themeController().activeTheme();
-    // A fresh process holds the default theme without having handed it to the application yet.
-    if (theme == UiTheme::instance().theme() && qApp->styleSheet() == theme.styleSheet())
+    // A fresh process has no theme yet: hand it over without building the default to compare.
+    const UiTheme& current = UiTheme::instance();
+    if (current.hasTheme() && theme == current.theme() && qApp->styleSheet() == theme.styleSheet())
         return;
     CrossFade fade(crossFade ? this : nullptr);
     UiTheme::instance().setTheme(theme);

@@ -78,7 +78,8 @@ HomeRandom homeRandom()
 {
     if (installed())
         return installed();
-    return [](quint32 bound) { return QRandomGenerator::global()->bounded(bound); };
+    // system(), not global(): global()'s first draw seeds a whole generator, on start-up's path.
+    return [](quint32 bound) { return QRandomGenerator::system()->bounded(bound); };
 }
 
 void setHomeRandom(HomeRandom random) { installed() = std::move(random); }

@@ -19,6 +19,8 @@ public:
 
     // The classic light theme until someone sets another.
     const Theme& theme() const;
+    // Whether anyone has set a theme yet; theme() alone would build the default to answer.
+    bool hasTheme() const { return m_theme.has_value(); }
     // With applyToApplication the application's palette and style sheet follow, so standard
     // widgets take the look too.
     void setTheme(const Theme& theme, bool applyToApplication = true);
