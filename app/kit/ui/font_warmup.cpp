@@ -80,7 +80,8 @@ void warmTextStyles(QObject* owner)
         &type.headlineMedium, &type.headlineSmall, &type.titleLarge, &type.titleMedium, &type.titleSmall,
         &type.bodyLarge, &type.bodyMedium, &type.bodySmall, &type.labelLarge, &type.labelMedium, &type.labelSmall};
     // Pages set a style's size in the weights they stress it with: each pair is an engine of its own.
-    std::set<int> sizes;
+    // And 10 px: the small captions of many pages sit one size below the scale's smallest.
+    std::set<int> sizes{10};
     std::set<int> weights{QFont::Bold, QFont::ExtraBold};
     for (const TextStyle* style : styles) {
         sizes.insert(qMax(1, qRound(style->size)));
@@ -95,5 +96,8 @@ void warmTextStyles(QObject* owner)
     for (char16_t c = u' '; c <= u'~'; ++c)
         letters += QChar(c);
     letters += QStringLiteral("…’“”–—·•×");
+    // The note values the metronome shows: the UI font has none, so each size and weight loads a
+    // fallback font for them, which took the opening page past a frame.
+    letters += QStringLiteral("♩♪♫♬");
     warmFonts(owner, std::move(fonts), std::move(letters));
 }
