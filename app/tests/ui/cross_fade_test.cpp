@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -201,22 +203,30 @@ QRgb shownPixel(QWidget& window, QPoint at)
     return static_cast<const QImage*>(device)->pixel(at * window.devicePixelRatio());
 }
 
+constexpr QPoint inLeft(12, 22);
+
+// The left widget turns from red to green under a fade of ms; true once the fade is far enough in
+// for the green to show through.
+bool fadeLeftRedToGreen(Scene& scene, std::unique_ptr<CrossFade>& fade, int ms)
+{
+    scene.left->colour = QColor(200, 0, 0);
+    scene.left->update();
+    settle();
+    fade = std::make_unique<CrossFade>(scene.page);
+    scene.left->colour = QColor(0, 200, 0);
+    scene.left->update();
+    fade->run(ms);
+    return QTest::qWaitFor([&] { return qGreen(shownPixel(scene.window, inLeft)) > 60; }, 10'000);
+}
+
 // The fade lays the old look over a kept picture of the new one: a frame of the fade paints
 // nothing beneath again, yet what changes beneath while it runs shows in the next frame.
 TEST(CrossFadeFrames, OnlyWhatChangesBeneathIsPaintedAgainAndItShows)
 {
     FullMotion motion;
     Scene scene;
-    const QPoint inLeft(12, 22);
-    scene.left->colour = QColor(200, 0, 0);
-    scene.left->update();
-    settle();
-    CrossFade fade(scene.page);
-    scene.left->colour = QColor(0, 200, 0);
-    scene.left->update();
-    fade.run(20'000);
-    // Far enough into the fade for the new look to show through.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qGreen(shownPixel(scene.window, inLeft)) > 60; }, 10'000));
+    std::unique_ptr<CrossFade> fade;
+    ASSERT_TRUE(fadeLeftRedToGreen(scene, fade, 20'000));
 
     const int paints = scene.left->paints;
     const int otherPaints = scene.right->paints;
@@ -240,15 +250,8 @@ TEST(CrossFadeFrames, TheEndOfTheFadePaintsNothingBeneathAgain)
 {
     FullMotion motion;
     Scene scene;
-    const QPoint inLeft(12, 22);
-    scene.left->colour = QColor(200, 0, 0);
-    scene.left->update();
-    settle();
-    CrossFade fade(scene.page);
-    scene.left->colour = QColor(0, 200, 0);
-    scene.left->update();
-    fade.run(400);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qGreen(shownPixel(scene.window, inLeft)) > 60; }, 10'000));
+    std::unique_ptr<CrossFade> fade;
+    ASSERT_TRUE(fadeLeftRedToGreen(scene, fade, 400));
     const int paints = scene.left->paints;
     const int otherPaints = scene.right->paints;
 
