@@ -1,4 +1,5 @@
 #include "host/host.h"
+#include "host/huge_page_heap.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    backMainHeapWithHugePages();
     // Reading the system's font configuration takes milliseconds and needs nothing of Qt, so it
     // runs while the QApplication connects to the display; Qt's own first font call then finds it
     // read (fontconfig initialises once, thread-safely).

@@ -9,6 +9,7 @@
 
 #include "build_tree.h"
 #include "host/host.h"
+#include "host/huge_page_heap.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -249,6 +250,8 @@ void rhymeLanguages(Heartbeat& heartbeat, std::vector<Row>& rows)
 
 int main(int argc, char** argv)
 {
+    // As the program does first.
+    backMainHeapWithHugePages();
     QTemporaryDir home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("HOME", home.path().toLocal8Bit());

@@ -1,0 +1,43 @@
+#include "host/huge_page_heap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Room for the heap of start-up and the first pages opened, with its growth since.
+constexpr std::size_t kReserve = std::size_t(48) << 20;
+// Where glibc's own threshold ends up once a few large blocks were freed; fixing the top pad
+// below would otherwise leave it at its 128 KiB start, mapping and unmapping every large block.
+constexpr int kMmapThreshold = 32 << 20;
+
+std::uintptr_t alignUp(std::uintptr_t v) { return (v + kHugePage - 1) & ~(kHugePage - 1); }
+std::uintptr_t alignDown(std::uintptr_t v) { return v & ~(kHugePage - 1); }
+
+} // namespace
+
+std::size_t backMainHeapWithHugePages()
+{
+    // The next growth of the heap reaches this far at once, and a trim keeps it: the region can
+    // be advised once, here, instead of at every step the heap grows.
+    if (mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 0 || mallopt(M_TOP_PAD, int(kReserve)) == 0)
+        return 0;
+    const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    // Larger than any free block of the heap, smaller than the mmap threshold: it grows the heap,
+    // and only its ends are touched.
+    void* grow = std::malloc(kMmapThreshold / 2);
+    if (grow == nullptr)
+        return 0;
+    std::free(grow);
+    const std::uintptr_t from = alignUp(before);
+    const std::uintptr_t to = alignDown(reinterpret_cast<std::uintptr_t>(sbrk(0)));
+    if (to <= from)
+        return 0;
+    if (madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) != 0)
+        return 0;
+    return to - from;
+}
