@@ -99,5 +99,8 @@ void warmTextStyles(QObject* owner)
     // The note values the metronome shows: the UI font has none, so each size and weight loads a
     // fallback font for them, which took the opening page past a frame.
     letters += QStringLiteral("♩♪♫♬");
+    // Greek, the one script beside Latin among the rhyme finder's languages: its first list of
+    // words shaped and drew a new script's every letter in one frame.
+    letters += QStringLiteral("αβγδεζηθικλμνξοπρσςτυφχψωάέήίόύώϊϋΐΰ");
     warmFonts(owner, std::move(fonts), std::move(letters));
 }
