@@ -96,9 +96,10 @@ void warmTextStyles(QObject* owner)
     for (char16_t c = u' '; c <= u'~'; ++c)
         letters += QChar(c);
     letters += QStringLiteral("…’“”–—·•×");
-    // The note values the metronome shows: the UI font has none, so each size and weight loads a
-    // fallback font for them, which took the opening page past a frame.
-    letters += QStringLiteral("♩♪♫♬");
+    // The note values the metronome shows and the accidentals of every note name: the UI font has
+    // none, so each size and weight loads a fallback font for them, which took an opening page
+    // past a frame.
+    letters += QStringLiteral("♩♪♫♬♭♯");
     // Greek, the one script beside Latin among the rhyme finder's languages: its first list of
     // words shaped and drew a new script's every letter in one frame.
     letters += QStringLiteral("αβγδεζηθικλμνξοπρσςτυφχψωάέήίόύώϊϋΐΰ");
