@@ -1,12 +1,12 @@
 #include "host/host.h"
 
 #include "channel/messenger_abi_bridge.h"
+#include "host/app_library.h"
 #include "host/encoder_module.h"
 #include "host/first_frame_probe.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QStringDecoder>
@@ -27,17 +27,6 @@ void reportError(const char* what)
         g_errorHook(what);
     else
         std::fprintf(stderr, "melvarra: uncaught error: %s\n", what);
-}
-
-// The loader names the file before its reason; the program's line names it once.
-QString loaderReason(const QString& file)
-{
-    const char* error = dlerror();
-    QString reason = error ? QString::fromLocal8Bit(error) : QString();
-    const QString filePrefix = file + QStringLiteral(": ");
-    if (reason.startsWith(filePrefix))
-        reason.remove(0, filePrefix.size());
-    return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
 }
 } // namespace
 
@@ -80,7 +69,10 @@ QStringList Host::argumentsFrom(int argc, char** argv)
 
 QString Host::defaultLibraryPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data/libapp.so");
+    // The running program's file as QCoreApplication::applicationDirPath() finds it, but readable
+    // before the application object exists: main() starts the library's opening first.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(program).absolutePath() + QStringLiteral("/data/libapp.so");
 }
 
 void Host::frameReady(void* host)
@@ -96,20 +88,25 @@ void Host::setHook(void*, MelvarraErrorHook hook) { HostApplication::setErrorHoo
 
 int Host::start(const QString& libraryPath, const QStringList& args)
 {
-    const QString absolute = QFileInfo(libraryPath).absoluteFilePath();
+    AppLibraryOpening library(libraryPath);
+    return start(library, args);
+}
+
+int Host::start(AppLibraryOpening& library, const QStringList& args)
+{
+    const QString& absolute = library.absolutePath();
     // The system font list takes milliseconds to read, and the session bus a round trip (or, where
-    // there is none, a failed launch of one), about as long as loading the library: all three at
-    // once, the first screen waits for the longest only. The font database and the bus connection
+    // there is none, a failed launch of one), as long as the library's opening may still take: all
+    // at once, the first screen waits for the longest only. The font database and the bus connection
     // are thread-safe; the app's first font call and the first use of the bus (the accessibility
     // bridge, notifications) wait for these.
     m_fontListReader = std::jthread([]() { QFontDatabase::families(); });
     m_sessionBusConnector = std::jthread([]() { QDBusConnection::sessionBus(); });
-    // dlopen of exactly this file: QLibrary would also try a "haswell/" subfolder and a "lib"
-    // prefixed name beside it. RTLD_NOW: a symbol the library cannot bind fails here, not later.
-    m_library = dlopen(QFile::encodeName(absolute).constData(), RTLD_NOW | RTLD_LOCAL);
+    QString reason;
+    m_library = library.wait(&reason);
     if (!m_library) {
         std::fprintf(stderr, "melvarra: cannot load the application library %s: %s\n", qPrintable(absolute),
-                     qPrintable(loaderReason(absolute)));
+                     qPrintable(reason));
         return 1;
     }
     auto entry = reinterpret_cast<MelvarraAppMain>(dlsym(m_library, MELVARRA_APP_ENTRY_NAME));
@@ -174,8 +171,8 @@ int Host::exec()
     return code;
 }
 
-int Host::run(const QString& libraryPath, const QStringList& args)
+int Host::run(AppLibraryOpening& library, const QStringList& args)
 {
-    const int code = start(libraryPath, args);
+    const int code = start(library, args);
     return code != 0 ? code : exec();
 }

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+class AppLibraryOpening;
+
 // The QApplication of the program: no exception escaping an event handler unwinds into Qt;
 // it is handed to the hook the app installed (or printed when there is none).
 class HostApplication : public QApplication
@@ -39,13 +41,15 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // Creates the hidden window, loads the library and calls its entry. 0 on success;
-    // otherwise 1 after one line on stderr, and nothing is shown.
+    // Creates the hidden window, waits for the library's opening and calls its entry. 0 on
+    // success; otherwise 1 after one line on stderr, and nothing is shown.
+    int start(AppLibraryOpening& library, const QStringList& args);
+    // start() on an opening of libraryPath begun here.
     int start(const QString& libraryPath, const QStringList& args);
     // Runs the event loop until the window is closed, then waits for running workers.
     int exec();
     // start() then exec().
-    int run(const QString& libraryPath, const QStringList& args);
+    int run(AppLibraryOpening& library, const QStringList& args);
 
     // The main window; null before start() and once it was closed.
     QWidget* window() const { return m_window; }
@@ -54,7 +58,7 @@ public:
 
     // The arguments after the program name; one that does not decode in the locale is "".
     static QStringList argumentsFrom(int argc, char** argv);
-    // <program dir>/data/libapp.so
+    // <program dir>/data/libapp.so; needs no application object.
     static QString defaultLibraryPath();
 
 private:

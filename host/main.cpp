@@ -1,3 +1,4 @@
+#include "host/app_library.h"
 #include "host/host.h"
 #include "host/huge_page_heap.h"
 
@@ -12,9 +13,11 @@ int main(int argc, char** argv)
     // runs while the QApplication connects to the display; Qt's own first font call then finds it
     // read (fontconfig initialises once, thread-safely).
     std::jthread fontConfiguration([]() { FcInit(); });
+    // The app library opens on a thread of its own from here, while the QApplication connects.
+    AppLibraryOpening library(Host::defaultLibraryPath());
     // Taken before QApplication removes the options it understands: the app gets every argument.
     const QStringList args = Host::argumentsFrom(argc, argv);
     HostApplication app(argc, argv);
     Host host;
-    return host.run(Host::defaultLibraryPath(), args);
+    return host.run(library, args);
 }
