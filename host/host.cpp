@@ -4,6 +4,7 @@
 #include "host/app_library.h"
 #include "host/encoder_module.h"
 #include "host/first_frame_probe.h"
+#include "host/heap_prefault.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -124,6 +125,8 @@ int Host::start(AppLibraryOpening& library, const QStringList& args)
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     QApplication::setQuitOnLastWindowClosed(false);
     m_quitOnDestroy = QObject::connect(m_window, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    // Before the probe: its filter then sees the first paint first, and the probe's turn comes first.
+    prefaultHeapAfterFirstFrame(m_window);
     installFirstFrameProbe(m_window);
 
     for (const QString& a : args)

@@ -6,6 +6,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
@@ -17,6 +21,10 @@ constexpr int kMmapThreshold = 32 << 20;
 
 std::uintptr_t alignUp(std::uintptr_t v) { return (v + kHugePage - 1) & ~(kHugePage - 1); }
 std::uintptr_t alignDown(std::uintptr_t v) { return v & ~(kHugePage - 1); }
+
+// The advised range's part not yet faulted in by prefaultNextHugePage(); main thread only.
+std::uintptr_t g_unfaulted = 0;
+std::uintptr_t g_end = 0;
 
 } // namespace
 
@@ -39,5 +47,19 @@ std::size_t backMainHeapWithHugePages()
         return 0;
     if (madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) != 0)
         return 0;
+    g_unfaulted = from;
+    g_end = to;
     return to - from;
+}
+
+bool prefaultNextHugePage()
+{
+    if (g_unfaulted >= g_end)
+        return false;
+    void* page = reinterpret_cast<void*>(g_unfaulted);
+    g_unfaulted += kHugePage;
+    // Writes nothing to a page already present (where the heap grew into it): blocks in use are safe.
+    if (madvise(page, kHugePage, MADV_POPULATE_WRITE) != 0)
+        g_unfaulted = g_end; // an older kernel: the pages fault in on first touch, as without this
+    return g_unfaulted < g_end;
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 struct Region {
     std::uintptr_t from = 0, to = 0;
     bool hugeAdvised = false;
+    std::size_t rssBytes = 0;
 };
 
 // The heap's mappings as /proc/self/smaps lists them.
@@ -34,6 +37,8 @@ std::vector<Region> heapRegions()
             // Advising splits the heap; every part keeps the label.
             if (line.endsWith(QLatin1String("[heap]")))
                 current = &regions.emplace_back(r);
+        } else if (current && line.startsWith(QLatin1String("Rss:"))) {
+            current->rssBytes = line.mid(4).remove(QLatin1String("kB")).trimmed().toULongLong() * 1024;
         } else if (current && line.startsWith(QLatin1String("VmFlags:"))) {
             current->hugeAdvised = line.contains(QLatin1String(" hg"));
         }
@@ -42,6 +47,17 @@ std::vector<Region> heapRegions()
 }
 
 bool kernelHasHugePages() { return QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")); }
+
+bool kernelPopulates()
+{
+    const std::size_t size = 4096;
+    void* probe = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED)
+        return false;
+    const bool ok = madvise(probe, size, 23 /* MADV_POPULATE_WRITE */) == 0;
+    munmap(probe, size);
+    return ok;
+}
 
 } // namespace
 
@@ -70,4 +86,44 @@ TEST(HugePageHeap, AdvisesTheHeapItGrewAndLargeBlocksComeFromIt)
     const auto at = reinterpret_cast<std::uintptr_t>(block);
     EXPECT_TRUE(at >= heapFrom && at < heapTo);
     std::free(block);
+}
+
+TEST(HugePageHeap, PrefaultingFillsTheAdvisedHeapAndLeavesItsBlocksAsTheyWere)
+{
+    // Advises once per process; a second call finds the heap grown already and advises nothing.
+    backMainHeapWithHugePages();
+    if (!kernelHasHugePages() || !kernelPopulates())
+        GTEST_SKIP() << "this kernel cannot advise or populate";
+
+    // Blocks in use in the advised heap, written before the pages around them are faulted in.
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 3; ++i) {
+        auto* block = static_cast<unsigned char*>(std::malloc(std::size_t(3) << 20));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0xA0 + i, std::size_t(3) << 20);
+        blocks.push_back(block);
+    }
+
+    int turns = 0;
+    while (prefaultNextHugePage() && turns < 1000)
+        ++turns;
+    EXPECT_LT(turns, 1000) << "prefaulting never ends";
+    EXPECT_FALSE(prefaultNextHugePage());
+
+    std::size_t advisedBytes = 0;
+    for (const Region& r : heapRegions())
+        if (r.hugeAdvised) {
+            advisedBytes += r.to - r.from;
+            EXPECT_EQ(r.rssBytes, r.to - r.from) << "part of the advised heap is still to fault in";
+        }
+    EXPECT_GT(advisedBytes, 0u);
+
+    for (int i = 0; i < 3; ++i) {
+        const unsigned char* block = blocks[std::size_t(i)];
+        bool kept = true;
+        for (std::size_t at = 0; at < (std::size_t(3) << 20) && kept; ++at)
+            kept = block[at] == 0xA0 + i;
+        EXPECT_TRUE(kept) << "block " << i << " changed";
+        std::free(blocks[std::size_t(i)]);
+    }
 }
