@@ -104,4 +104,8 @@ void warmTextStyles(QObject* owner)
     // words shaped and drew a new script's every letter in one frame.
     letters += QStringLiteral("αβγδεζηθικλμνξοπρσςτυφχψωάέήίόύώϊϋΐΰ");
     warmFonts(owner, std::move(fonts), std::move(letters));
+    // The colour emoji font, in one style: its first use opened a large file and decoded its
+    // pictures in the turn of the first page showing an emoji (the voice warm-up's microphone, the
+    // loop lab's dice); other sizes then reuse what the first opened.
+    warmFonts(owner, {type.bodyMedium.font()}, QStringLiteral("🎤🎲"));
 }
