@@ -2,6 +2,7 @@
 
 #include "channel/messenger_abi_bridge.h"
 #include "host/app_library.h"
+#include "host/backing_store_prefault.h"
 #include "host/encoder_module.h"
 #include "host/first_frame_probe.h"
 #include "host/heap_prefault.h"
@@ -128,6 +129,8 @@ int Host::start(AppLibraryOpening& library, const QStringList& args)
     // Before the probe: its filter then sees the first paint first, and the probe's turn comes first.
     prefaultHeapAfterFirstFrame(m_window);
     installFirstFrameProbe(m_window);
+    // Last, so its filter runs first: the store is present before anything else of the paint.
+    prefaultBackingStoreOnPaint(m_window);
 
     for (const QString& a : args)
         m_argBytes.push_back(a.toUtf8());

@@ -1,5 +1,7 @@
 #include "host/huge_page_heap.h"
 
+#include "kernel_populates.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
@@ -47,17 +49,6 @@ std::vector<Region> heapRegions()
 }
 
 bool kernelHasHugePages() { return QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")); }
-
-bool kernelPopulates()
-{
-    const std::size_t size = 4096;
-    void* probe = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (probe == MAP_FAILED)
-        return false;
-    const bool ok = madvise(probe, size, 23 /* MADV_POPULATE_WRITE */) == 0;
-    munmap(probe, size);
-    return ok;
-}
 
 } // namespace
 
