@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -40,12 +42,14 @@ private:
         const auto* image = store ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
         if (!image || image->isNull())
             return;
-        const uchar* bits = image->constBits();
-        const std::size_t bytes = std::size_t(image->sizeInBytes());
-        if (bits == m_populated && bytes == m_populatedBytes)
+        const Store current{image->constBits(), std::size_t(image->sizeInBytes())};
+        // Some platforms paint into two or three buffers in turn: each is populated once.
+        if (std::find(m_populated.begin(), m_populated.end(), current) != m_populated.end())
             return;
-        m_populated = bits;
-        m_populatedBytes = bytes;
+        std::rotate(m_populated.rbegin(), m_populated.rbegin() + 1, m_populated.rend());
+        m_populated.front() = current;
+        const uchar* bits = current.bits;
+        const std::size_t bytes = current.bytes;
         // Whole pages inside the image only: the pages at its ends may belong to other memory.
         const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
         const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(bits) + page - 1) & ~(page - 1);
@@ -56,9 +60,14 @@ private:
             madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
     }
 
+    struct Store {
+        const uchar* bits = nullptr;
+        std::size_t bytes = 0;
+        bool operator==(const Store&) const = default;
+    };
+
     QWidget* m_window;
-    const uchar* m_populated = nullptr;
-    std::size_t m_populatedBytes = 0;
+    std::array<Store, 3> m_populated{};
 };
 
 } // namespace
