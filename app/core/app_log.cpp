@@ -553,6 +553,9 @@ QString AppLog::osVersionLabel() { return osVersionLabelFrom(QSysInfo::prettyPro
 
 QString AppLog::osVersionLabelFrom(const QString& productText)
 {
+    // Only Windows names a build; elsewhere the expression is not even compiled, at every start.
+    if (!productText.contains(QLatin1String("Build ")))
+        return productText;
     static const QRegularExpression build(QStringLiteral(R"(Build (\d+))"));
     bool eleven = false;
     for (auto it = build.globalMatch(productText); it.hasNext() && !eleven;) {
