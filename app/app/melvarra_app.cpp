@@ -9,7 +9,9 @@
 #include "kit/furniture/shell_control.h"
 #include "kit/theme/theme.h"
 #include "kit/theme/theme_controller.h"
+#include "kit/theme/theme_fonts.h"
 #include "kit/ui/cross_fade.h"
+#include "kit/ui/icon_font.h"
 #include "kit/ui/navigator.h"
 #include "kit/ui/root_overlay.h"
 #include "kit/ui/snack_bar_host.h"
@@ -40,6 +42,10 @@ MelvarraApp::MelvarraApp(AppScope& scope, ShellFactory shellFactory, QWidget* pa
     QLocale::setDefault(english);
     setLocale(english);
     applyTheme(false);
+    // After the style sheet, which the faces' loading on a worker overlapped; before anything is
+    // measured. A missing face is logged under "app"; the app runs on with the fallback font.
+    loadThemeFonts();
+    loadIconFont();
 
     m_navigator = new Navigator(this);
     m_sentry = new RouteSentry(this);

@@ -224,9 +224,6 @@ QWidget* makeRootShell(AppScope& scope, QWidget* parent)
 // Fills the host's window with the root application and tells the host once it is laid out.
 void showRoot(const MelvarraHostContext& context, AppScope& scope)
 {
-    // A missing face is logged under "app"; the window still opens with the fallback font.
-    loadThemeFonts();
-    loadIconFont();
     installUiProbeFromEnvironment();
     auto* parent = static_cast<QWidget*>(context.contentParent);
     scope.routes().songEditor = [&scope](std::shared_ptr<Note> note, const QString& folderId, bool record) {
@@ -345,10 +342,13 @@ extern "C" __attribute__((visibility("default"))) int melvarra_app_main(const Me
         return 2;
     try {
         static AppRuntime* runtime = new AppRuntime;
+        setAssetRoot(QString::fromUtf8(context->dataDir) + QStringLiteral("/assets"));
+        // Before all else: the faces wait for the system's font list, still being read, and the
+        // first screen waits for the faces.
+        startLoadingThemeFonts(registerIconFont);
         // The platform facilities come first, before any screen.
         registerPlugins(runtime->plugins);
 
-        setAssetRoot(QString::fromUtf8(context->dataDir) + QStringLiteral("/assets"));
         HttpClient::setTransport(
             HttpTransportModule::at(QString::fromUtf8(context->dataDir) + QStringLiteral("/libmelvarra_http.so")));
         if (context->setUncaughtErrorHook)

@@ -34,24 +34,38 @@ struct IconFontState {
     QString family = QStringLiteral("Material Icons");
 };
 
+// Added once, by whichever thread asks first; nothing logged here.
+const std::optional<QString>& registeredFamily()
+{
+    static const std::optional<QString> family = []() -> std::optional<QString> {
+        const int id = QFontDatabase::addApplicationFont(assetPath(fontFile()));
+        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            return std::nullopt;
+        return families.front();
+    }();
+    return family;
+}
+
 const IconFontState& state()
 {
     static const IconFontState s = []() {
         IconFontState out;
-        const int id = QFontDatabase::addApplicationFont(assetPath(fontFile()));
-        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty()) {
+        const std::optional<QString>& family = registeredFamily();
+        if (!family) {
             AppLog::log(QStringLiteral("app"), QStringLiteral("Icon font missing or unreadable: %1").arg(fontFile()));
             return out;
         }
         out.loaded = true;
-        out.family = families.front();
+        out.family = *family;
         return out;
     }();
     return s;
 }
 
 } // namespace
+
+void registerIconFont() { registeredFamily(); }
 
 bool loadIconFont() { return state().loaded; }
 

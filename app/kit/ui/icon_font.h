@@ -16,6 +16,9 @@ class QPainter;
 // Registers the font once; a missing or unreadable file is logged once under "app" naming the
 // file, and glyphs then paint nothing. Answers whether the font is available.
 bool loadIconFont();
+// Only registers the font, once, logging nothing: for a worker that adds faces before anything is
+// measured (adding one empties the adding thread's font caches). Any thread.
+void registerIconFont();
 QString iconFontFamily();
 // The font at a pixel size.
 QFont iconFont(double pixelSize);
