@@ -20,6 +20,7 @@
 #include "kit/ui/after_first_paint.h"
 #include "kit/ui/font_warmup.h"
 #include "kit/ui/icon_font.h"
+#include "platform/playback/audio_mixer.h"
 #include "data/app_dirs.h"
 #include "features/chords/screens/chords_screen.h"
 #include "features/profile/profile_controller.h"
@@ -299,6 +300,9 @@ void showRoot(const MelvarraHostContext& context, AppScope& scope)
 
     // On a worker once the window is on screen, so the first frame does not share the machine with it.
     afterFirstPaint(parent->window(), []() { QThreadPool::globalInstance()->start(loadImageFormats); });
+    // Registered to be made at first use, the mixer is made here, so the first page that plays does
+    // not build its tables in the click's turn either.
+    afterFirstPaint(parent->window(), []() { QThreadPool::globalInstance()->start([] { sharedAudioMixer(); }); });
     afterFirstPaint(parent->window(), [window = parent->window()]() { warmTextStyles(window); });
     const auto frameReady = context.frameReady;
     void* host = context.host;

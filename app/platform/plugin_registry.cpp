@@ -34,7 +34,9 @@ QStringList PluginRegistry::names() const
 void registerPlugins(PluginRegistry& registry)
 {
     // Each facility's issue adds its Linux implementation here, in facilityNames() order.
-    registry.add<PlaybackEngine>(QStringLiteral("audio playback"), std::shared_ptr<PlaybackEngine>(sharedAudioMixer()));
+    // Its voice tables and command queue are made when a page first plays, not before the first frame.
+    registry.addLazy<PlaybackEngine>(
+        QStringLiteral("audio playback"), [] { return std::shared_ptr<PlaybackEngine>(sharedAudioMixer()); });
     registry.add<FileSelection>(QStringLiteral("file selection"), std::make_shared<LinuxFileSelection>());
     // The account client reads its options from the core once AuthController has initialised it.
     auto cloudCore = std::make_shared<CloudCore>();

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using audio_io::Backend;
 using audio_io::testing::TestBackend;
 
@@ -127,6 +131,35 @@ TEST(AudioPlaybackFacility, TheSharedEngineIsRegisteredUnderItsName)
     const auto engine = registry.get<PlaybackEngine>(QStringLiteral("audio playback"));
     EXPECT_EQ(engine.get(), sharedAudioMixer().get()) << "not the engine that ensurePlaybackEngine() starts";
     ScreenWake::resetForTest(); // registration also installed the keep-awake switch
+}
+
+} // namespace
+
+namespace {
+
+TEST(PluginRegistry, ALazyFacilityIsMadeOnceAtItsFirstGetWhicheverThreadAsks)
+{
+    std::atomic<int> made{0};
+    PluginRegistry registry;
+    registry.addLazy<int>(QStringLiteral("counted"), [&made] {
+        ++made;
+        return std::make_shared<int>(7);
+    });
+    EXPECT_EQ(made.load(), 0) << "made at registration";
+    EXPECT_THROW(registry.get<double>(QStringLiteral("counted")), std::runtime_error);
+    EXPECT_EQ(made.load(), 0) << "made for a get of the wrong type";
+
+    std::vector<std::shared_ptr<int>> got(8);
+    std::vector<std::thread> askers;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        askers.emplace_back([&registry, &got, i] { got[i] = registry.get<int>(QStringLiteral("counted")); });
+    for (std::thread& asker : askers)
+        asker.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const std::shared_ptr<int>& facility : got) {
+        ASSERT_TRUE(facility);
+        EXPECT_EQ(facility.get(), got.front().get());
+    }
 }
 
 } // namespace
