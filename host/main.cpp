@@ -1,6 +1,7 @@
 #include "host/app_library.h"
 #include "host/host.h"
 #include "host/huge_page_heap.h"
+#include "host/session_bus_address.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    skipFutileSessionBusAutolaunch();
     backMainHeapWithHugePages();
     // Reading the system's font configuration takes milliseconds and needs nothing of Qt, so it
     // runs while the QApplication connects to the display; Qt's own first font call then finds it

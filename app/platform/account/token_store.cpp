@@ -111,8 +111,27 @@ QString TokenStore::defaultFilePath()
 std::shared_ptr<TokenStore> TokenStore::forThisSystem()
 {
     // Without a session bus the Secret Service cannot answer; asking it would only wait.
-    const bool bus = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+    const bool bus = sessionBusMayAnswer(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
     return std::make_shared<TokenStore>(bus ? makeSystemKeychain() : nullptr, defaultFilePath());
+}
+
+bool TokenStore::sessionBusMayAnswer(const QByteArray& address)
+{
+    // libdbus tries the entries in turn.
+    for (const QByteArray& entry : address.split(';')) {
+        if (entry.isEmpty())
+            continue;
+        if (!entry.startsWith("unix:"))
+            return true;
+        bool missingSocket = false;
+        for (const QByteArray& pair : entry.mid(5).split(',')) {
+            if (pair.startsWith("path="))
+                missingSocket = !QFileInfo::exists(QFile::decodeName(QByteArray::fromPercentEncoding(pair.mid(5))));
+        }
+        if (!missingSocket)
+            return true;
+    }
+    return false;
 }
 
 QCoro::Task<std::optional<StoredAccount>> TokenStore::read()

@@ -56,8 +56,12 @@ public:
     // keychain nullptr: the file only.
     TokenStore(std::shared_ptr<SecretKeychain> keychain, QString filePath, Clock* clock = nullptr);
 
-    // The keychain when DBUS_SESSION_BUS_ADDRESS is set, and <config>/melvarra/account.json.
+    // The keychain when a session bus may answer at DBUS_SESSION_BUS_ADDRESS, and
+    // <config>/melvarra/account.json.
     static std::shared_ptr<TokenStore> forThisSystem();
+    // False for an empty address, or one whose every entry is a socket file that is not there (the
+    // program names the standard one where there is no bus and none can be started).
+    static bool sessionBusMayAnswer(const QByteArray& address);
     static QString defaultFilePath();
 
     // Never throws: an unreadable record counts as none (see lastReadProblem).

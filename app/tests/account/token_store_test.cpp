@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <qcoro/qcorosignal.h>
 
@@ -156,6 +157,33 @@ TEST_F(TokenStoreTest, WithoutASessionBusTheFileIsUsed)
     EXPECT_EQ(store->filePath(), home.configDir() + QStringLiteral("/melvarra/account.json"));
     await(store->write(sample()));
     EXPECT_EQ(modeOf(file()), 0600);
+}
+
+TEST(TokenStoreSessionBus, OnlyAnAddressWhereABusCanBeMayAnswer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Addresses escape their values: the file "the bus" is at ".../the%20bus".
+    QFile socketStandIn(dir.filePath(QStringLiteral("the bus")));
+    ASSERT_TRUE(socketStandIn.open(QIODevice::WriteOnly));
+    const QByteArray there = QFile::encodeName(dir.path()) + "/the%20bus";
+    const QByteArray missing = QFile::encodeName(dir.path()) + "/no%20bus";
+    const struct {
+        QByteArray address;
+        bool mayAnswer;
+    } cases[] = {
+        {"", false},
+        {"unix:path=" + missing, false},
+        {"unix:path=" + missing + ",guid=0123", false},
+        {"unix:path=" + missing + ";unix:path=" + missing, false},
+        {"unix:path=" + there, true},
+        {"unix:path=" + missing + ";unix:path=" + there, true},
+        {"unix:abstract=/tmp/dbus-x", true},
+        {"tcp:host=localhost,port=1", true},
+        {"autolaunch:", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TokenStore::sessionBusMayAnswer(c.address), c.mayAnswer) << c.address.constData();
 }
 
 TEST(StoredAccountBytes, OnlyACompleteRecordReadsBack)
