@@ -4,6 +4,10 @@ if(NOT INPUT OR NOT OUTPUT)
   message(FATAL_ERROR "usage: cmake -DINPUT=_variables.scss -DOUTPUT=table.inc -P generate_icon_table.cmake")
 endif()
 file(STRINGS "${INPUT}" lines REGEX "^[ \t]*\"[a-z0-9_]+\": *[0-9a-fA-F]+,?[ \t]*$")
+# By name, as the lookup searches it: a quote sorts before any letter of a name, so the lines sort
+# as their names do.
+list(TRANSFORM lines STRIP)
+list(SORT lines)
 set(body "// Generated from ${INPUT}; do not edit.\n")
 set(count 0)
 foreach(line IN LISTS lines)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -22,6 +23,13 @@ struct IconEntry {
 constexpr IconEntry iconTable[] = {
 #include "material_icon_table.inc"
 };
+
+constexpr bool sortedByName(const IconEntry* begin, const IconEntry* end)
+{
+    return std::is_sorted(begin, end,
+        [](const IconEntry& a, const IconEntry& b) { return std::string_view(a.name) < std::string_view(b.name); });
+}
+static_assert(sortedByName(std::begin(iconTable), std::end(iconTable)), "iconCodePoint searches the table by name");
 
 const QString& fontFile()
 {
@@ -90,17 +98,13 @@ QFont iconFont(double pixelSize)
 
 std::optional<char32_t> iconCodePoint(const QString& name)
 {
-    static const QHash<QString, char32_t> table = []() {
-        QHash<QString, char32_t> out;
-        out.reserve(int(std::size(iconTable)));
-        for (const IconEntry& e : iconTable)
-            out.insert(QString::fromLatin1(e.name), e.codePoint);
-        return out;
-    }();
-    const auto it = table.constFind(name);
-    if (it == table.cend())
+    // A search of the sorted table: nothing is built, where a table of some 2,200 names made
+    // at the first icon held up the first screen.
+    const auto it = std::lower_bound(std::begin(iconTable), std::end(iconTable), name,
+        [](const IconEntry& e, const QString& n) { return QLatin1StringView(e.name) < n; });
+    if (it == std::end(iconTable) || QLatin1StringView(it->name) != name)
         return std::nullopt;
-    return *it;
+    return it->codePoint;
 }
 
 QString iconText(const QString& name)
