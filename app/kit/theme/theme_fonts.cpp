@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPromise>
 #include <QTextLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -105,7 +106,9 @@ void startLoadingThemeFonts(std::function<void()> addOtherFaces)
         // The first text measured asks fontconfig for the UI font's fallback faces, a sort of every
         // installed face; the answer is kept for every thread, so it is had here. The UI thread
         // goes on meanwhile: a font it loads first waits for this one, and then finds the answer.
+        // The application's default font too: every scroll area measures its size hint with it.
         layOut(TextStyle{}.font(), QStringLiteral("Melvarra"));
+        layOut(QGuiApplication::font(), QStringLiteral("Melvarra"));
     }));
 }
 
