@@ -53,6 +53,21 @@ TEST(SoundFontEngine, RendersNotesFromTheBlockThatHoldsThem)
     EXPECT_GT(std::abs(*peak), 2'063); // louder than -24 dBFS with synth.gain 1.0
 }
 
+TEST(SoundFontEngine, ANoteFarIntoALongJobSoundsFromTheBlockThatHoldsIt)
+{
+    // Sample 20,000 lies beyond the first runs of blocks a render makes in one call.
+    SoundFontEngine& engine = SoundFontEngine::instance();
+    const SfRenderJob alone = chordJob(44'100);
+    SfRenderJob later = alone;
+    later.notes.push_back(SfNote{.channel = 0, .key = 72, .velocity = 110, .start = 20'000, .length = 10'000});
+    const Samples a = *engine.render(alone).result();
+    const Samples b = *engine.render(later).result();
+    ASSERT_EQ(a.size(), b.size());
+    const auto firstDifference = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+    EXPECT_GE(firstDifference, 19'968); // the block starting at 19,968 holds it
+    EXPECT_LT(firstDifference, 19'968 + 64);
+}
+
 TEST(SoundFontEngine, VelocityAndLengthRulesShapeTheEvents)
 {
     SoundFontEngine& engine = SoundFontEngine::instance();
