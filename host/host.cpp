@@ -131,6 +131,8 @@ int Host::start(AppLibraryOpening& library, const QStringList& args)
     installFirstFrameProbe(m_window);
     // Last, so its filter runs first: the store is present before anything else of the paint.
     prefaultBackingStoreOnPaint(m_window);
+    // While the app builds its first screen, not in its first frame.
+    makeBackingStoreAhead(m_window);
 
     for (const QString& a : args)
         m_argBytes.push_back(a.toUtf8());

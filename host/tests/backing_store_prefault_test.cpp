@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -105,5 +107,84 @@ TEST(BackingStorePrefault, EachNewStoreIsResidentBeforeTheWidgetsInItDraw)
         const Residency r = watch.seen[before];
         ASSERT_GT(r.pages, std::size_t(step.size.width() * step.size.height() * 4 / 8192)) << step.what;
         EXPECT_EQ(r.resident, r.pages) << step.what << ": part of the store was still to fault in";
+    }
+}
+
+namespace {
+
+// Counts the paints of a widget and, at the window's Show event, how much of the store is resident.
+// Installed before the store is made ahead, so its filter runs after the one that waits for the
+// worker.
+class ShowWatch final : public QObject
+{
+public:
+    explicit ShowWatch(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+
+    std::optional<Residency> atShow;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && !atShow) {
+            const auto* image = dynamic_cast<const QImage*>(m_window->backingStore()->paintDevice());
+            atShow = image ? residencyOf(*image) : Residency{};
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+class RedPanel final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), Qt::red);
+    }
+};
+
+} // namespace
+
+TEST(BackingStoreAhead, TheStoreIsMadeAndWrittenBeforeShowingAndTheFirstFramePaintsTheWholeWindow)
+{
+    QWidget window;
+    window.resize(1280, 720);
+    auto* content = new RedPanel(&window);
+    content->setGeometry(window.rect());
+    ShowWatch watch(&window);
+    makeBackingStoreAhead(&window);
+
+    ASSERT_NE(window.backingStore(), nullptr);
+    EXPECT_EQ(window.backingStore()->size(), window.size()) << "the store waits for the first paint";
+    window.show();
+    ASSERT_TRUE(watch.atShow.has_value());
+    ASSERT_GT(watch.atShow->pages, std::size_t(1280 * 720 * 4 / 8192));
+    EXPECT_EQ(watch.atShow->resident, watch.atShow->pages) << "part of the store was left for the first frame to fault in";
+
+    for (int i = 0; i < 200 && content->paints == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_GT(content->paints, 0) << "the first frame showed the store as made, unpainted";
+    const auto* image = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+    ASSERT_NE(image, nullptr);
+    const double ratio = image->devicePixelRatio();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(1279, 719), QPoint(640, 360)})
+        EXPECT_EQ(image->pixelColor((QPointF(corner) * ratio).toPoint()), QColor(Qt::red)) << corner.x() << "," << corner.y();
+}
+
+TEST(BackingStoreAhead, AWindowGoneBeforeShowingWaitsForTheWorkerFirst)
+{
+    // A store large enough that the worker is still writing when the window goes.
+    for (int round = 0; round < 3; ++round) {
+        auto* window = new QWidget;
+        window->resize(6000, 4000);
+        makeBackingStoreAhead(window);
+        delete window;
     }
 }
