@@ -25,6 +25,7 @@ QString loaderReason(const QString& file)
         reason.remove(0, filePrefix.size());
     return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
 }
+
 struct LoadedObject {
     ElfW(Addr) base;
     const char* name;
