@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -43,19 +42,19 @@ Residency residencyOf(const QImage& image)
     return r;
 }
 
-// Notes, at each paint of the window, how much of its backing store is resident. Installed
-// before the prefault, so its filter runs after the prefault's and before any child draws.
-class PaintWatch final : public QObject
+// Notes, at each event of the given type to the window, how much of its backing store is resident.
+// Installed before the code under test, so its filter runs after that code's filter.
+class StoreWatch final : public QObject
 {
 public:
-    explicit PaintWatch(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+    StoreWatch(QWidget* window, QEvent::Type when) : m_window(window), m_when(when) { window->installEventFilter(this); }
 
     std::vector<Residency> seen;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Paint) {
+        if (watched == m_window && event->type() == m_when) {
             const auto* image = dynamic_cast<const QImage*>(m_window->backingStore()->paintDevice());
             seen.push_back(image ? residencyOf(*image) : Residency{});
         }
@@ -64,9 +63,10 @@ protected:
 
 private:
     QWidget* m_window;
+    QEvent::Type m_when;
 };
 
-void paintUntil(const PaintWatch& watch, std::size_t paints)
+void paintUntil(const StoreWatch& watch, std::size_t paints)
 {
     for (int i = 0; i < 200 && watch.seen.size() < paints; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -85,7 +85,8 @@ TEST(BackingStorePrefault, EachNewStoreIsResidentBeforeTheWidgetsInItDraw)
     auto* content = new QWidget(&window);
     content->setAutoFillBackground(true);
     content->setGeometry(0, 16, 1280, 704);
-    PaintWatch watch(&window);
+    // Its paints seen after the prefault's filter, before any child draws.
+    StoreWatch watch(&window, QEvent::Paint);
     prefaultBackingStoreOnPaint(&window);
 
     struct Step {
@@ -112,30 +113,6 @@ TEST(BackingStorePrefault, EachNewStoreIsResidentBeforeTheWidgetsInItDraw)
 
 namespace {
 
-// Counts the paints of a widget and, at the window's Show event, how much of the store is resident.
-// Installed before the store is made ahead, so its filter runs after the one that waits for the
-// worker.
-class ShowWatch final : public QObject
-{
-public:
-    explicit ShowWatch(QWidget* window) : m_window(window) { window->installEventFilter(this); }
-
-    std::optional<Residency> atShow;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Show && !atShow) {
-            const auto* image = dynamic_cast<const QImage*>(m_window->backingStore()->paintDevice());
-            atShow = image ? residencyOf(*image) : Residency{};
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-};
-
 class RedPanel final : public QWidget
 {
 public:
@@ -158,15 +135,16 @@ TEST(BackingStoreAhead, TheStoreIsMadeAndWrittenBeforeShowingAndTheFirstFramePai
     window.resize(1280, 720);
     auto* content = new RedPanel(&window);
     content->setGeometry(window.rect());
-    ShowWatch watch(&window);
+    // Its Show seen after the filter that waits for the worker.
+    StoreWatch watch(&window, QEvent::Show);
     makeBackingStoreAhead(&window);
 
     ASSERT_NE(window.backingStore(), nullptr);
     EXPECT_EQ(window.backingStore()->size(), window.size()) << "the store waits for the first paint";
     window.show();
-    ASSERT_TRUE(watch.atShow.has_value());
-    ASSERT_GT(watch.atShow->pages, std::size_t(1280 * 720 * 4 / 8192));
-    EXPECT_EQ(watch.atShow->resident, watch.atShow->pages) << "part of the store was left for the first frame to fault in";
+    ASSERT_EQ(watch.seen.size(), 1u);
+    ASSERT_GT(watch.seen[0].pages, std::size_t(1280 * 720 * 4 / 8192));
+    EXPECT_EQ(watch.seen[0].resident, watch.seen[0].pages) << "part of the store was left for the first frame to fault in";
 
     for (int i = 0; i < 200 && content->paints == 0; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
